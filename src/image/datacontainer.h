@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "image/blockchecksum.h"
+#include "image/textlines.h"
+
+// A growable run of bytes: an owned buffer, the count of bytes in use from offset 0,
+// and the capacity. Every byte that holds no data reads 0xFF, the value of an erased
+// flash or EEPROM cell. Memory images, pages and line blocks are all DataContainers.
+class DataContainer {
+public:
+  static constexpr std::uint32_t DefaultCapacity = 1024;
+  static constexpr std::uint32_t GrowthStep = 1024;
+  static constexpr std::uint8_t Erased = 0xFF;
+  // LoadHex refuses images that would grow past this (no device has more memory).
+  static constexpr std::uint32_t MaxHexImage = 16u * 1024u * 1024u;
+
+  DataContainer();                                        // capacity 1024, all 0xFF, length 0
+  explicit DataContainer(std::uint32_t capacity);         // all 0xFF, length 0
+  DataContainer(const std::uint8_t* bytes, std::uint32_t count);  // copy; length = capacity = count
+  DataContainer(const DataContainer& other);
+  DataContainer& operator=(const DataContainer& other);
+  DataContainer(DataContainer&& other) noexcept;
+  DataContainer& operator=(DataContainer&& other) noexcept;
+  ~DataContainer();
+
+  std::uint32_t Length() const { return length_; }
+  std::uint32_t Capacity() const { return capacity_; }
+  const std::uint8_t* Data() const { return buffer_.get(); }
+
+  // Fills every byte with 0xFF; length 0; capacity unchanged.
+  void Clear();
+  // New buffer of the given capacity, all 0xFF, length 0; old contents are gone.
+  void Reset(std::uint32_t capacity);
+  // Adds count bytes of 0xFF at the end of the buffer; keeps every old byte and the length.
+  void Grow(std::uint32_t count);
+  // Appends one byte, growing by 1024 first when the buffer is full.
+  void Push(std::uint8_t byte);
+  // Appends the other's bytes in use, growing in 1024-byte steps first.
+  void Append(const DataContainer& other);
+  // Copy of size bytes from offset index * size; offsets at or past the capacity read 0xFF.
+  DataContainer Page(std::int32_t index, std::int32_t size) const;
+  // Checksum of the bytes in use.
+  BlockChecksum Checksum() const;
+  // True when any of this container's bytes in use differs from the other's byte at
+  // the same offset (the other's 0xFF fill takes part; past its capacity it reads 0xFF).
+  bool Differs(const DataContainer& other) const;
+  // Copies the bytes in use to the start of target; the caller provides the room.
+  void CopyTo(std::uint8_t* target) const;
+  // The byte at an offset below the capacity; does not change the length.
+  std::uint8_t& operator[](std::uint32_t offset) { return buffer_[offset]; }
+  std::uint8_t operator[](std::uint32_t offset) const { return buffer_[offset]; }
+  // The byte at any offset: 0xFF at or past the capacity.
+  std::uint8_t At(std::uint64_t offset) const;
+
+  // Intel HEX reader: fills this container from the lines; true when it holds data.
+  bool LoadHex(const TextLines& lines);
+  // Intel HEX writer: replaces the lines with this image in 16-byte records.
+  void SaveHex(TextLines& lines) const;
+
+private:
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::uint32_t length_ = 0;
+  std::uint32_t capacity_ = 0;
+};

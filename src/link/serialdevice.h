@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+enum class Parity { None, Mark, Space };
+
+// What a read came back with.
+enum class ReadStatus {
+  Data,         // at least one byte was read
+  Timeout,      // the line stayed quiet for the whole time-out
+  Interrupted,  // Interrupt() was called
+  Failed        // hang-up or error (an unplugged adapter); the caller backs off
+};
+
+struct ReadResult {
+  ReadStatus Status = ReadStatus::Timeout;
+  std::size_t Count = 0;
+};
+
+// The operating system's side of a serial port: the real termios port or the
+// simulated bus. All calls but Interrupt come from one thread at a time; Read comes
+// from the reader thread only, Write and SetParity from the writer's side.
+class SerialDevice {
+public:
+  virtual ~SerialDevice() = default;
+
+  // Opens the device at 8 data bits, no parity, 1 stop bit, no flow control, DTR and
+  // RTS inactive, at the given baud rate; discards pending input. False on failure.
+  virtual bool Open(const std::string& name, std::int32_t baud) = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+
+  // Waits until every byte written before has left the line, sets the parity used for
+  // sending, then discards what still waits in the transmit queue. False on failure.
+  virtual bool SetParity(Parity parity) = 0;
+
+  // Writes the bytes with the current parity; blocks until they are handed over.
+  virtual bool Write(const std::uint8_t* data, std::size_t count) = 0;
+
+  // Reads up to max bytes, waiting at most timeout for the first one
+  // (a negative timeout waits without limit).
+  virtual ReadResult Read(std::uint8_t* buffer, std::size_t max, std::chrono::microseconds timeout) = 0;
+
+  // Wakes a Read in progress (from any thread); it returns Interrupted.
+  virtual void Interrupt() = 0;
+
+  // Time one character of 11 bits takes on the line at the open baud rate
+  // (the simulated bus may run faster under a test time scale).
+  virtual std::chrono::microseconds CharacterTime() const = 0;
+};
+
+// Makes the device for a port name; the application chooses between the real port and
+// the simulated bus ("sim:<file>"). Returns null when no device can serve the name.
+using SerialDeviceFactory = std::function<std::unique_ptr<SerialDevice>(const std::string& name)>;

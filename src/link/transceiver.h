@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "image/datacontainer.h"
+#include "link/comport.h"
+#include "link/frames.h"
+#include "link/replydispatch.h"
+#include "link/signature.h"
+
+class DefaultReceiver;
+class SignatureReceiver;
+class FrameReceiver;
+class DataReceiver;
+
+// Shows a port failure to the user; the text is "Port <name> error.".
+using PortErrorReporter = std::function<void(const std::string& text)>;
+
+// The host's end of the wire protocol. Owns the four receivers and switches the
+// port's input between them; reaches the line only through its COMport.
+// None of the operations waits for a reply.
+class Transceiver {
+public:
+  explicit Transceiver(COMport& port = COMport::Instance());
+  ~Transceiver();
+  Transceiver(const Transceiver&) = delete;
+  Transceiver& operator=(const Transceiver&) = delete;
+
+  // Who shows "Port <name> error." (the window's box, the command line's stderr).
+  void SetPortErrorReporter(PortErrorReporter reporter);
+  // Who gets reply frames and data chunks during an operation.
+  void SetReplyDispatch(ReplyDispatch* dispatch);
+
+  // Opens the port; false after a PortError, which it has reported itself.
+  bool Open(const std::string& name, std::int32_t baud);
+  // Asks a bus address for its signature: up to 4 attempts, each with the prefix (and
+  // its 100 ms pause) when enabled, the query and a 100 ms wait in which chunks are
+  // processed. Returns 0 when nobody answered or the port failed (reported).
+  Signature ReadSignature(std::uint8_t address);
+  // The frame: address byte (MARK), 4 ms, command and parameter (SPACE). Throws PortError.
+  void Transmit(const CommandFrame& frame);
+  // The bytes in use followed by their checksum, low byte first (SPACE). False after a
+  // reported PortError, or for a block longer than 4096 bytes (reported, nothing sent).
+  bool SendBlock(const DataContainer& block);
+  // Makes the frame receiver active, then transmits. False after a reported PortError.
+  bool SendCommand(const CommandFrame& frame);
+  // Makes the data receiver active. Sends nothing.
+  void ListenForData();
+  // Makes the default receiver active. Sends nothing.
+  void StopListening();
+
+  // The prefix sent ahead of each signature query; set once at start-up.
+  // A prefix longer than the transmit buffer is refused: false, nothing kept.
+  bool SetPrefix(const DataContainer& bytes);
+  bool PrefixEnabled() const;
+  const std::optional<DataContainer>& PrefixBytes() const;
+
+  // "Port <name> error." through the reporter.
+  void ShowPortError();
+
+  COMport& Port() { return port_; }
+  // The receiver now active (tests look at it).
+  const Receiver* ActiveReceiver() const { return port_.ActiveReceiver; }
+  const Receiver* DefaultReceiverPtr() const;
+  const Receiver* SignatureReceiverPtr() const;
+  const Receiver* FrameReceiverPtr() const;
+  const Receiver* DataReceiverPtr() const;
+
+private:
+  COMport& port_;
+  std::unique_ptr<DefaultReceiver> defaultReceiver_;
+  std::unique_ptr<SignatureReceiver> signatureReceiver_;
+  std::unique_ptr<FrameReceiver> frameReceiver_;
+  std::unique_ptr<DataReceiver> dataReceiver_;
+  std::optional<DataContainer> prefixBytes_;
+  bool prefixEnabled_ = false;
+  PortErrorReporter reporter_;
+  ReplyDispatch* dispatch_ = nullptr;
+};

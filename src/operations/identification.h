@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link/transceiver.h"
+#include "operations/programstate.h"
+#include "operations/shell.h"
+
+// The path of a model file: <directory>/<six signature digits>.cfg.
+std::string ModelFilePath(const std::string& modelDirectory, const Signature& signature);
+
+// Identifies the device at a bus address: Connected false and controls restored, the
+// signature query, then the model file from modelDirectory ("AVR_signatures" beside the
+// executable). On success: device text, status cleared, green lamp, Connected true,
+// controls restored. No answer: "Device not found" and the red lamp. A model file that
+// cannot be opened or holds a bad value: an error box, Connected stays false.
+// Returns Connected.
+bool IdentifyDevice(ProgramState& state, Transceiver& transceiver, Shell& shell,
+                    std::uint8_t address, const std::string& modelDirectory);

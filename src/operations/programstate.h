@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "image/datacontainer.h"
+#include "image/textlines.h"
+#include "operations/plc.h"
+
+// The state the operations share with the shell that started them. One instance lives
+// for the whole run (the window or the command line owns it).
+struct ProgramState {
+  DataContainer ImageBuffer;        // the whole flash or EEPROM image of an operation
+  DataContainer PageBuffer;         // one flash page while it is read or verified
+  TextLines SourceLines;            // the opened source file, or the HEX text of data just read
+  std::vector<std::uint8_t> ItemAddresses;  // bus address of each device-list entry
+  PLC CurrentDevice;                // the selected and identified device
+  bool Connected = false;           // a device is identified and its model file loaded
+  bool FlashFileLoaded = false;     // SourceLines hold flash data
+  bool EepromFileLoaded = false;    // SourceLines hold EEPROM data
+};

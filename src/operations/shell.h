@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the operations need of the program around them: the main window, the command
+// line, or a test's recorder. Every call comes from the user-interface thread (or work
+// serialised with it).
+class Shell {
+public:
+  virtual ~Shell() = default;
+
+  // Modal error box (caption "Tarvelin v2.1"); returns when the user closes it.
+  virtual void ShowError(const std::string& text) = 0;
+  // Modal question with Yes and No; true for Yes.
+  virtual bool AskYesNo(const std::string& text) = 0;
+  // 0 grey (no device yet), 1 green (identified), 2 red (not found or lost).
+  virtual void SetLamp(std::uint8_t index) = 0;
+  // Disables the six operation buttons and Open File.
+  virtual void DisableCommands() = 0;
+  // Re-enables the buttons from Connected and the file flags, makes the transceiver
+  // stop listening and sets the progress to 0. Ends every operation.
+  virtual void RestoreControls() = 0;
+  // The outcome text (status panel 2).
+  virtual void SetStatusText(const std::string& text) = 0;
+  virtual void SetProgressMaximum(int maximum) = 0;
+  virtual void SetProgress(int position) = 0;
+  // The device text of the identification ("Device not found" or the device name).
+  virtual void ShowDeviceText(const std::string& text) = 0;
+  // Sets the save dialog's filter ("Flash data (.hex)|*.hex") and default extension.
+  virtual void SetSaveDialog(const std::string& filter, const std::string& defaultExtension) = 0;
+  // The save step after a successful read: ImageBuffer to SourceLines as Intel HEX,
+  // offer to save, then RestoreControls.
+  virtual void SaveReadData() = 0;
+  // The short sound of a successful end.
+  virtual void Beep() = 0;
+};

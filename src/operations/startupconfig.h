@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "image/datacontainer.h"
+
+// A configuration file that stops the start-up; what() is the message to show, e.g.
+// "Cannot open file config.cfg" or "File items.cfg format error\n'x' is not a valid
+// integer value".
+class StartupError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+struct PortSettings {
+  std::string Port;
+  std::int32_t Baudrate = 0;
+};
+
+struct DeviceItem {
+  std::string Name;
+  std::uint8_t Address = 0;
+};
+
+// The three file names, relative to the working directory (or a directory given).
+constexpr const char* ConfigFileName = "config.cfg";
+constexpr const char* ItemsFileName = "items.cfg";
+constexpr const char* PrefixFileName = "prefix.cfg";
+
+// config.cfg: Port as written, Baudrate as an integer. Throws StartupError.
+PortSettings ReadPortSettings(const std::string& directory = "");
+// items.cfg: one entry per line, in order. Throws StartupError.
+std::vector<DeviceItem> ReadDeviceItems(const std::string& directory = "");
+// prefix.cfg: none when the file does not exist; otherwise one byte per line.
+// Throws StartupError.
+std::optional<DataContainer> ReadPrefixBytes(const std::string& directory = "");
