@@ -42,8 +42,8 @@ public:
 
   // Chooses the device behind a port name (default: the real termios port).
   void SetDeviceFactory(SerialDeviceFactory factory);
-  // Quiet time that ends a chunk; zero (the default) means three character times at
-  // the baud rate, at least 1 ms.
+  // Quiet time that ends a chunk; zero (the default) means the device's own
+  // SerialDevice::ChunkGap.
   void SetChunkGap(std::chrono::microseconds gap);
 
   // Opens the named port at the baud rate and starts the threads. Throws PortError.

@@ -52,6 +52,10 @@ public:
   // Time one character of 11 bits takes on the line at the open baud rate
   // (the simulated bus may run faster under a test time scale).
   virtual std::chrono::microseconds CharacterTime() const = 0;
+
+  // The quiet time after which the reader takes what it has as one chunk: about three
+  // character times; a real port adds the latency of USB adapters (at least 1 ms).
+  virtual std::chrono::microseconds ChunkGap() const = 0;
 };
 
 // Makes the device for a port name; the application chooses between the real port and
