@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "operations/outcome.h"
+
 // What the operations need of the program around them: the main window, the command
 // line, or a test's recorder. Every call comes from the user-interface thread (or work
 // serialised with it).
@@ -34,4 +36,7 @@ public:
   virtual void SaveReadData() = 0;
   // The short sound of a successful end.
   virtual void Beep() = 0;
+  // Called once when an operation has ended, in whatever way, after its last message
+  // (for a read: after SaveReadData). The window needs nothing of it.
+  virtual void OperationEnded(Outcome outcome) { (void)outcome; }
 };
