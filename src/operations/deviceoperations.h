@@ -1,11 +1,21 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "link/transceiver.h"
+#include "operations/operationcontext.h"
 #include "operations/programstate.h"
+#include "operations/readeepdatahandler.h"
+#include "operations/readeepframehandler.h"
+#include "operations/readflashdatahandler.h"
+#include "operations/readflashframehandler.h"
 #include "operations/shell.h"
+#include "operations/verifyeepdatahandler.h"
+#include "operations/verifyflashdatahandler.h"
+#include "operations/writeeepframehandler.h"
+#include "operations/writeflashframehandler.h"
 
 class Exchange;
 
@@ -18,6 +28,7 @@ class DeviceOperations {
 public:
   static constexpr std::chrono::milliseconds WatchDogInterval{8000};
 
+  // Installs itself as the transceiver's reply dispatch until it is destroyed.
   DeviceOperations(ProgramState& state, Transceiver& transceiver, Shell& shell);
   ~DeviceOperations();
   DeviceOperations(const DeviceOperations&) = delete;
@@ -26,7 +37,8 @@ public:
   // The starters. Each checks its input, asks what must be asked, disables the
   // commands, checks the device's signature and sends the first command; the rest
   // runs as replies arrive and ends in Shell::RestoreControls (or leaves the commands
-  // disabled when the device is lost).
+  // disabled when the device is lost). Every end, early refusals included, is
+  // reported once through Shell::OperationEnded after the last message.
   void WriteFlashButtonClick();
   void WriteEEPButtonClick();
   void ReadFlashButtonClick();
@@ -44,5 +56,33 @@ public:
   void SetWatchDogInterval(std::chrono::milliseconds interval);
 
 private:
+  // The steps the starters share; each false ends the operation (reported).
+  bool FlashModelServes(bool writing);
+  bool EepromModelServes();
+  bool PrepareImage(std::int32_t memorySize);
+  bool ConfirmWrite(bool flash);
+  bool DeviceStillThere();
+  // Progress maximum, position 0, status text empty, commands disabled.
+  void BeginOperation(int progressMaximum);
+  // The start command; on success the progress moves (when given) and the exchange
+  // begins waiting. A failed send loses the device.
+  void SendStartCommand(std::uint8_t command, std::int32_t parameter, int progressAfter);
+  // The page-by-page read of a flash read or verification, from page 0.
+  void StartPageRead(DataHandler& dataHandler, const char* statusText);
+  // The EEPROM read of a read or verification, the data going to dataHandler.
+  void StartEepromRead(DataHandler& dataHandler);
+
+  ProgramState& state_;
+  Transceiver& transceiver_;
+  Shell& shell_;
   std::unique_ptr<Exchange> exchange_;
+  OperationContext context_;
+  WriteFlashFrameHandler writeFlashFrameHandler_;
+  WriteEEPFrameHandler writeEEPFrameHandler_;
+  ReadFlashFrameHandler readFlashFrameHandler_;
+  ReadEEPFrameHandler readEEPFrameHandler_;
+  ReadFlashDataHandler readFlashDataHandler_;
+  ReadEEPDataHandler readEEPDataHandler_;
+  VerifyFlashDataHandler verifyFlashDataHandler_;
+  VerifyEEPDataHandler verifyEEPDataHandler_;
 };

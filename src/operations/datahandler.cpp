@@ -1,0 +1,98 @@
+#include "operations/datahandler.h"
+
+#include <chrono>
+#include <string>
+
+#include "link/frames.h"
+#include "link/pause.h"
+#include "operations/exchange.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr int NoProgress = -1;
+constexpr int EepromCompleteProgress = 4;
+}  // namespace
+
+void DataHandler::SetPageIndex(std::int32_t index) {
+  PageIndex = index;
+  if (index == 0) RetriesLeft = PageRetries;
+}
+
+void DataHandler::RequestPage() {
+  auto& state = Context.State;
+  state.PageBuffer.Clear();
+  Pause(4ms);
+  const CommandFrame request(state.CurrentDevice.Sig.Address(), CMD_READ_PAGE, PageIndex);
+  if (Context.Link.SendCommand(request)) {
+    Context.Control.BeginWaiting();
+    return;
+  }
+  Context.Control.LoseDevice(Outcome::PortError);
+}
+
+bool DataHandler::CollectPage(const DataContainer& chunk) {
+  return Collect(chunk, Context.State.PageBuffer, Context.State.CurrentDevice.PageSize, NoProgress);
+}
+
+bool DataHandler::CollectEeprom(const DataContainer& chunk) {
+  return Collect(chunk, Context.State.ImageBuffer, Context.State.CurrentDevice.EepromSize,
+                 EepromCompleteProgress);
+}
+
+bool DataHandler::Collect(const DataContainer& chunk, DataContainer& target, std::int32_t size,
+                          int progressWhenComplete) {
+  const std::int64_t over = static_cast<std::int64_t>(target.Length()) + chunk.Length() - size;
+  if (over <= 0) {
+    target.Append(chunk);
+    return false;
+  }
+  Context.Control.StopWaiting();
+  if (progressWhenComplete != NoProgress) Context.Ui.SetProgress(progressWhenComplete);
+  if (over != BlockChecksumBytes) {
+    EndWithProtocolError();
+    return false;
+  }
+  if (chunk.Length() > BlockChecksumBytes) {
+    target.Append(chunk.Page(0, static_cast<std::int32_t>(chunk.Length()) - BlockChecksumBytes));
+  }
+  return true;
+}
+
+bool DataHandler::ChecksumMatches(const DataContainer& chunk, const DataContainer& data) {
+  const std::uint32_t end = chunk.Length();
+  const BlockChecksum received = BlockChecksum::FromBytes(chunk[end - 2], chunk[end - 1]);
+  return received == data.Checksum();
+}
+
+bool DataHandler::PageChecksumPassed(const DataContainer& chunk) {
+  if (ChecksumMatches(chunk, Context.State.PageBuffer)) return true;
+  if (RetriesLeft != 0) {
+    --RetriesLeft;
+    RequestPage();
+    return false;
+  }
+  Context.Ui.SetStatusText("Page#" + std::to_string(PageIndex) + " check sum error");
+  EndOperation(Outcome::ChecksumError);
+  return false;
+}
+
+void DataHandler::RequestNextPage() {
+  ++PageIndex;
+  RetriesLeft = PageRetries;
+  RequestPage();
+}
+
+void DataHandler::HandOverReadData(Memory memory) {
+  auto& state = Context.State;
+  ReportComplete();
+  if (memory == Memory::Flash) {
+    Context.Ui.SetSaveDialog("Flash data (.hex)|*.hex", "hex");
+  } else {
+    Context.Ui.SetSaveDialog("EEPROM data (.eep)|*.eep", "eep");
+  }
+  state.FlashFileLoaded = memory == Memory::Flash;
+  state.EepromFileLoaded = memory == Memory::Eeprom;
+  Context.Ui.SaveReadData();
+  Context.Control.ReportEnd(Outcome::Complete);
+}

@@ -1,0 +1,201 @@
+#include "operations/deviceoperations.h"
+
+#include <string>
+
+#include "link/pause.h"
+#include "operations/exchange.h"
+#include "operations/modelcheck.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+// A flash file begins with it, an EEPROM file does not.
+const std::string SegmentRecord = ":020000020000FC";
+
+constexpr int NoProgress = -1;
+constexpr int EepromSteps = 4;
+constexpr int SignatureMatchedProgress = 1;
+constexpr int CommandSentProgress = 2;
+
+bool BeginsWithSegmentRecord(const TextLines& lines) {
+  return !lines.empty() && lines.front() == SegmentRecord;
+}
+}  // namespace
+
+DeviceOperations::DeviceOperations(ProgramState& state, Transceiver& transceiver, Shell& shell)
+    : state_(state),
+      transceiver_(transceiver),
+      shell_(shell),
+      exchange_(std::make_unique<Exchange>(state, transceiver, shell)),
+      context_{state, transceiver, shell, *exchange_},
+      writeFlashFrameHandler_(context_),
+      writeEEPFrameHandler_(context_),
+      readFlashFrameHandler_(context_),
+      readEEPFrameHandler_(context_),
+      readFlashDataHandler_(context_),
+      readEEPDataHandler_(context_),
+      verifyFlashDataHandler_(context_),
+      verifyEEPDataHandler_(context_) {}
+
+DeviceOperations::~DeviceOperations() = default;
+
+void DeviceOperations::WriteFlashButtonClick() {
+  if (!FlashModelServes(true)) return;
+  if (!PrepareImage(state_.CurrentDevice.FlashSize)) return;
+  if (!ConfirmWrite(true)) return;
+  const std::uint32_t length = state_.ImageBuffer.Length();
+  const auto pageSize = static_cast<std::uint32_t>(state_.CurrentDevice.PageSize);
+  BeginOperation(static_cast<int>(length / pageSize + 1));
+  if (!DeviceStillThere()) return;
+  Pause(10ms);
+  exchange_->SetActiveFrameHandler(&writeFlashFrameHandler_);
+  SendStartCommand(CMD_WRITE_FLASH, static_cast<std::int32_t>((length - 1) / pageSize), NoProgress);
+}
+
+void DeviceOperations::WriteEEPButtonClick() {
+  if (!EepromModelServes()) return;
+  if (!PrepareImage(state_.CurrentDevice.EepromSize)) return;
+  const std::uint32_t length = state_.ImageBuffer.Length();
+  if (const auto problem = EepromImageProblem(length)) {
+    shell_.ShowError(*problem);
+    exchange_->ReportEnd(Outcome::Refused);
+    return;
+  }
+  if (!ConfirmWrite(false)) return;
+  BeginOperation(EepromSteps);
+  if (!DeviceStillThere()) return;
+  shell_.SetProgress(SignatureMatchedProgress);
+  Pause(10ms);
+  exchange_->SetActiveFrameHandler(&writeEEPFrameHandler_);
+  SendStartCommand(CMD_WRITE_EEPROM, static_cast<std::int32_t>(length), CommandSentProgress);
+}
+
+void DeviceOperations::ReadFlashButtonClick() {
+  if (!FlashModelServes(false)) return;
+  const PLC& device = state_.CurrentDevice;
+  state_.ImageBuffer.Reset(static_cast<std::uint32_t>(device.FlashSize));
+  state_.PageBuffer.Reset(static_cast<std::uint32_t>(device.PageSize));
+  // Rounded up, so that a flash size that is not a whole number of pages still ends
+  // with a full bar; for every real device this is FlashSize / PageSize.
+  BeginOperation(static_cast<int>((static_cast<std::int64_t>(device.FlashSize) + device.PageSize - 1) /
+                                  device.PageSize));
+  if (!DeviceStillThere()) return;
+  StartPageRead(readFlashDataHandler_, "Reading Flash...");
+}
+
+void DeviceOperations::ReadEEPButtonClick() { StartEepromRead(readEEPDataHandler_); }
+
+void DeviceOperations::VerifyFlashButtonClick() {
+  if (!FlashModelServes(false)) return;
+  if (!PrepareImage(state_.CurrentDevice.FlashSize)) return;
+  state_.PageBuffer.Reset(static_cast<std::uint32_t>(state_.CurrentDevice.PageSize));
+  const auto pageSize = static_cast<std::uint32_t>(state_.CurrentDevice.PageSize);
+  BeginOperation(static_cast<int>(state_.ImageBuffer.Length() / pageSize + 1));
+  if (!DeviceStillThere()) return;
+  StartPageRead(verifyFlashDataHandler_, "Flash verification...");
+}
+
+void DeviceOperations::VerifyEEPButtonClick() { StartEepromRead(verifyEEPDataHandler_); }
+
+void DeviceOperations::CancelButtonClick() { exchange_->CancelButtonClick(); }
+
+bool DeviceOperations::Idle() const { return exchange_->Idle(); }
+
+void DeviceOperations::SetWatchDogInterval(std::chrono::milliseconds interval) {
+  exchange_->SetWatchDogInterval(interval);
+}
+
+bool DeviceOperations::FlashModelServes(bool writing) {
+  const auto problem = FlashModelProblem(state_.CurrentDevice, writing);
+  if (!problem) return true;
+  shell_.ShowError(*problem);
+  exchange_->ReportEnd(Outcome::Refused);
+  return false;
+}
+
+bool DeviceOperations::EepromModelServes() {
+  const auto problem = EepromModelProblem(state_.CurrentDevice);
+  if (!problem) return true;
+  shell_.ShowError(*problem);
+  exchange_->ReportEnd(Outcome::Refused);
+  return false;
+}
+
+bool DeviceOperations::PrepareImage(std::int32_t memorySize) {
+  auto& image = state_.ImageBuffer;
+  image.Reset(static_cast<std::uint32_t>(memorySize));
+  if (!image.LoadHex(state_.SourceLines)) {
+    shell_.ShowError("Source file format error.");
+    exchange_->ReportEnd(Outcome::SourceFormatError);
+    return false;
+  }
+  if (image.Length() > static_cast<std::uint32_t>(memorySize)) {
+    shell_.ShowError("Source file contains data which too big for " + state_.CurrentDevice.DeviceName);
+    exchange_->ReportEnd(Outcome::SourceTooBig);
+    return false;
+  }
+  return true;
+}
+
+bool DeviceOperations::ConfirmWrite(bool flash) {
+  const bool flashFile = BeginsWithSegmentRecord(state_.SourceLines);
+  std::string question;
+  if (flash) {
+    question = flashFile ? "Do you really want to rewrite firmware to device?"
+                         : "Possibly the source file contains data\n which aren't             the Flash data.\n"
+                           " Do you want to continue?";
+  } else {
+    question = flashFile ? "Possibly the source file contains data\n which aren't             the EEPROM data.\n"
+                           " Do you want to continue?"
+                         : "Do you really want to rewrite\n EEPROM data to device?";
+  }
+  if (shell_.AskYesNo(question)) return true;
+  exchange_->ReportEnd(Outcome::Declined);
+  return false;
+}
+
+bool DeviceOperations::DeviceStillThere() {
+  const Signature& device = state_.CurrentDevice.Sig;
+  const Signature answer = transceiver_.ReadSignature(device.Address());
+  // A record without a device (signature 0) must not pass for a match with silence.
+  if (answer != 0 && answer == device) return true;
+  exchange_->LoseDevice(transceiver_.Port().IsOpen() ? Outcome::DeviceNotFound : Outcome::PortError);
+  return false;
+}
+
+void DeviceOperations::BeginOperation(int progressMaximum) {
+  shell_.SetProgressMaximum(progressMaximum);
+  shell_.SetProgress(0);
+  shell_.SetStatusText("");
+  shell_.DisableCommands();
+}
+
+void DeviceOperations::SendStartCommand(std::uint8_t command, std::int32_t parameter, int progressAfter) {
+  const CommandFrame frame(state_.CurrentDevice.Sig.Address(), command, parameter);
+  if (!transceiver_.SendCommand(frame)) {
+    exchange_->LoseDevice(Outcome::PortError);
+    return;
+  }
+  if (progressAfter != NoProgress) shell_.SetProgress(progressAfter);
+  exchange_->BeginWaiting();
+}
+
+void DeviceOperations::StartPageRead(DataHandler& dataHandler, const char* statusText) {
+  shell_.SetStatusText(statusText);
+  exchange_->SetActiveFrameHandler(&readFlashFrameHandler_);
+  exchange_->SetActiveDataHandler(&dataHandler);
+  dataHandler.SetPageIndex(0);
+  dataHandler.RequestPage();
+}
+
+void DeviceOperations::StartEepromRead(DataHandler& dataHandler) {
+  if (!EepromModelServes()) return;
+  state_.ImageBuffer.Reset(static_cast<std::uint32_t>(state_.CurrentDevice.EepromSize));
+  BeginOperation(EepromSteps);
+  if (!DeviceStillThere()) return;
+  shell_.SetProgress(SignatureMatchedProgress);
+  Pause(10ms);
+  exchange_->SetActiveFrameHandler(&readEEPFrameHandler_);
+  exchange_->SetActiveDataHandler(&dataHandler);
+  SendStartCommand(CMD_READ_EEPROM, 0, CommandSentProgress);
+}

@@ -1,0 +1,77 @@
+#include "operations/exchange.h"
+
+#include "operations/datahandler.h"
+#include "operations/deviceoperations.h"
+#include "operations/framehandler.h"
+
+namespace {
+constexpr std::uint8_t RedLamp = 2;
+}
+
+Exchange::Exchange(ProgramState& state, Transceiver& transceiver, Shell& shell)
+    : state_(state), transceiver_(transceiver), shell_(shell) {
+  WatchDogTimer.setSingleShot(true);
+  WatchDogTimer.setInterval(DeviceOperations::WatchDogInterval);
+  QObject::connect(&WatchDogTimer, &QTimer::timeout, &WatchDogTimer, [this] { WatchDogTimerTimer(); });
+  transceiver_.SetReplyDispatch(this);
+}
+
+Exchange::~Exchange() {
+  WatchDogTimer.stop();
+  transceiver_.SetReplyDispatch(nullptr);
+}
+
+void Exchange::BeginWaiting() {
+  WatchDogTimer.start();
+  idle_ = false;
+}
+
+void Exchange::StopWaiting() {
+  WatchDogTimer.stop();
+  idle_ = true;
+}
+
+void Exchange::MarkDeviceLost() {
+  shell_.SetLamp(RedLamp);
+  state_.Connected = false;
+}
+
+void Exchange::EndOperation(Outcome outcome) {
+  shell_.RestoreControls();
+  shell_.OperationEnded(outcome);
+}
+
+void Exchange::ReportEnd(Outcome outcome) { shell_.OperationEnded(outcome); }
+
+void Exchange::LoseDevice(Outcome outcome) {
+  MarkDeviceLost();
+  shell_.OperationEnded(outcome);
+}
+
+void Exchange::CancelButtonClick() {
+  if (idle_) return;
+  StopWaiting();
+  shell_.SetStatusText("Cancelled...");
+  EndOperation(Outcome::Cancelled);
+}
+
+void Exchange::WatchDogTimerTimer() {
+  // A tick can only be owed to a running watchdog; once a reply, Cancel or an earlier
+  // tick has made the exchange idle, a late one must not end the next operation.
+  if (idle_) return;
+  StopWaiting();
+  shell_.SetStatusText("Time overflow");
+  EndOperation(Outcome::TimedOut);
+}
+
+void Exchange::SetWatchDogInterval(std::chrono::milliseconds interval) {
+  WatchDogTimer.setInterval(interval);
+}
+
+void Exchange::DispatchFrame(const ReplyFrame& frame) {
+  if (activeFrameHandler_ != nullptr) activeFrameHandler_->HandleFrame(frame);
+}
+
+void Exchange::DispatchData(const DataContainer& chunk) {
+  if (activeDataHandler_ != nullptr) activeDataHandler_->OnData(chunk);
+}

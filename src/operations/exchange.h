@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+
+#include <QTimer>
+
+#include "link/replydispatch.h"
+#include "link/transceiver.h"
+#include "operations/outcome.h"
+#include "operations/programstate.h"
+#include "operations/shell.h"
+
+class FrameHandler;
+class DataHandler;
+
+// The exchange control every operation shares: the Idle flag, the watchdog, the
+// active handlers, Cancel and the ends of an operation. It installs itself as the
+// transceiver's reply dispatch for its lifetime. Everything runs on the
+// user-interface thread (received chunks are processed there too).
+//
+// Invariant: the watchdog runs exactly while Idle is false.
+class Exchange : public ReplyDispatch {
+public:
+  Exchange(ProgramState& state, Transceiver& transceiver, Shell& shell);
+  ~Exchange() override;  // uninstalls itself from the transceiver
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+
+  // True while no exchange awaits a reply.
+  bool Idle() const { return idle_; }
+
+  // The handler that gets reply frames; set by each starter before its first command.
+  FrameHandler* ActiveFrameHandler() const { return activeFrameHandler_; }
+  void SetActiveFrameHandler(FrameHandler* handler) { activeFrameHandler_ = handler; }
+  // The handler that gets data chunks; set by the read and verify starters.
+  DataHandler* ActiveDataHandler() const { return activeDataHandler_; }
+  void SetActiveDataHandler(DataHandler* handler) { activeDataHandler_ = handler; }
+
+  // Begin waiting: the watchdog starts a full interval from now, then Idle is false.
+  void BeginWaiting();
+  // Stop waiting: the watchdog stops (a pending tick is dropped), then Idle is true.
+  void StopWaiting();
+  // The red lamp and Connected false.
+  void MarkDeviceLost();
+
+  // The end of an operation that restores the controls: RestoreControls, then the
+  // outcome to the shell.
+  void EndOperation(Outcome outcome);
+  // The end of an operation whose last step already restored the controls (or that
+  // never disabled them): only the outcome to the shell.
+  void ReportEnd(Outcome outcome);
+  // The end of an operation that lost the device: red lamp, Connected false, the
+  // outcome; the controls stay disabled until a device is identified again.
+  void LoseDevice(Outcome outcome);
+
+  // Cancel: nothing when idle; otherwise stop waiting, "Cancelled...", controls
+  // restored. Nothing is sent.
+  void CancelButtonClick();
+  // The watchdog's time-out: stop waiting, "Time overflow", controls restored.
+  void WatchDogTimerTimer();
+  // The watchdog's interval; tests shorten it, the product keeps 8000 ms.
+  void SetWatchDogInterval(std::chrono::milliseconds interval);
+
+  // From the frame and data receivers: to the active handler.
+  void DispatchFrame(const ReplyFrame& frame) override;
+  void DispatchData(const DataContainer& chunk) override;
+
+private:
+  ProgramState& state_;
+  Transceiver& transceiver_;
+  Shell& shell_;
+  QTimer WatchDogTimer;
+  bool idle_ = true;
+  FrameHandler* activeFrameHandler_ = nullptr;
+  DataHandler* activeDataHandler_ = nullptr;
+};

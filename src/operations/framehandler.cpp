@@ -1,0 +1,58 @@
+#include "operations/framehandler.h"
+
+#include <chrono>
+
+#include "link/pause.h"
+#include "operations/exchange.h"
+#include "operations/hextext.h"
+
+using namespace std::chrono_literals;
+
+void FrameHandler::HandleFrame(const ReplyFrame& frame) {
+  const bool waiting = !Context.Control.Idle();
+  Context.Control.StopWaiting();
+  if (!waiting) return;
+  if (frame.Address != Context.State.CurrentDevice.Sig.Address()) {
+    EndWithProtocolError();
+    return;
+  }
+  if (frame.Code == REPLY_UNSUPPORTED) {
+    ReportUnsupported();
+    EndOperation(Outcome::Unsupported);
+    return;
+  }
+  OnFrame(frame);
+}
+
+void FrameHandler::ServeRequest(const DataContainer& block) {
+  Pause(4ms);
+  if (Context.Link.SendBlock(block)) {
+    Context.Control.BeginWaiting();
+    return;
+  }
+  Context.Control.MarkDeviceLost();
+  EndOperation(Outcome::PortError);
+}
+
+void FrameHandler::AwaitData(int progress) {
+  Context.Link.ListenForData();
+  Context.Ui.SetProgress(progress);
+  Context.Control.BeginWaiting();
+}
+
+void FrameHandler::EndWithOutOfRange(const std::optional<std::string>& statusText) {
+  ReportOutOfRange();
+  if (statusText) Context.Ui.SetStatusText(*statusText);
+  EndOperation(Outcome::OutOfRange);
+}
+
+std::string FrameHandler::RequestedAddressText(std::uint16_t pageIndex) const {
+  const auto address = static_cast<std::uint64_t>(pageIndex) *
+                       static_cast<std::uint64_t>(Context.State.CurrentDevice.PageSize);
+  return "Try to request addr: " + HexText(address);
+}
+
+void FrameHandler::EndWithWriteError(std::uint16_t byteNumber) {
+  ReportWriteError(byteNumber);
+  EndOperation(Outcome::WriteError);
+}

@@ -1,0 +1,38 @@
+#include "operations/handler.h"
+
+#include "operations/exchange.h"
+#include "operations/hextext.h"
+
+Handler::~Handler() = default;
+
+void Handler::ReportProtocolError() { Context.Ui.ShowError("Error of the protocol of connection."); }
+
+void Handler::ReportUnsupported() {
+  Context.Ui.ShowError("The required device\n doesn't support this command.");
+}
+
+void Handler::ReportOutOfRange() {
+  Context.Ui.ShowError("Attempt of access out of limits\n of resolved address space.");
+}
+
+void Handler::ReportComplete() {
+  Context.Ui.SetStatusText("Complete successfully");
+  Context.Ui.Beep();
+}
+
+void Handler::ReportWriteError(std::int32_t byteNumber) {
+  Context.Ui.SetStatusText("Write error in byte: " + HexText(static_cast<std::uint32_t>(byteNumber)));
+  Context.Ui.ShowError(Context.State.CurrentDevice.DeviceName + " write error.");
+}
+
+void Handler::EndWithProtocolError() {
+  ReportProtocolError();
+  EndOperation(Outcome::ProtocolError);
+}
+
+void Handler::EndSuccessfully() {
+  ReportComplete();
+  EndOperation(Outcome::Complete);
+}
+
+void Handler::EndOperation(Outcome outcome) { Context.Control.EndOperation(outcome); }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "operations/datahandler.h"
+
+// The EEPROM data of a read: collected into ImageBuffer, checked once (no second
+// try), then the save step.
+class ReadEEPDataHandler : public DataHandler {
+public:
+  explicit ReadEEPDataHandler(OperationContext& context) : DataHandler(context) {}
+
+  void OnData(const DataContainer& chunk) override;
+};

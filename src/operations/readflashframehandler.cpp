@@ -1,0 +1,22 @@
+#include "operations/readflashframehandler.h"
+
+#include "operations/datahandler.h"
+#include "operations/exchange.h"
+
+void ReadFlashFrameHandler::OnFrame(const ReplyFrame& frame) {
+  const DataHandler& reader = *Context.Control.ActiveDataHandler();
+  switch (frame.Code) {
+    case REPLY_PAGE_FOLLOWS:
+      if (frame.Parameter != reader.PageIndex) {
+        EndWithProtocolError();
+        return;
+      }
+      AwaitData(reader.PageIndex + 1);
+      return;
+    case REPLY_OUT_OF_RANGE:
+      EndWithOutOfRange(RequestedAddressText(frame.Parameter));
+      return;
+    default:
+      EndWithProtocolError();
+  }
+}

@@ -1,0 +1,35 @@
+#include "operations/verifyeepdatahandler.h"
+
+#include "operations/exchange.h"
+
+void VerifyEEPDataHandler::OnData(const DataContainer& chunk) {
+  if (Context.Control.Idle()) return;
+  if (!CollectEeprom(chunk)) return;
+  Context.Ui.RestoreControls();
+  if (!ChecksumMatches(chunk, Context.State.ImageBuffer)) {
+    Context.Ui.SetStatusText("EEPROM check sum error");
+    Context.Control.ReportEnd(Outcome::ChecksumError);
+    return;
+  }
+  Context.Control.ReportEnd(CompareWithSource());
+}
+
+Outcome VerifyEEPDataHandler::CompareWithSource() {
+  const auto& state = Context.State;
+  const auto eepromSize = static_cast<std::uint32_t>(state.CurrentDevice.EepromSize);
+  DataContainer model(eepromSize);
+  if (!model.LoadHex(state.SourceLines)) {
+    Context.Ui.ShowError("Model's file format error.");
+    return Outcome::SourceFormatError;
+  }
+  if (model.Length() > eepromSize) {
+    Context.Ui.ShowError("Model's file contains data which too big for " + state.CurrentDevice.DeviceName);
+    return Outcome::SourceTooBig;
+  }
+  if (state.ImageBuffer.Differs(model)) {
+    Context.Ui.SetStatusText("Data differ");
+    return Outcome::DataDiffer;
+  }
+  ReportComplete();
+  return Outcome::Complete;
+}

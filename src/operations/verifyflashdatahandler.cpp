@@ -1,0 +1,25 @@
+#include "operations/verifyflashdatahandler.h"
+
+#include <string>
+
+#include "operations/exchange.h"
+
+void VerifyFlashDataHandler::OnData(const DataContainer& chunk) {
+  if (Context.Control.Idle()) return;
+  if (!CollectPage(chunk)) return;
+  if (!PageChecksumPassed(chunk)) return;
+  const auto& state = Context.State;
+  const std::int32_t pageSize = state.CurrentDevice.PageSize;
+  if (state.PageBuffer.Differs(state.ImageBuffer.Page(PageIndex, pageSize))) {
+    Context.Ui.ShowError("Page#" + std::to_string(PageIndex) + " doesn't correspond to a model.");
+    Context.Ui.SetStatusText("Data differ");
+    EndOperation(Outcome::DataDiffer);
+    return;
+  }
+  const std::uint32_t lastPage = (state.ImageBuffer.Length() - 1) / static_cast<std::uint32_t>(pageSize);
+  if (static_cast<std::uint32_t>(PageIndex) == lastPage) {
+    EndSuccessfully();
+    return;
+  }
+  RequestNextPage();
+}
