@@ -1,0 +1,111 @@
+#include "cli/clishell.h"
+
+#include "cli/porterrorreason.h"
+#include "image/configtext.h"
+
+namespace {
+constexpr const char* NoTerminal = "No terminal to ask on, so the answer is No; pass --yes to answer Yes.";
+}
+
+CliShell::CliShell(Console& console, ProgramState& state, Transceiver& transceiver, bool assumeYes)
+    : console_(console), progress_(console), state_(state), transceiver_(transceiver), assumeYes_(assumeYes) {}
+
+void CliShell::ShowError(const std::string& text) {
+  Activity();
+  errors_.push_back(text);
+  progress_.BeforeMessage();
+  console_.Error(text);
+}
+
+bool CliShell::AskYesNo(const std::string& text) {
+  progress_.BeforeMessage();
+  if (assumeYes_) {
+    console_.Info(text + " [yes: --yes]");
+    return true;
+  }
+  if (const auto answer = console_.AskOnTerminal(text)) return *answer;
+  console_.Error(text);
+  console_.Error(NoTerminal);
+  errors_.push_back(NoTerminal);
+  return false;
+}
+
+void CliShell::SetLamp(std::uint8_t) { Activity(); }
+
+void CliShell::RestoreControls() {
+  transceiver_.StopListening();
+  progress_.Finish();
+}
+
+void CliShell::SetStatusText(const std::string& text) {
+  Activity();
+  status_ = text;
+  progress_.SetStatus(text);
+}
+
+void CliShell::SetProgressMaximum(int maximum) { progress_.SetMaximum(maximum); }
+
+void CliShell::SetProgress(int position) {
+  Activity();
+  progress_.SetPosition(position);
+}
+
+void CliShell::ShowDeviceText(const std::string& text) { deviceText_ = text; }
+
+void CliShell::SetSaveDialog(const std::string&, const std::string&) {}
+
+void CliShell::SaveReadData() {
+  state_.ImageBuffer.SaveHex(state_.SourceLines);
+  if (WriteTextFile(saveTarget_, state_.SourceLines)) {
+    saved_ = true;
+  } else {
+    saveFailed_ = true;
+    ShowError("Saving the file " + saveTarget_ + " caused an error");
+  }
+  RestoreControls();
+}
+
+void CliShell::OperationEnded(Outcome outcome) {
+  // A read reports Complete after its save step; a failed save is the outcome then.
+  End(outcome == Outcome::Complete && saveFailed_ ? Outcome::SaveFailed : outcome);
+}
+
+void CliShell::ForceEnd(Outcome outcome) { End(outcome); }
+
+void CliShell::End(Outcome outcome) {
+  if (!running_) return;
+  progress_.Finish();
+  running_ = false;
+  outcome_ = outcome;
+  if (ended_) ended_();
+}
+
+void CliShell::ShowPortError(const std::string& text) {
+  portFailed_ = true;
+  errors_.push_back(text);
+  progress_.BeforeMessage();
+  console_.Error(text);
+  COMport& port = transceiver_.Port();
+  for (const std::string& line : PortErrorReason(port.Name, port.LastErrno)) {
+    console_.Error(line);
+  }
+}
+
+void CliShell::BeginDevice() {
+  errors_.clear();
+  status_.clear();
+  deviceText_.clear();
+  portFailed_ = false;
+  saved_ = false;
+}
+
+void CliShell::BeginOperation() {
+  running_ = true;
+  saveFailed_ = false;
+  outcome_ = Outcome::Complete;
+  progress_.Start();
+}
+
+void CliShell::Activity() {
+  if (running_ && activity_) activity_();
+}

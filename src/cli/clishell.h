@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
+#include "cli/progressdisplay.h"
+#include "link/transceiver.h"
+#include "operations/programstate.h"
+#include "operations/shell.h"
+
+// The command line's side of the operations: their texts go to standard error, their
+// questions are answered from --yes or on the terminal, the data of a read are saved
+// to the FILE of the command, and the end of each operation is recorded so that the
+// runner can stop waiting.
+class CliShell : public Shell {
+public:
+  CliShell(Console& console, ProgramState& state, Transceiver& transceiver, bool assumeYes);
+
+  void ShowError(const std::string& text) override;
+  bool AskYesNo(const std::string& text) override;
+  void SetLamp(std::uint8_t index) override;
+  void DisableCommands() override {}
+  void RestoreControls() override;
+  void SetStatusText(const std::string& text) override;
+  void SetProgressMaximum(int maximum) override;
+  void SetProgress(int position) override;
+  void ShowDeviceText(const std::string& text) override;
+  void SetSaveDialog(const std::string& filter, const std::string& defaultExtension) override;
+  void SaveReadData() override;
+  void Beep() override {}
+  void OperationEnded(Outcome outcome) override;
+
+  // The Transceiver's port errors: "Port <name> error.", then the system's reason.
+  void ShowPortError(const std::string& text);
+
+  // Forgets what the previous device left: messages, status, port error, lamp.
+  void BeginDevice();
+  // An operation starts: progress from zero, no outcome yet.
+  void BeginOperation();
+  // Where SaveReadData writes the data of a read.
+  void SetSaveTarget(const std::string& path) { saveTarget_ = path; }
+  // Called on every sign of life of a running operation (the runner's guard) and at
+  // its end.
+  void SetActivityListener(std::function<void()> listener) { activity_ = std::move(listener); }
+  void SetEndListener(std::function<void()> listener) { ended_ = std::move(listener); }
+
+  bool OperationRunning() const { return running_; }
+  Outcome LastOutcome() const { return outcome_; }
+  // Ends a running operation that never reported its end (the runner's guard).
+  void ForceEnd(Outcome outcome);
+
+  const std::vector<std::string>& Errors() const { return errors_; }
+  const std::string& LastStatus() const { return status_; }
+  const std::string& DeviceText() const { return deviceText_; }
+  bool PortFailed() const { return portFailed_; }
+  bool Saved() const { return saved_; }
+
+private:
+  void Activity();
+  void End(Outcome outcome);
+
+  Console& console_;
+  ProgressDisplay progress_;
+  ProgramState& state_;
+  Transceiver& transceiver_;
+  bool assumeYes_;
+  std::string saveTarget_;
+  std::function<void()> activity_;
+  std::function<void()> ended_;
+  bool running_ = false;
+  bool saveFailed_ = false;
+  bool saved_ = false;
+  bool portFailed_ = false;
+  Outcome outcome_ = Outcome::Complete;
+  std::vector<std::string> errors_;
+  std::string status_;
+  std::string deviceText_;
+};

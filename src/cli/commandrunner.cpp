@@ -1,0 +1,248 @@
+#include "cli/commandrunner.h"
+
+#include <chrono>
+#include <utility>
+
+#include "cli/helptext.h"
+#include "cli/jsonsummary.h"
+#include "cli/outputpath.h"
+#include "cli/summaryline.h"
+#include "image/configtext.h"
+#include "operations/identification.h"
+#include "sim/serialdevicefactory.h"
+
+namespace {
+
+OperationRunner::Starter StarterOf(Command command) {
+  switch (command) {
+    case Command::WriteFlash: return &DeviceOperations::WriteFlashButtonClick;
+    case Command::ReadFlash: return &DeviceOperations::ReadFlashButtonClick;
+    case Command::VerifyFlash: return &DeviceOperations::VerifyFlashButtonClick;
+    case Command::WriteEeprom: return &DeviceOperations::WriteEEPButtonClick;
+    case Command::ReadEeprom: return &DeviceOperations::ReadEEPButtonClick;
+    case Command::VerifyEeprom: return &DeviceOperations::VerifyEEPButtonClick;
+    case Command::Identify:
+    case Command::Scan: break;
+  }
+  return nullptr;
+}
+
+Command VerifyOf(Command write) { return write == Command::WriteFlash ? Command::VerifyFlash : Command::VerifyEeprom; }
+
+bool IsFlash(Command command) {
+  return command == Command::WriteFlash || command == Command::ReadFlash || command == Command::VerifyFlash;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+CommandRunner::CommandRunner(const CliOptions& options, Console& console, std::string modelDirectory)
+    : options_(options),
+      console_(console),
+      modelDirectory_(std::move(modelDirectory)),
+      transceiver_(COMport::Instance()),
+      shell_(console, state_, transceiver_, options.Yes),
+      operations_(state_, transceiver_, shell_),
+      runner_(shell_, operations_, console),
+      watcher_([this] { runner_.Interrupt(); }) {
+  if (options_.WatchDogMs) runner_.SetWatchDogInterval(std::chrono::milliseconds(*options_.WatchDogMs));
+  report_.Cmd = options_.Cmd;
+  report_.File = options_.File;
+}
+
+ExitCode CommandRunner::Run() {
+  report_.Code = Prepare();
+  if (report_.Code == ExitCode::Success) {
+    if (options_.Cmd == Command::Scan) {
+      Scan();
+    } else {
+      ProcessDevices();
+    }
+  }
+  if (watcher_.Interrupted()) report_.Code = Worse(report_.Code, ExitCode::Interrupted);
+  PrintReport();
+  return report_.Code;
+}
+
+ExitCode CommandRunner::Prepare() {
+  for (ExitCode (CommandRunner::*step)() :
+       {&CommandRunner::LoadConfiguration, &CommandRunner::ChooseTargets, &CommandRunner::ReadSource,
+        &CommandRunner::OpenPort}) {
+    const ExitCode code = (this->*step)();
+    if (code != ExitCode::Success) return code;
+  }
+  return ExitCode::Success;
+}
+
+ExitCode CommandRunner::LoadConfiguration() {
+  try {
+    config_ = LoadCliConfig(options_);
+  } catch (const StartupError& error) {
+    return StopWith(ExitCode::Configuration, error.what());
+  }
+  report_.Port = config_.Port.Port;
+  report_.Baudrate = config_.Port.Baudrate;
+  return ExitCode::Success;
+}
+
+ExitCode CommandRunner::ChooseTargets() {
+  if (options_.Cmd == Command::Scan) {
+    targets_ = ScanTargets(options_);
+    return ExitCode::Success;
+  }
+  try {
+    targets_ = ResolveTargets(options_, config_.Items);
+  } catch (const UnknownDevice& error) {
+    return StopWith(ExitCode::Configuration, error.what());
+  }
+  if (targets_.empty()) return StopWith(ExitCode::Configuration, "items.cfg lists no device");
+  if (IsRead(options_.Cmd) && targets_.size() > 1 && !HasDevicePlaceholder(options_.File)) {
+    console_.Error(std::string("With several devices the FILE of ") + CommandName(options_.Cmd) +
+                   " needs {address} or {name}, so that each device gets its own file.");
+    console_.Error(UsageHint);
+    return ExitCode::Usage;
+  }
+  return ExitCode::Success;
+}
+
+ExitCode CommandRunner::ReadSource() {
+  if (!TakesFile(options_.Cmd) || IsRead(options_.Cmd)) return ExitCode::Success;
+  try {
+    source_ = ReadTextFile(options_.File);
+  } catch (const FileOpenError& error) {
+    return StopWith(ExitCode::SourceFile, error.what());
+  }
+  return ExitCode::Success;
+}
+
+ExitCode CommandRunner::OpenPort() {
+  COMport& port = COMport::Instance();
+  port.SetDeviceFactory(MakeSerialDevice);
+  transceiver_.SetPortErrorReporter([this](const std::string& text) { shell_.ShowPortError(text); });
+  transceiver_.StopListening();
+  if (config_.Prefix && !transceiver_.SetPrefix(*config_.Prefix)) {
+    return StopWith(ExitCode::Configuration, "File prefix.cfg holds more bytes than one send can carry");
+  }
+  if (!transceiver_.Open(config_.Port.Port, config_.Port.Baudrate)) {
+    report_.Error = shell_.Errors().empty() ? "Port " + config_.Port.Port + " error." : shell_.Errors().front();
+    return ExitCode::Port;
+  }
+  return ExitCode::Success;
+}
+
+ExitCode CommandRunner::StopWith(ExitCode code, const std::string& message) {
+  console_.Error(message);
+  report_.Error = message;
+  return code;
+}
+
+void CommandRunner::ProcessDevices() {
+  for (const DeviceTarget& target : targets_) {
+    if (watcher_.Interrupted()) break;
+    report_.Devices.push_back(ProcessDevice(target));
+    const DeviceResult& result = report_.Devices.back();
+    report_.Code = Worse(report_.Code, result.Code);
+    if (!options_.Json) console_.Out(SummaryLine(result, options_.Cmd));
+    if (StopAfter(result)) break;
+  }
+}
+
+bool CommandRunner::StopAfter(const DeviceResult& result) const {
+  // A port that failed stays closed: every further device would fail the same way.
+  if (result.Code == ExitCode::Port || result.Code == ExitCode::Interrupted) return true;
+  return options_.StopOnError && result.Code != ExitCode::Success;
+}
+
+void CommandRunner::Scan() {
+  ProgressDisplay progress(console_);
+  progress.Start();
+  progress.SetMaximum(static_cast<int>(targets_.size()));
+  ExitCode worst = ExitCode::Success;
+  int asked = 0;
+  for (const DeviceTarget& target : targets_) {
+    if (watcher_.Interrupted()) break;
+    progress.SetStatus("address " + std::to_string(target.Address));
+    DeviceResult result;
+    result.Target = target;
+    shell_.BeginDevice();
+    result.Code = Identify(result, false);
+    progress.SetPosition(++asked);
+    if (result.Code == ExitCode::Port) {
+      report_.Code = ExitCode::Port;
+      break;
+    }
+    if (!result.Answered) continue;
+    Finish(result);
+    worst = Worse(worst, result.Code);
+    report_.Devices.push_back(result);
+    if (!options_.Json) console_.Out(SummaryLine(result, Command::Scan));
+  }
+  progress.Finish();
+  if (report_.Code == ExitCode::Port) return;
+  report_.Code = report_.Devices.empty() && !watcher_.Interrupted() ? ExitCode::DeviceNotFound : worst;
+  if (report_.Devices.empty()) console_.Info("No device answered.");
+}
+
+DeviceResult CommandRunner::ProcessDevice(const DeviceTarget& target) {
+  const auto start = std::chrono::steady_clock::now();
+  DeviceResult result;
+  result.Target = target;
+  shell_.BeginDevice();
+  console_.Info(target.Label() + ": " + CommandName(options_.Cmd) + (TakesFile(options_.Cmd) ? " " + options_.File : ""));
+  result.Code = Identify(result, true);
+  if (result.Code == ExitCode::Success && options_.Cmd != Command::Identify) result.Code = RunCommand(result);
+  result.Seconds = SecondsSince(start);
+  Finish(result);
+  return result;
+}
+
+ExitCode CommandRunner::Identify(DeviceResult& result, bool announceMissing) {
+  state_.CurrentDevice = PLC{};
+  const bool connected =
+      IdentifyDevice(state_, transceiver_, shell_, result.Target.Address, modelDirectory_);
+  result.Device = state_.CurrentDevice;
+  result.Answered = result.Device.Sig != 0;
+  result.Identified = connected;
+  if (connected) return ExitCode::Success;
+  if (shell_.PortFailed()) return ExitCode::Port;
+  if (!result.Answered) {
+    if (announceMissing) console_.Error(shell_.DeviceText());
+    return ExitCode::DeviceNotFound;
+  }
+  // The model file is missing or holds a bad value; the message has been shown.
+  return ExitCode::Configuration;
+}
+
+ExitCode CommandRunner::RunCommand(DeviceResult& result) {
+  state_.SourceLines = source_;
+  state_.FlashFileLoaded = IsFlash(options_.Cmd);
+  state_.EepromFileLoaded = !state_.FlashFileLoaded;
+  if (IsRead(options_.Cmd)) shell_.SetSaveTarget(ExpandOutputPath(options_.File, result.Target));
+  Outcome outcome = RunStep(result, options_.Cmd);
+  if (outcome == Outcome::Complete && options_.Verify && !watcher_.Interrupted()) {
+    outcome = RunStep(result, VerifyOf(options_.Cmd));
+  }
+  if (outcome == Outcome::DeviceNotFound && !shell_.PortFailed()) {
+    console_.Error("Device lost: address " + std::to_string(result.Target.Address) +
+                   " no longer answers with signature " + result.Device.Sig.ToHex());
+  }
+  if (IsRead(options_.Cmd) && shell_.Saved()) result.File = ExpandOutputPath(options_.File, result.Target);
+  return shell_.PortFailed() ? ExitCode::Port : ExitCodeFor(outcome);
+}
+
+Outcome CommandRunner::RunStep(DeviceResult& result, Command step) {
+  result.Steps.push_back(CommandName(step));
+  return runner_.Run(StarterOf(step));
+}
+
+void CommandRunner::Finish(DeviceResult& result) {
+  result.Status = shell_.LastStatus();
+  result.Errors = shell_.Errors();
+}
+
+void CommandRunner::PrintReport() {
+  if (options_.Json) console_.Out(JsonSummary(report_));
+}

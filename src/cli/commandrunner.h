@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/cliconfig.h"
+#include "cli/clishell.h"
+#include "cli/console.h"
+#include "cli/devicetarget.h"
+#include "cli/interruptwatcher.h"
+#include "cli/operationrunner.h"
+#include "cli/options.h"
+#include "cli/runreport.h"
+#include "image/textlines.h"
+#include "link/transceiver.h"
+#include "operations/deviceoperations.h"
+#include "operations/programstate.h"
+
+// One run of tarvelin-cli: the configuration, the source file and the port, then the
+// command for each device in turn, a summary line per device (or the --json document)
+// on standard output, and the exit code of the worst outcome.
+class CommandRunner {
+public:
+  CommandRunner(const CliOptions& options, Console& console, std::string modelDirectory);
+
+  ExitCode Run();
+
+private:
+  ExitCode Prepare();
+  ExitCode LoadConfiguration();
+  ExitCode ChooseTargets();
+  ExitCode ReadSource();
+  ExitCode OpenPort();
+  ExitCode StopWith(ExitCode code, const std::string& message);
+
+  void ProcessDevices();
+  void Scan();
+  DeviceResult ProcessDevice(const DeviceTarget& target);
+  ExitCode Identify(DeviceResult& result, bool announceMissing);
+  ExitCode RunCommand(DeviceResult& result);
+  Outcome RunStep(DeviceResult& result, Command step);
+  void Finish(DeviceResult& result);
+  bool StopAfter(const DeviceResult& result) const;
+  void PrintReport();
+
+  const CliOptions& options_;
+  Console& console_;
+  std::string modelDirectory_;
+  ProgramState state_;
+  Transceiver transceiver_;
+  CliShell shell_;
+  DeviceOperations operations_;
+  OperationRunner runner_;
+  InterruptWatcher watcher_;
+  CliConfig config_;
+  std::vector<DeviceTarget> targets_;
+  TextLines source_;
+  RunReport report_;
+};

@@ -1,0 +1,84 @@
+#include "cli/console.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "cli/interruptwatcher.h"
+
+namespace {
+
+// A live line longer than the terminal would wrap, and the carriage return could no
+// longer redraw it in place.
+std::string FitWidth(const std::string& text) {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col < 2) return text;
+  const std::size_t room = size.ws_col - 1u;
+  return text.size() <= room ? text : text.substr(0, room);
+}
+
+}  // namespace
+
+Console::Console(bool quiet) : quiet_(quiet), terminal_(isatty(STDERR_FILENO) == 1) {}
+
+void Console::Error(const std::string& text) {
+  HideLive();
+  Write(text + "\n");
+  ShowLive();
+}
+
+void Console::Info(const std::string& text) {
+  if (quiet_) return;
+  Error(text);
+}
+
+void Console::Out(const std::string& text) {
+  HideLive();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  ShowLive();
+}
+
+void Console::Live(const std::string& text) {
+  if (quiet_ || !terminal_) return;
+  live_ = FitWidth(text);
+  // Carriage return, the new text, then erase what an earlier, longer text left.
+  Write("\r" + live_ + "\x1b[K");
+}
+
+void Console::EndLive() {
+  HideLive();
+  live_.clear();
+}
+
+std::optional<bool> Console::AskOnTerminal(const std::string& question) {
+  if (isatty(STDIN_FILENO) != 1) return std::nullopt;
+  EndLive();
+  // Nothing has been sent yet, so Ctrl-C may end the process as it usually does.
+  const InterruptWatcher::Pause defaultCtrlC;
+  for (;;) {
+    Write(question + " [y/N] ");
+    std::string answer;
+    if (!std::getline(std::cin, answer)) {
+      Write("\n");
+      return false;
+    }
+    if (answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes") return true;
+    if (answer.empty() || answer == "n" || answer == "N" || answer == "no" || answer == "No") return false;
+  }
+}
+
+void Console::Write(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+void Console::HideLive() {
+  if (!live_.empty()) Write("\r\x1b[K");
+}
+
+void Console::ShowLive() {
+  if (!live_.empty()) Write(live_ + "\x1b[K");
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "operations/outcome.h"
+
+// The exit codes of tarvelin-cli. They are numbered by severity: with several devices
+// the process exits with the highest code of them all, so a script sees the worst
+// outcome. Usage, configuration and port errors also stop before (or instead of) the
+// remaining devices.
+enum class ExitCode : int {
+  Success = 0,
+  Internal = 1,          // an unexpected failure of the program itself
+  Usage = 2,             // the command line is wrong
+  Declined = 3,          // a question was answered No (or could not be asked: --yes)
+  SourceFile = 4,        // source file missing, not Intel HEX, or too big for the device
+  SaveFailed = 5,        // the data were read but could not be saved
+  DeviceNotFound = 6,    // no answer at the address, or the device was lost
+  TimedOut = 7,          // "Time overflow"
+  Checksum = 8,          // a page or the EEPROM kept arriving with a bad checksum
+  Range = 9,             // an access outside the device's address space
+  Protocol = 10,         // wrong address, unexpected or unsupported reply
+  VerifyMismatch = 11,   // the device's memory differs from the file
+  WriteError = 12,       // the device reports a write error
+  Configuration = 13,    // config.cfg, items.cfg, prefix.cfg or a model file
+  Port = 14,             // the port does not open or failed
+  Interrupted = 130      // Ctrl-C: the running exchange was cancelled
+};
+
+// The exit code of an operation's outcome.
+ExitCode ExitCodeFor(Outcome outcome);
+
+// The worse of two codes (the higher one).
+ExitCode Worse(ExitCode a, ExitCode b);
+
+// A short description, e.g. "time-out"; used in summaries, --json and --help.
+std::string ExitCodeName(ExitCode code);
+
+// The table of every code with its meaning, one per line, for --help.
+std::string ExitCodeTable();
+
+inline int ToInt(ExitCode code) { return static_cast<int>(code); }

@@ -1,0 +1,77 @@
+#include "cli/interruptwatcher.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <csignal>
+#include <utility>
+
+namespace {
+
+// The write end of the self-pipe; a signal handler can reach nothing else.
+volatile std::sig_atomic_t signalFd = -1;
+int readFd = -1;
+bool watching = false;  // the self-pipe exists
+bool armed = false;     // our handler is wanted (until the first signal)
+
+void OnSignal(int) {
+  const char byte = 1;
+  if (signalFd >= 0) {
+    const ssize_t written = write(signalFd, &byte, 1);
+    (void)written;
+  }
+}
+
+void SetHandlers(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
+
+InterruptWatcher::InterruptWatcher(std::function<void()> onInterrupt) : onInterrupt_(std::move(onInterrupt)) {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+  readFd = fds[0];
+  signalFd = fds[1];
+  notifier_ = new QSocketNotifier(readFd, QSocketNotifier::Read);
+  QObject::connect(notifier_, &QSocketNotifier::activated, [this] { Fired(); });
+  SetHandlers(OnSignal);
+  watching = true;
+  armed = true;
+}
+
+InterruptWatcher::~InterruptWatcher() {
+  if (!watching) return;
+  SetHandlers(SIG_DFL);
+  watching = false;
+  armed = false;
+  delete notifier_;
+  close(readFd);
+  close(signalFd);
+  readFd = -1;
+  signalFd = -1;
+}
+
+void InterruptWatcher::Fired() {
+  char byte = 0;
+  const ssize_t got = read(readFd, &byte, 1);
+  (void)got;
+  interrupted_ = true;
+  armed = false;
+  SetHandlers(SIG_DFL);
+  onInterrupt_();
+}
+
+InterruptWatcher::Pause::Pause() {
+  if (armed) SetHandlers(SIG_DFL);
+}
+
+InterruptWatcher::Pause::~Pause() {
+  if (armed) SetHandlers(OnSignal);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+
+class QSocketNotifier;
+
+// Turns Ctrl-C (SIGINT) and SIGTERM into a call on the event loop's thread, so that
+// the running exchange can be cancelled cleanly. A second signal while the first is
+// being handled ends the process the usual way.
+class InterruptWatcher {
+public:
+  explicit InterruptWatcher(std::function<void()> onInterrupt);
+  ~InterruptWatcher();
+  InterruptWatcher(const InterruptWatcher&) = delete;
+  InterruptWatcher& operator=(const InterruptWatcher&) = delete;
+
+  bool Interrupted() const { return interrupted_; }
+
+  // While one exists, the signals have their default action (used while a question
+  // waits on the terminal: nothing has been sent, so ending the process is safe).
+  class Pause {
+  public:
+    Pause();
+    ~Pause();
+    Pause(const Pause&) = delete;
+    Pause& operator=(const Pause&) = delete;
+  };
+
+private:
+  void Fired();
+
+  std::function<void()> onInterrupt_;
+  QSocketNotifier* notifier_ = nullptr;
+  bool interrupted_ = false;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// What the user asked for.
+enum class Command { Identify, Scan, WriteFlash, ReadFlash, VerifyFlash, WriteEeprom, ReadEeprom, VerifyEeprom };
+
+// One --device NAME or --address N, in the order given.
+struct DeviceSelector {
+  bool ByName = false;
+  std::string Name;           // an items.cfg name when ByName
+  std::uint8_t Address = 0;   // a bus address otherwise
+};
+
+struct CliOptions {
+  bool Help = false;
+  bool Version = false;
+  Command Cmd = Command::Identify;
+  std::string File;                     // the FILE of the memory commands
+  std::optional<std::string> Port;      // --port: replaces Port of config.cfg
+  std::optional<std::int32_t> Baud;     // --baud: replaces Baudrate of config.cfg
+  std::string ConfigDir;                // --config-dir: where the three files are; empty: "."
+  std::vector<DeviceSelector> Devices;  // --device, --address
+  bool All = false;                     // --all: every entry of items.cfg
+  bool Yes = false;
+  bool Quiet = false;
+  bool Json = false;
+  bool Verify = false;                  // read back and compare after a write
+  bool StopOnError = false;
+  std::uint8_t From = 1;                // scan range
+  std::uint8_t To = 255;
+  std::optional<int> WatchDogMs;        // tests only: a shorter watchdog
+};
+
+// A command line that cannot be run; what() says why.
+class UsageError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Parses the arguments (without the program name). Options may stand before or after
+// the command; "--name value" and "--name=value" both work; lists may be comma
+// separated. Throws UsageError.
+CliOptions ParseOptions(const std::vector<std::string>& arguments);
+
+// The command's name as typed, e.g. "write-flash".
+std::string CommandName(Command command);
+
+bool IsWrite(Command command);
+bool IsRead(Command command);
+// Commands that take a FILE.
+bool TakesFile(Command command);

@@ -1,0 +1,93 @@
+#include "cli/progressdisplay.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+constexpr int BarWidth = 30;
+}
+
+ProgressDisplay::ProgressDisplay(Console& console) : console_(console) {}
+
+void ProgressDisplay::Start() {
+  running_ = true;
+  maximum_ = 0;
+  position_ = 0;
+  status_.clear();
+  statusShown_ = true;
+  start_ = std::chrono::steady_clock::now();
+}
+
+void ProgressDisplay::SetMaximum(int maximum) { maximum_ = maximum; }
+
+void ProgressDisplay::SetPosition(int position) {
+  if (!running_ || position == position_) return;
+  position_ = position;
+  if (console_.IsTerminal()) {
+    console_.Live(BarText());
+  } else if (position_ > 0) {
+    console_.Info(StepText());
+    statusShown_ = true;
+  }
+}
+
+void ProgressDisplay::SetStatus(const std::string& text) {
+  if (!running_) {
+    if (!text.empty()) console_.Info(text);
+    return;
+  }
+  // On a terminal the bar shows one status after the other; without one, a status
+  // that no step line carried gets a line of its own.
+  if (!console_.IsTerminal()) FlushStatus();
+  status_ = text;
+  statusShown_ = text.empty();
+  if (console_.IsTerminal()) console_.Live(BarText());
+}
+
+void ProgressDisplay::BeforeMessage() { FlushStatus(); }
+
+void ProgressDisplay::Finish() {
+  if (!running_) return;
+  console_.EndLive();
+  FlushStatus();
+  running_ = false;
+}
+
+void ProgressDisplay::FlushStatus() {
+  if (statusShown_) return;
+  statusShown_ = true;
+  console_.EndLive();
+  console_.Info(status_);
+}
+
+std::string ProgressDisplay::StepText() const {
+  char line[64];
+  std::snprintf(line, sizeof line, "%3d%% %d/%d %s", Percent(), position_, maximum_, Elapsed().c_str());
+  std::string text = line;
+  if (!status_.empty()) text += " " + status_;
+  return text;
+}
+
+std::string ProgressDisplay::BarText() const {
+  const int filled = maximum_ > 0 ? std::min(BarWidth, position_ * BarWidth / maximum_) : 0;
+  std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                    std::string(static_cast<std::size_t>(BarWidth - filled), '.') + "]";
+  char numbers[32];
+  std::snprintf(numbers, sizeof numbers, " %3d%% %s", Percent(), Elapsed().c_str());
+  std::string text = bar + numbers;
+  if (!status_.empty()) text += " " + status_;
+  return text;
+}
+
+std::string ProgressDisplay::Elapsed() const {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_).count();
+  char text[48];
+  std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(seconds / 60),
+                static_cast<long long>(seconds % 60));
+  return text;
+}
+
+int ProgressDisplay::Percent() const {
+  if (maximum_ <= 0) return 0;
+  return std::clamp(position_ * 100 / maximum_, 0, 100);
+}

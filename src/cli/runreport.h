@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/devicetarget.h"
+#include "cli/exitcode.h"
+#include "cli/options.h"
+#include "operations/plc.h"
+
+// What happened to one device.
+struct DeviceResult {
+  DeviceTarget Target;
+  bool Answered = false;          // a signature came back
+  bool Identified = false;        // and its model file was loaded
+  PLC Device;                     // signature, model name and sizes (when identified)
+  std::vector<std::string> Steps; // the operations run, e.g. write-flash, verify-flash
+  std::string File;               // the file written by a read, when it was saved
+  ExitCode Code = ExitCode::Success;
+  std::string Status;             // the last status text
+  std::vector<std::string> Errors;
+  double Seconds = 0;
+};
+
+// What happened in one run.
+struct RunReport {
+  Command Cmd = Command::Identify;
+  std::string File;
+  std::string Port;
+  std::int32_t Baudrate = 0;
+  std::vector<DeviceResult> Devices;
+  ExitCode Code = ExitCode::Success;
+  std::string Error;              // the failure that stopped the run before the devices
+};

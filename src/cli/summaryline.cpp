@@ -1,0 +1,40 @@
+#include "cli/summaryline.h"
+
+namespace {
+
+std::string Facts(const DeviceResult& result) {
+  const PLC& device = result.Device;
+  std::string text = device.Sig.ToHex();
+  if (!result.Identified) return text;
+  text += " " + (device.DeviceName.empty() ? std::string("(no name)") : device.DeviceName);
+  text += ", flash " + std::to_string(device.FlashSize) + " bytes";
+  text += ", EEPROM " + std::to_string(device.EepromSize) + " bytes";
+  text += ", page " + std::to_string(device.PageSize) + " bytes";
+  return text;
+}
+
+std::string Failure(ExitCode code) { return ExitCodeName(code) + " (exit " + std::to_string(ToInt(code)) + ")"; }
+
+std::string StepsText(const DeviceResult& result, Command command) {
+  if (result.Steps.empty()) return CommandName(command);
+  std::string text;
+  for (const std::string& step : result.Steps) text += (text.empty() ? "" : ", ") + step;
+  return text;
+}
+
+}  // namespace
+
+std::string SummaryLine(const DeviceResult& result, Command command) {
+  std::string line = result.Target.Label() + ": ";
+  const bool lookup = command == Command::Identify || command == Command::Scan;
+  if (lookup && result.Answered) {
+    line += Facts(result);
+    if (result.Code != ExitCode::Success) line += ": " + Failure(result.Code);
+  } else if (result.Code == ExitCode::Success) {
+    line += StepsText(result, command) + ": Complete successfully";
+    if (!result.File.empty()) line += ", saved to " + result.File;
+  } else {
+    line += StepsText(result, command) + ": " + Failure(result.Code);
+  }
+  return line + "\n";
+}
