@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "app/urlopener.h"
+
+class MessageBoxes;
+class FileDialogs;
+
+// What the window takes from the world around it: the boxes and dialogs (real ones in
+// the product, scripted ones in tests), the browser, and where the files are.
+struct AppEnvironment {
+  MessageBoxes* Boxes = nullptr;
+  FileDialogs* Dialogs = nullptr;
+  UrlOpener OpenUrl;
+  // config.cfg, items.cfg and prefix.cfg; empty for the working directory.
+  std::string ConfigDirectory;
+  // The model files: AVR_signatures beside the executable.
+  std::string ModelDirectory;
+};
+
+// The AVR_signatures directory beside the running executable, whatever the working
+// directory.
+std::string DefaultModelDirectory();

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// The extension of a path: from its last dot to the end, provided no directory
+// separator follows that dot; otherwise empty. "/fw.old/image" has none.
+std::string FileExtension(const std::string& path);

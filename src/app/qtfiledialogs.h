@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include "app/filedialogs.h"
+
+// The real dialogs: QFileDialog, modal, resizable.
+class QtFileDialogs : public FileDialogs {
+ public:
+  std::optional<std::string> GetOpenFileName(QWidget* parent, const QString& filter) override;
+  std::optional<std::string> GetSaveFileName(QWidget* parent, const QString& filter,
+                                             const QString& defaultExtension) override;
+};
+
+// "Intel HEX format|*.hex; *.eep" in Qt's form: "Intel HEX format (*.hex *.eep)".
+QString QtNameFilter(const QString& filter);

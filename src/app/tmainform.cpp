@@ -1,0 +1,203 @@
+#include "app/tmainform.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "app/cancelglyph.h"
+#include "app/entryheightdelegate.h"
+#include "app/fonts.h"
+#include "app/messageboxes.h"
+#include "app/qtext.h"
+#include "app/statusbar.h"
+#include "app/taboutform.h"
+#include "app/windowicon.h"
+#include "link/transceiver.h"
+#include "operations/deviceoperations.h"
+#include "operations/identification.h"
+#include "operations/programstate.h"
+
+namespace {
+
+constexpr int SmallFont = 11;
+constexpr int LargeFont = 13;
+constexpr int DeviceListEntries = 10;
+constexpr int DeviceListEntryHeight = 14;
+
+template <class Widget>
+Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height) {
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(left, top, width, height);
+  return widget;
+}
+
+QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* caption, QRect place) {
+  auto* box = Place(new QGroupBox(QString::fromLatin1(caption), parent), name, place.x(), place.y(),
+                    place.width(), place.height());
+  box->setFont(ArialFont(LargeFont, true));
+  return box;
+}
+
+// A panel with a single border; lowered gives it the sunken bevel.
+QFrame* MakePanel(QWidget* parent, const char* name, QRect place, bool lowered) {
+  auto* panel =
+      Place(new QFrame(parent), name, place.x(), place.y(), place.width(), place.height());
+  panel->setFrameStyle(QFrame::WinPanel | (lowered ? QFrame::Sunken : QFrame::Raised));
+  return panel;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect place) {
+  auto* label =
+      Place(new QLabel(text, parent), name, place.x(), place.y(), place.width(), place.height());
+  label->setFont(ArialFont(LargeFont, true));
+  return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, QRect place,
+                        int fontSize) {
+  auto* button = Place(new QPushButton(QString::fromLatin1(caption), parent), name, place.x(),
+                       place.y(), place.width(), place.height());
+  button->setFont(ArialFont(fontSize, true));
+  button->setAutoDefault(false);
+  return button;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(ProgramState& state, Transceiver& transceiver, AppEnvironment environment,
+                     QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      state_(state),
+      transceiver_(transceiver),
+      environment_(std::move(environment)) {
+  setObjectName(QStringLiteral("MainForm"));
+  setWindowTitle(QStringLiteral("Tarvelin v2.2"));
+  setWindowIcon(TarvelinIcon());
+  setFont(ArialFont(SmallFont, true));
+  setFixedSize(ClientWidth, ClientHeight);
+  move(756, 144);
+
+  CreateFileGroup();
+  CreateDeviceGroup();
+  CreateTransmitterGroup();
+  statusBar_ = Place(new StatusBar(this), "StatusBar", 0, 434, ClientWidth, 25);
+  SetFocusOrder();
+
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, cancelButton_, &QPushButton::click);
+
+  transceiver_.SetPortErrorReporter([this](const std::string& text) {
+    environment_.Boxes->ShowError(this, QStringLiteral("Error"), ToQt(text));
+  });
+  operations_ = std::make_unique<DeviceOperations>(state_, transceiver_, *this);
+}
+
+TMainForm::~TMainForm() {
+  operations_.reset();
+  transceiver_.SetPortErrorReporter(nullptr);
+}
+
+void TMainForm::CreateFileGroup() {
+  fileGroupBox_ = MakeGroupBox(this, "FileGroupBox", "Source File", {8, 8, 329, 89});
+  QFrame* fileNamePanel = MakePanel(fileGroupBox_, "FileNamePanel", {8, 16, 313, 25}, false);
+  fileNameLabel_ = MakeLabel(fileNamePanel, "FileNameLabel", QString(), {0, 4, 309, 16});
+  openFileButton_ =
+      MakeButton(fileGroupBox_, "OpenFileButton", "Open File", {236, 52, 75, 25}, SmallFont);
+  openFileButton_->setEnabled(false);
+  aboutButton_ = MakeButton(fileGroupBox_, "AboutButton", "?", {16, 52, 25, 25}, LargeFont);
+  connect(openFileButton_, &QPushButton::clicked, this, &TMainForm::OpenFileButtonClick);
+  connect(aboutButton_, &QPushButton::clicked, this, &TMainForm::AboutButtonClick);
+}
+
+void TMainForm::CreateDeviceGroup() {
+  QGroupBox* group = MakeGroupBox(this, "DeviceGroupBox", "Device", {8, 100, 329, 117});
+  QFrame* devicePanel = MakePanel(group, "DevicePanel", {8, 16, 153, 93}, false);
+  deviceComboBox_ = Place(new QComboBox(devicePanel), "DeviceComboBox", 16, 36, 117, 20);
+  deviceComboBox_->setFont(ArialFont(SmallFont, true));
+  deviceComboBox_->setEditable(false);
+  deviceComboBox_->setMaxVisibleItems(DeviceListEntries);
+  deviceComboBox_->setItemDelegate(new EntryHeightDelegate(DeviceListEntryHeight, deviceComboBox_));
+  deviceComboBox_->setEnabled(false);
+  // activated, not currentIndexChanged: picking the same device again identifies it
+  // again, which is the way back after a device was lost.
+  connect(deviceComboBox_, &QComboBox::activated, this, &TMainForm::DeviceComboBoxChange);
+
+  QFrame* typePanel = MakePanel(group, "DeviceTypePanel", {164, 16, 157, 93}, false);
+  deviceTypeStaticText_ = MakeLabel(typePanel, "DeviceTypeStaticText", QString(), {8, 8, 137, 21});
+  deviceTypeStaticText_->setAlignment(Qt::AlignCenter);
+  deviceTypeStaticText_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  QFrame* connectPanel = MakePanel(typePanel, "ConnectPanel", {8, 36, 137, 45}, true);
+  connectLamp_ = Place(new QLabel(connectPanel), "ConnectLamp", 12, 8, LampsList::ImageSize,
+                       LampsList::ImageSize);
+  connectLamp_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  MakeLabel(connectPanel, "ConnectLabel", QStringLiteral("Connect"), {56, 12, 61, 25});
+}
+
+void TMainForm::CreateTransmitterGroup() {
+  QGroupBox* group = MakeGroupBox(this, "TransmitterGroupBox", "Transceiver", {8, 220, 329, 213});
+  progressBar_ = Place(new QProgressBar(group), "ProgressBar", 8, 20, 229, 25);
+  progressBar_->setRange(0, 100);
+  progressBar_->setValue(0);
+  progressBar_->setTextVisible(false);
+  cancelButton_ = MakeButton(group, "CancelButton", "Cancel", {244, 20, 75, 25}, SmallFont);
+  cancelButton_->setIcon(CancelGlyph());
+  connect(cancelButton_, &QPushButton::clicked, this, [this] { operations_->CancelButtonClick(); });
+
+  QGroupBox* flash = MakeGroupBox(group, "FlashGroupBox", "Flash", {8, 48, 313, 77});
+  QFrame* flashPanel = MakePanel(flash, "FlashPanel", {12, 20, 289, 45}, true);
+  writeFlashButton_ = CreateOperationButton(flashPanel, "WriteFlashButton", "Write", 12, 76);
+  readFlashButton_ = CreateOperationButton(flashPanel, "ReadFlashButton", "Read", 104, 76);
+  verifyFlashButton_ = CreateOperationButton(flashPanel, "VerifyFlashButton", "Verify", 196, 75);
+
+  QGroupBox* eep = MakeGroupBox(group, "EEPGroupBox", "EEPROM", {8, 128, 313, 77});
+  QFrame* eepPanel = MakePanel(eep, "EepPanel", {12, 20, 289, 45}, true);
+  writeEEPButton_ = CreateOperationButton(eepPanel, "WriteEEPButton", "Write", 12, 76);
+  readEEPButton_ = CreateOperationButton(eepPanel, "ReadEEPButton", "Read", 104, 76);
+  verifyEEPButton_ = CreateOperationButton(eepPanel, "VerifyEEPButton", "Verify", 196, 76);
+
+  connect(writeFlashButton_, &QPushButton::clicked, this,
+          [this] { operations_->WriteFlashButtonClick(); });
+  connect(readFlashButton_, &QPushButton::clicked, this,
+          [this] { operations_->ReadFlashButtonClick(); });
+  connect(verifyFlashButton_, &QPushButton::clicked, this,
+          [this] { operations_->VerifyFlashButtonClick(); });
+  connect(writeEEPButton_, &QPushButton::clicked, this,
+          [this] { operations_->WriteEEPButtonClick(); });
+  connect(readEEPButton_, &QPushButton::clicked, this,
+          [this] { operations_->ReadEEPButtonClick(); });
+  connect(verifyEEPButton_, &QPushButton::clicked, this,
+          [this] { operations_->VerifyEEPButtonClick(); });
+}
+
+QPushButton* TMainForm::CreateOperationButton(QFrame* panel, const char* name, const char* caption,
+                                              int left, int width) {
+  QPushButton* button = MakeButton(panel, name, caption, {left, 8, width, 25}, LargeFont);
+  button->setEnabled(false);
+  return button;
+}
+
+void TMainForm::SetFocusOrder() {
+  QWidget* const order[] = {
+      openFileButton_,  aboutButton_,       deviceComboBox_, cancelButton_,  writeFlashButton_,
+      readFlashButton_, verifyFlashButton_, writeEEPButton_, readEEPButton_, verifyEEPButton_};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void TMainForm::SetAboutForm(TAboutForm* about) { about_ = about; }
+
+void TMainForm::AboutButtonClick() {
+  if (about_ != nullptr) about_->exec();
+}
+
+void TMainForm::DeviceComboBoxChange(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= state_.ItemAddresses.size()) return;
+  IdentifyDevice(state_, transceiver_, *this, state_.ItemAddresses[static_cast<std::size_t>(index)],
+                 environment_.ModelDirectory);
+}

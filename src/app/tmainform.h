@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "app/appenvironment.h"
+#include "app/lampslist.h"
+#include "operations/shell.h"
+
+class DeviceOperations;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class StatusBar;
+class TAboutForm;
+class Transceiver;
+struct ProgramState;
+
+// The main window. Its controls carry their names (findChild by "WriteFlashButton"),
+// places and sizes in pixels; it implements the Shell that the operations report to,
+// and its buttons start the operations. It never owns the port or the protocol.
+class TMainForm : public QWidget, public Shell {
+  Q_OBJECT
+ public:
+  static constexpr int ClientWidth = 345;
+  static constexpr int ClientHeight = 459;
+
+  // Builds the window in its design state (the open button and the device list still
+  // disabled). The state, the transceiver and the environment's boxes and dialogs
+  // must outlive the window.
+  TMainForm(ProgramState& state, Transceiver& transceiver, AppEnvironment environment,
+            QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // The start-up: reads config.cfg, opens the port, fills the device list from
+  // items.cfg, loads prefix.cfg and enables the window. False after the reason has
+  // been shown (a box, or the port's own box); the program then ends with exit code 0.
+  bool StartUp();
+
+  // The box that the "?" button shows; null shows nothing.
+  void SetAboutForm(TAboutForm* about);
+  DeviceOperations& Operations() { return *operations_; }
+
+  // Shell.
+  void ShowError(const std::string& text) override;
+  bool AskYesNo(const std::string& text) override;
+  void SetLamp(std::uint8_t index) override;
+  void DisableCommands() override;
+  void RestoreControls() override;
+  void SetStatusText(const std::string& text) override;
+  void SetProgressMaximum(int maximum) override;
+  void SetProgress(int position) override;
+  void ShowDeviceText(const std::string& text) override;
+  void SetSaveDialog(const std::string& filter, const std::string& defaultExtension) override;
+  void SaveReadData() override;
+  void Beep() override;
+
+  // The lamp index last drawn.
+  std::uint8_t LampIndex() const { return lampIndex_; }
+
+ private:
+  void CreateFileGroup();
+  void CreateDeviceGroup();
+  void CreateTransmitterGroup();
+  QPushButton* CreateOperationButton(QFrame* panel, const char* name, const char* caption, int left,
+                                     int width);
+  void SetFocusOrder();
+  void ShowFileName(const std::string& path);
+  bool FillDeviceList(const std::string& directory);
+
+  void OpenFileButtonClick();
+  void AboutButtonClick();
+  void DeviceComboBoxChange(int index);
+
+  ProgramState& state_;
+  Transceiver& transceiver_;
+  AppEnvironment environment_;
+  LampsList lampsList_;
+  std::uint8_t lampIndex_ = 0;
+  QString saveFilter_;
+  QString saveExtension_;
+  TAboutForm* about_ = nullptr;
+
+  QGroupBox* fileGroupBox_ = nullptr;
+  QLabel* fileNameLabel_ = nullptr;
+  QPushButton* openFileButton_ = nullptr;
+  QPushButton* aboutButton_ = nullptr;
+  QComboBox* deviceComboBox_ = nullptr;
+  QLabel* deviceTypeStaticText_ = nullptr;
+  QLabel* connectLamp_ = nullptr;
+  QProgressBar* progressBar_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
+  QPushButton* writeFlashButton_ = nullptr;
+  QPushButton* readFlashButton_ = nullptr;
+  QPushButton* verifyFlashButton_ = nullptr;
+  QPushButton* writeEEPButton_ = nullptr;
+  QPushButton* readEEPButton_ = nullptr;
+  QPushButton* verifyEEPButton_ = nullptr;
+  StatusBar* statusBar_ = nullptr;
+
+  std::unique_ptr<DeviceOperations> operations_;
+};

@@ -1,0 +1,62 @@
+// The source file: opening it, and saving the data just read.
+#include <QLabel>
+
+#include "app/filedialogs.h"
+#include "app/fileextension.h"
+#include "app/fitpathtowidth.h"
+#include "app/qtext.h"
+#include "app/tmainform.h"
+#include "image/configtext.h"
+#include "operations/programstate.h"
+
+namespace {
+
+const QString OpenFilter = QStringLiteral("Intel HEX format|*.hex; *.eep");
+const QString JustRead = QStringLiteral("Noname (just read)");
+constexpr int OutcomePanel = 2;
+
+}  // namespace
+
+void TMainForm::ShowFileName(const std::string& path) {
+  fileNameLabel_->setText(
+      FitPathToWidth(ToQt(path), fileNameLabel_->font(), fileNameLabel_->width()));
+}
+
+void TMainForm::OpenFileButtonClick() {
+  const std::optional<std::string> path = environment_.Dialogs->GetOpenFileName(this, OpenFilter);
+  if (!path) return;
+  fileNameLabel_->clear();
+  state_.FlashFileLoaded = false;
+  state_.EepromFileLoaded = false;
+  RestoreControls();
+  state_.SourceLines.clear();
+  try {
+    state_.SourceLines = ReadTextFile(*path);
+  } catch (const FileOpenError& error) {
+    ShowError(error.what());
+    return;
+  }
+  ShowFileName(*path);
+  SetStatusText("");
+  const std::string extension = FileExtension(*path);
+  state_.FlashFileLoaded = extension == ".hex";
+  state_.EepromFileLoaded = extension == ".eep";
+  RestoreControls();
+}
+
+void TMainForm::SaveReadData() {
+  state_.ImageBuffer.SaveHex(state_.SourceLines);
+  fileNameLabel_->setText(JustRead);
+  const std::optional<std::string> path =
+      environment_.Dialogs->GetSaveFileName(this, saveFilter_, saveExtension_);
+  if (path) {
+    // Written beside the target and renamed over it only when complete, so a failed
+    // save leaves the file that was there untouched.
+    if (WriteTextFile(*path, state_.SourceLines)) {
+      ShowFileName(*path);
+    } else {
+      ShowError("Saving the file " + *path + " caused an error");
+    }
+  }
+  RestoreControls();
+}

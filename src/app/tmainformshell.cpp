@@ -1,0 +1,75 @@
+// The window's side of the Shell: what the operations and the identification report.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/messageboxes.h"
+#include "app/qtext.h"
+#include "app/statusbar.h"
+#include "app/tmainform.h"
+#include "link/transceiver.h"
+#include "operations/programstate.h"
+
+namespace {
+
+const QString BoxCaption = QStringLiteral("Tarvelin v2.1");
+constexpr int OutcomePanel = 2;
+
+}  // namespace
+
+void TMainForm::ShowError(const std::string& text) {
+  environment_.Boxes->ShowError(this, BoxCaption, ToQt(text));
+}
+
+bool TMainForm::AskYesNo(const std::string& text) {
+  return environment_.Boxes->AskYesNo(this, BoxCaption, ToQt(text));
+}
+
+void TMainForm::SetLamp(std::uint8_t index) {
+  lampIndex_ = index;
+  connectLamp_->setPixmap(lampsList_.Image(index));
+  connectLamp_->repaint();
+}
+
+void TMainForm::DisableCommands() {
+  for (QPushButton* button : {readFlashButton_, writeFlashButton_, verifyFlashButton_,
+                              readEEPButton_, writeEEPButton_, verifyEEPButton_, openFileButton_})
+    button->setEnabled(false);
+}
+
+void TMainForm::RestoreControls() {
+  readFlashButton_->setEnabled(state_.Connected);
+  writeFlashButton_->setEnabled(state_.Connected && state_.FlashFileLoaded);
+  verifyFlashButton_->setEnabled(state_.Connected && state_.FlashFileLoaded);
+  readEEPButton_->setEnabled(state_.Connected);
+  writeEEPButton_->setEnabled(state_.Connected && state_.EepromFileLoaded);
+  verifyEEPButton_->setEnabled(state_.Connected && state_.EepromFileLoaded);
+  openFileButton_->setEnabled(true);
+  transceiver_.StopListening();
+  progressBar_->setValue(0);
+}
+
+void TMainForm::SetStatusText(const std::string& text) {
+  statusBar_->SetText(OutcomePanel, ToQt(text));
+}
+
+void TMainForm::SetProgressMaximum(int maximum) { progressBar_->setMaximum(maximum); }
+
+void TMainForm::SetProgress(int position) {
+  progressBar_->setValue(position);
+  progressBar_->repaint();
+}
+
+void TMainForm::ShowDeviceText(const std::string& text) {
+  deviceTypeStaticText_->setText(ToQt(text));
+  deviceTypeStaticText_->repaint();
+}
+
+void TMainForm::SetSaveDialog(const std::string& filter, const std::string& defaultExtension) {
+  saveFilter_ = ToQt(filter);
+  saveExtension_ = ToQt(defaultExtension);
+}
+
+void TMainForm::Beep() { QApplication::beep(); }

@@ -1,0 +1,65 @@
+// The start-up: configuration files, the port, the device list, the prefix.
+#include <QComboBox>
+#include <QPushButton>
+
+#include "app/qtext.h"
+#include "app/statusbar.h"
+#include "app/tmainform.h"
+#include "link/transceiver.h"
+#include "operations/programstate.h"
+#include "operations/startupconfig.h"
+
+bool TMainForm::StartUp() {
+  const std::string& directory = environment_.ConfigDirectory;
+  transceiver_.StopListening();
+  PortSettings settings;
+  try {
+    settings = ReadPortSettings(directory);
+  } catch (const StartupError& error) {
+    ShowError(error.what());
+    return false;
+  }
+  if (!transceiver_.Open(settings.Port, settings.Baudrate)) return false;
+  SetLamp(0);
+  statusBar_->SetText(0, ToQt("Port " + settings.Port));
+  statusBar_->SetText(1, ToQt("Baud Rate " + std::to_string(settings.Baudrate) + " bps"));
+  if (!FillDeviceList(directory)) return false;
+
+  std::optional<DataContainer> prefix;
+  try {
+    prefix = ReadPrefixBytes(directory);
+  } catch (const StartupError& error) {
+    ShowError(error.what());
+    return false;
+  }
+  if (prefix && !transceiver_.SetPrefix(*prefix)) {
+    ShowError(std::string("File ") + PrefixFileName + " format error\nThe prefix of " +
+              std::to_string(prefix->Length()) + " bytes does not fit the transmit buffer");
+    return false;
+  }
+
+  state_.SourceLines.clear();
+  deviceComboBox_->setEnabled(true);
+  openFileButton_->setEnabled(true);
+  state_.Connected = false;
+  state_.FlashFileLoaded = false;
+  state_.EepromFileLoaded = false;
+  return true;
+}
+
+bool TMainForm::FillDeviceList(const std::string& directory) {
+  std::vector<DeviceItem> items;
+  try {
+    items = ReadDeviceItems(directory);
+  } catch (const StartupError& error) {
+    ShowError(error.what());
+    return false;
+  }
+  state_.ItemAddresses.assign(items.size(), 0);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    deviceComboBox_->addItem(ToQt(items[i].Name));
+    state_.ItemAddresses[i] = items[i].Address;
+  }
+  deviceComboBox_->setCurrentIndex(-1);
+  return true;
+}
