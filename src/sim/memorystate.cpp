@@ -1,0 +1,36 @@
+#include "sim/memorystate.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+bool LoadMemoryState(const std::string& path, std::vector<std::uint8_t>& memory) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t count = std::min(bytes.size(), memory.size());
+  for (std::size_t i = 0; i < count; ++i) memory[i] = static_cast<std::uint8_t>(bytes[i]);
+  return true;
+}
+
+bool SaveMemoryState(const std::string& path, const std::vector<std::uint8_t>& memory, std::string& error) {
+  const std::string temporary = path + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(memory.data()), static_cast<std::streamsize>(memory.size()));
+    out.close();
+    if (!out) {
+      error = "cannot write " + temporary;
+      return false;
+    }
+  }
+  std::error_code code;
+  std::filesystem::rename(temporary, path, code);
+  if (code) {
+    error = "cannot rename " + temporary + " to " + path + ": " + code.message();
+    std::filesystem::remove(temporary, code);
+    return false;
+  }
+  return true;
+}

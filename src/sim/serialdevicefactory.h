@@ -1,0 +1,10 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "link/serialdevice.h"
+
+// The device behind a port name, for COMport::SetDeviceFactory: the simulated bus for
+// "sim:<file>", the real termios port for every other name. Never null.
+std::unique_ptr<SerialDevice> MakeSerialDevice(const std::string& name);

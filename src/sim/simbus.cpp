@@ -1,0 +1,467 @@
+#include "sim/simbus.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+#include "sim/busfile.h"
+#include "sim/memorystate.h"
+
+namespace {
+
+constexpr const char* PortPrefix = "sim:";
+constexpr int BitsPerCharacter = 11;
+constexpr int ChunkGapCharacters = 3;
+// Beyond this a Read timeout counts as no limit (and time points cannot overflow).
+constexpr std::chrono::hours LongestTimeout(24);
+
+std::string DefaultModelsDir() {
+  std::error_code code;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", code);
+  return (exe.parent_path() / "AVR_signatures").string();
+}
+
+std::string StatePath(const std::string& dir, std::uint8_t address, const char* memory) {
+  return (std::filesystem::path(dir) / (std::to_string(address) + "-" + memory + ".bin")).string();
+}
+
+std::chrono::microseconds CeilMicroseconds(std::chrono::steady_clock::duration d) {
+  return std::max(std::chrono::microseconds(1), std::chrono::ceil<std::chrono::microseconds>(d));
+}
+
+}  // namespace
+
+// A device on the bus with what it still has to send.
+struct SimBus::Station {
+  explicit Station(const LoaderSetup& setup) : Device(setup) {}
+
+  struct Pending {
+    TxSegment Segment;
+    // The arrival of the host character that caused the answer this segment starts;
+    // unset for the later segments of an answer.
+    std::optional<Clock::time_point> Anchor;
+  };
+
+  LoaderDevice Device;
+  std::string StateDir;
+  std::deque<Pending> Out;
+  Clock::time_point LastEnd;  // its last character sent so far leaves the line
+};
+
+SimBus::SimBus() : fromFile_(true) { SetCharacterTimes(); }
+
+SimBus::SimBus(const SimBusOptions& options) : fromFile_(false) {
+  if (options.TimeScale > 0 && options.TimeScale <= 1000) scale_ = options.TimeScale;
+  SetCharacterTimes();
+}
+
+SimBus::~SimBus() { Close(); }
+
+bool SimBus::Open(const std::string& name, std::int32_t baud) {
+  std::lock_guard lock(mutex_);
+  if (open_) {
+    lastError_ = "the simulated bus is already open";
+    return false;
+  }
+  if (baud <= 0) {
+    lastError_ = "baud rate " + std::to_string(baud) + " is not above 0";
+    return false;
+  }
+  if (fromFile_ && !BuildFromFile(name)) return false;
+  lastError_.clear();
+  baud_ = baud;
+  const Clock::time_point now = Clock::now();
+  epoch_ = now;
+  lineOrigin_ = {};
+  SetCharacterTimes();
+  for (auto& station : stations_) {
+    station->Device.Reset();
+    station->Out.clear();
+    station->LastEnd = now;
+  }
+  toDevices_.clear();
+  toHost_.clear();
+  log_.clear();
+  lineFree_ = hostSent_ = now;
+  parity_ = Parity::None;
+  interrupt_ = false;
+  lastReadGotData_ = false;
+  open_ = true;
+  return true;
+}
+
+bool SimBus::BuildFromFile(const std::string& name) {
+  if (name.rfind(PortPrefix, 0) != 0) {
+    lastError_ = "'" + name + "' is not a simulated bus (sim:<file>)";
+    return false;
+  }
+  BusFile bus;
+  if (!ReadBusFile(name.substr(std::string(PortPrefix).size()), DefaultModelsDir(), bus, lastError_)) return false;
+  std::vector<std::unique_ptr<Station>> stations;
+  for (const BusDevice& device : bus.Devices) {
+    stations.push_back(std::make_unique<Station>(device.Setup));
+    stations.back()->StateDir = device.StateDir;
+    if (!LoadState(*stations.back())) return false;
+  }
+  stations_ = std::move(stations);
+  if (bus.TimeScale) scale_ = *bus.TimeScale;
+  return true;
+}
+
+bool SimBus::LoadState(Station& station) {
+  if (station.StateDir.empty()) return true;
+  std::error_code code;
+  std::filesystem::create_directories(station.StateDir, code);
+  if (code) {
+    lastError_ = "cannot make the state directory " + station.StateDir + ": " + code.message();
+    return false;
+  }
+  LoaderDevice& device = station.Device;
+  std::vector<std::uint8_t> memory = device.Flash();
+  if (LoadMemoryState(StatePath(station.StateDir, device.Address(), "flash"), memory)) device.SetFlash(memory);
+  memory = device.Eeprom();
+  if (LoadMemoryState(StatePath(station.StateDir, device.Address(), "eeprom"), memory)) device.SetEeprom(memory);
+  return true;
+}
+
+void SimBus::SaveState(Station& station) {
+  if (station.StateDir.empty()) return;
+  const LoaderDevice& device = station.Device;
+  std::string why;
+  if (!SaveMemoryState(StatePath(station.StateDir, device.Address(), "flash"), device.Flash(), why) ||
+      !SaveMemoryState(StatePath(station.StateDir, device.Address(), "eeprom"), device.Eeprom(), why)) {
+    lastError_ = why;
+  }
+}
+
+std::string SimBus::CheckBusFile(const std::string& name) {
+  if (name.rfind(PortPrefix, 0) != 0) return "'" + name + "' is not a simulated bus (sim:<file>)";
+  BusFile bus;
+  std::string error;
+  if (!ReadBusFile(name.substr(std::string(PortPrefix).size()), DefaultModelsDir(), bus, error)) return error;
+  return {};
+}
+
+void SimBus::Close() {
+  std::lock_guard lock(mutex_);
+  if (!open_) return;
+  Advance(Clock::now());
+  for (auto& station : stations_) {
+    SaveState(*station);
+    station->Out.clear();
+    station->Device.Reset();
+  }
+  toDevices_.clear();
+  toHost_.clear();
+  open_ = false;
+  changed_.notify_all();
+}
+
+bool SimBus::IsOpen() const {
+  std::lock_guard lock(mutex_);
+  return open_;
+}
+
+bool SimBus::SetParity(Parity parity) {
+  std::unique_lock lock(mutex_);
+  while (open_ && Clock::now() < hostSent_) changed_.wait_until(lock, hostSent_);
+  if (!open_) return false;
+  parity_ = parity;
+  return true;
+}
+
+bool SimBus::Write(const std::uint8_t* data, std::size_t count) {
+  std::lock_guard lock(mutex_);
+  if (!open_) return false;
+  const Clock::time_point now = Clock::now();
+  Advance(now);
+  const bool ninth = parity_ == Parity::Mark;
+  Clock::time_point start = std::max(now, lineFree_);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Clock::time_point end = start + characterWall_;
+    toDevices_.push_back({end, data[i], ninth});
+    Log({start, end, data[i], ninth, true});
+    start = end;
+  }
+  lineFree_ = std::max(lineFree_, start);
+  hostSent_ = std::max(hostSent_, start);
+  changed_.notify_all();
+  return true;
+}
+
+ReadResult SimBus::Read(std::uint8_t* buffer, std::size_t max, std::chrono::microseconds timeout) {
+  std::unique_lock lock(mutex_);
+  const Clock::time_point called = Clock::now();
+  const bool limited = timeout >= std::chrono::microseconds(0) && timeout < LongestTimeout;
+  const Clock::time_point reference = lastReadGotData_ ? lastArrival_ : called;
+  const Clock::time_point deadline = limited ? reference + timeout : Clock::time_point::max();
+  const Clock::duration splitGap = limited ? Clock::duration(timeout) : Clock::duration(ChunkGapCharacters * characterWall_);
+  lastReadGotData_ = false;
+  for (;;) {
+    if (interrupt_) {
+      interrupt_ = false;
+      return {ReadStatus::Interrupted, 0};
+    }
+    if (!open_) return {ReadStatus::Failed, 0};
+    const Clock::time_point now = Clock::now();
+    Advance(now);
+    if (!toHost_.empty() && toHost_.front().End <= now) {
+      if (toHost_.front().End > deadline || max == 0) return {ReadStatus::Timeout, 0};
+      std::size_t count = 0;
+      Clock::time_point previous = toHost_.front().End;
+      while (count < max && !toHost_.empty() && toHost_.front().End <= now && toHost_.front().End - previous <= splitGap) {
+        previous = toHost_.front().End;
+        buffer[count++] = toHost_.front().Byte;
+        toHost_.pop_front();
+      }
+      lastReadGotData_ = true;
+      lastArrival_ = previous;
+      return {ReadStatus::Data, count};
+    }
+    if (now >= deadline) return {ReadStatus::Timeout, 0};
+    Clock::time_point wake = std::min(deadline, NextEventTime());
+    if (!toHost_.empty()) wake = std::min(wake, toHost_.front().End);
+    if (wake == Clock::time_point::max()) {
+      changed_.wait(lock);
+    } else {
+      changed_.wait_until(lock, wake);
+    }
+  }
+}
+
+void SimBus::Interrupt() {
+  std::lock_guard lock(mutex_);
+  interrupt_ = true;
+  changed_.notify_all();
+}
+
+std::chrono::microseconds SimBus::CharacterTime() const {
+  std::lock_guard lock(mutex_);
+  return CeilMicroseconds(characterWall_);
+}
+
+std::chrono::microseconds SimBus::ChunkGap() const {
+  std::lock_guard lock(mutex_);
+  return CeilMicroseconds(ChunkGapCharacters * characterWall_);
+}
+
+std::string SimBus::LastError() const {
+  std::lock_guard lock(mutex_);
+  return lastError_;
+}
+
+void SimBus::SetTimeScale(double scale) {
+  std::lock_guard lock(mutex_);
+  if (!(scale > 0 && scale <= 1000)) return;
+  // Rebase the line clock so that device times stay monotonic across the change.
+  const Clock::time_point now = Clock::now();
+  lineOrigin_ = LineTime(now);
+  epoch_ = now;
+  scale_ = scale;
+  SetCharacterTimes();
+}
+
+double SimBus::TimeScale() const {
+  std::lock_guard lock(mutex_);
+  return scale_;
+}
+
+void SimBus::SetCharacterTimes() {
+  characterLine_ = std::chrono::nanoseconds(1'000'000'000LL * BitsPerCharacter / baud_);
+  characterWall_ = Scaled(characterLine_);
+  for (auto& station : stations_) station->Device.SetCharacterTime(characterLine_);
+}
+
+SimBus::Clock::duration SimBus::Scaled(std::chrono::nanoseconds lineTime) const {
+  return std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double, std::nano>(static_cast<double>(lineTime.count()) * scale_));
+}
+
+std::chrono::nanoseconds SimBus::LineTime(Clock::time_point at) const {
+  const auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(at - epoch_);
+  return lineOrigin_ + std::chrono::nanoseconds(static_cast<long long>(static_cast<double>(wall.count()) / scale_));
+}
+
+void SimBus::AddDevice(const LoaderSetup& setup) {
+  auto station = std::make_unique<Station>(setup);
+  std::lock_guard lock(mutex_);
+  station->Device.SetCharacterTime(characterLine_);
+  station->LastEnd = Clock::now();
+  stations_.push_back(std::move(station));
+}
+
+std::vector<std::uint8_t> SimBus::Addresses() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::uint8_t> addresses;
+  for (const auto& station : stations_) addresses.push_back(station->Device.Address());
+  return addresses;
+}
+
+const SimBus::Station& SimBus::Find(std::uint8_t address) const {
+  for (const auto& station : stations_) {
+    if (station->Device.Address() == address) return *station;
+  }
+  throw std::out_of_range("no simulated device at address " + std::to_string(address));
+}
+
+SimBus::Station& SimBus::Find(std::uint8_t address) {
+  return const_cast<Station&>(static_cast<const SimBus&>(*this).Find(address));
+}
+
+void SimBus::WithDevice(std::uint8_t address, const std::function<void(LoaderDevice&)>& use) {
+  std::lock_guard lock(mutex_);
+  if (open_) Advance(Clock::now());
+  use(Find(address).Device);
+}
+
+void SimBus::SetFaults(std::uint8_t address, const LoaderFaults& faults) {
+  WithDevice(address, [&](LoaderDevice& device) { device.Faults() = faults; });
+}
+
+void SimBus::SetTimings(std::uint8_t address, const LoaderTimings& timings) {
+  WithDevice(address, [&](LoaderDevice& device) { device.Timings() = timings; });
+}
+
+std::vector<std::uint8_t> SimBus::Flash(std::uint8_t address) const {
+  std::vector<std::uint8_t> memory;
+  const_cast<SimBus*>(this)->WithDevice(address, [&](LoaderDevice& device) { memory = device.Flash(); });
+  return memory;
+}
+
+std::vector<std::uint8_t> SimBus::Eeprom(std::uint8_t address) const {
+  std::vector<std::uint8_t> memory;
+  const_cast<SimBus*>(this)->WithDevice(address, [&](LoaderDevice& device) { memory = device.Eeprom(); });
+  return memory;
+}
+
+LoaderCounters SimBus::Counters(std::uint8_t address) const {
+  LoaderCounters counters;
+  const_cast<SimBus*>(this)->WithDevice(address, [&](LoaderDevice& device) { counters = device.Counters(); });
+  return counters;
+}
+
+std::vector<WireCharacter> SimBus::WireLog() const {
+  std::lock_guard lock(mutex_);
+  if (open_) const_cast<SimBus*>(this)->Advance(Clock::now());
+  return {log_.begin(), log_.end()};
+}
+
+std::vector<WireCharacter> SimBus::HostCharacters() const {
+  std::vector<WireCharacter> all = WireLog();
+  std::erase_if(all, [](const WireCharacter& c) { return !c.FromHost; });
+  return all;
+}
+
+std::vector<WireCharacter> SimBus::DeviceCharacters() const {
+  std::vector<WireCharacter> all = WireLog();
+  std::erase_if(all, [](const WireCharacter& c) { return c.FromHost; });
+  return all;
+}
+
+void SimBus::ClearWireLog() {
+  std::lock_guard lock(mutex_);
+  log_.clear();
+}
+
+void SimBus::SetWireLogLimit(std::size_t limit) {
+  std::lock_guard lock(mutex_);
+  logLimit_ = limit;
+  while (log_.size() > logLimit_) log_.pop_front();
+}
+
+void SimBus::Log(const WireCharacter& character) {
+  if (logLimit_ == 0) return;
+  log_.push_back(character);
+  if (log_.size() > logLimit_) log_.pop_front();
+}
+
+bool SimBus::Quiet(Clock::time_point now) const {
+  if (!toDevices_.empty() || lineFree_ > now) return false;
+  return std::all_of(stations_.begin(), stations_.end(), [](const auto& s) { return s->Out.empty(); });
+}
+
+bool SimBus::WaitQuiet(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  const Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    if (!open_) return false;
+    const Clock::time_point now = Clock::now();
+    Advance(now);
+    if (Quiet(now)) return true;
+    if (now >= deadline) return false;
+    Clock::time_point wake = std::min(deadline, NextEventTime());
+    if (lineFree_ > now) wake = std::min(wake, lineFree_);
+    changed_.wait_until(lock, wake);
+  }
+}
+
+SimBus::Clock::time_point SimBus::HeadStart(const Station& station) const {
+  const Station::Pending& head = station.Out.front();
+  const Clock::duration delay = Scaled(head.Segment.Delay);
+  if (head.Anchor) return std::max(*head.Anchor + delay, station.LastEnd);
+  return station.LastEnd + delay;
+}
+
+SimBus::Clock::time_point SimBus::NextEventTime() const {
+  Clock::time_point next = toDevices_.empty() ? Clock::time_point::max() : toDevices_.front().End;
+  for (const auto& station : stations_) {
+    if (!station->Out.empty()) next = std::min(next, HeadStart(*station));
+  }
+  return next;
+}
+
+// Runs the line up to now: host characters reach the devices at their arrival, device
+// answers go on the line when due, all in time order. Every time comes from the line's
+// own schedule, never from when this runs, so a late caller sees the same history.
+void SimBus::Advance(Clock::time_point now) {
+  for (;;) {
+    Clock::time_point next = toDevices_.empty() ? Clock::time_point::max() : toDevices_.front().End;
+    Station* due = nullptr;
+    for (auto& station : stations_) {
+      if (station->Out.empty()) continue;
+      const Clock::time_point start = HeadStart(*station);
+      if (start < next) {
+        next = start;
+        due = station.get();
+      }
+    }
+    if (next > now) return;
+    if (due == nullptr) {
+      DeliverHostCharacter();
+    } else {
+      PlaceSegment(*due, next);
+    }
+  }
+}
+
+void SimBus::DeliverHostCharacter() {
+  const HostCharacter c = toDevices_.front();
+  toDevices_.pop_front();
+  std::vector<TxSegment> answer;
+  for (auto& station : stations_) {
+    answer.clear();
+    station->Device.Receive(c.Byte, c.NinthBit, LineTime(c.End), answer);
+    for (std::size_t i = 0; i < answer.size(); ++i) {
+      station->Out.push_back({std::move(answer[i]), i == 0 ? std::optional<Clock::time_point>(c.End) : std::nullopt});
+    }
+    if (station->Device.TakeWriteEnded()) SaveState(*station);
+  }
+}
+
+void SimBus::PlaceSegment(Station& station, Clock::time_point due) {
+  const std::vector<std::uint8_t> bytes = std::move(station.Out.front().Segment.Bytes);
+  station.Out.pop_front();
+  if (bytes.empty()) {
+    station.LastEnd = due;
+    return;
+  }
+  Clock::time_point start = std::max(due, lineFree_);
+  for (std::uint8_t byte : bytes) {
+    const Clock::time_point end = start + characterWall_;
+    toHost_.push_back({end, byte});
+    Log({start, end, byte, false, false});
+    start = end;
+  }
+  lineFree_ = start;
+  station.LastEnd = start;
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/serialdevice.h"
+#include "sim/loadercounters.h"
+#include "sim/loaderdevice.h"
+#include "sim/loadersetup.h"
+#include "sim/wirecharacter.h"
+
+// Settings of a bus built in code.
+struct SimBusOptions {
+  double TimeScale = 1.0;  // every time on the line is multiplied by it (0.01: a hundred times faster)
+};
+
+// The simulated bus: an in-process serial line with simulated loader devices on it.
+// Every host character goes to every device with its ninth bit (MARK 1, SPACE and none
+// 0); device characters come back. Each character takes 11 bits at the baud rate, times
+// the time scale; host and devices share the one line, so a character waits while the
+// line is busy. Nothing runs in the background: the bus works out what happened up to
+// the present whenever it is called, and a Read waits with deadlines, never spinning.
+//
+// Read behaves as if the reader were never late: a character is readable only once its
+// paced arrival time has come; one Read never returns characters across a pause in
+// their arrival longer than its timeout (ChunkGap for a Read without limit); and a Read
+// right after one that returned data counts its timeout from the arrival of the last
+// character returned. So the host's chunks follow the pauses on the line exactly, however
+// loaded the machine.
+//
+// Two ways to make one:
+// - SimBus() for Port=sim:<file>: Open reads the bus file (see docs/simulated-bus.md).
+// - SimBus(SimBusOptions) in tests: add devices with AddDevice; Open takes any name and
+//   reads no file.
+// All operations are safe to call from any thread.
+class SimBus : public SerialDevice {
+public:
+  using Clock = std::chrono::steady_clock;
+
+  SimBus();
+  explicit SimBus(const SimBusOptions& options);
+  ~SimBus() override;  // closes the bus (saves device memory to its state files)
+  SimBus(const SimBus&) = delete;
+  SimBus& operator=(const SimBus&) = delete;
+
+  // A file bus needs "sim:<file>"; it replaces its devices by the file's. The baud rate
+  // must be above 0. False with LastError set when the file is missing or malformed.
+  bool Open(const std::string& name, std::int32_t baud) override;
+  // Ends every exchange in progress, saves device memory to state files; the devices and
+  // their memory stay for reading back and for the next Open.
+  void Close() override;
+  bool IsOpen() const override;
+  // Waits until the host's earlier characters have left the line, then switches the
+  // ninth bit for what is written after. False when closed.
+  bool SetParity(Parity parity) override;
+  // Puts the bytes on the line with the parity in force; returns at once. False when closed.
+  bool Write(const std::uint8_t* data, std::size_t count) override;
+  // See the class comment. Failed when closed. An Interrupt made while no Read waits
+  // makes the next Read return Interrupted at once.
+  ReadResult Read(std::uint8_t* buffer, std::size_t max, std::chrono::microseconds timeout) override;
+  void Interrupt() override;
+  // 11 bits at the baud rate, times the time scale (at least 1 us).
+  std::chrono::microseconds CharacterTime() const override;
+  // Three character times: an in-process line has no USB latency to allow for.
+  std::chrono::microseconds ChunkGap() const override;
+
+  // Why the last Open (or a state file save) failed; empty when nothing failed.
+  std::string LastError() const;
+  // Checks the bus file of a port name "sim:<file>" as Open would: empty when fine,
+  // else the reason.
+  static std::string CheckBusFile(const std::string& name);
+
+  // Scales every time on the line from now on; 0 < scale <= 1000, others are ignored.
+  void SetTimeScale(double scale);
+  double TimeScale() const;
+
+  // Puts a device on the bus (also while open). On a file bus the next Open replaces the
+  // devices by those of the file. Throws std::invalid_argument for an impossible setup.
+  void AddDevice(const LoaderSetup& setup);
+  std::vector<std::uint8_t> Addresses() const;
+
+  // The device with this address (the first, if added twice), for reading back and for
+  // changing faults and timings. Each throws std::out_of_range for an unknown address.
+  void WithDevice(std::uint8_t address, const std::function<void(LoaderDevice&)>& use);
+  void SetFaults(std::uint8_t address, const LoaderFaults& faults);
+  void SetTimings(std::uint8_t address, const LoaderTimings& timings);
+  std::vector<std::uint8_t> Flash(std::uint8_t address) const;
+  std::vector<std::uint8_t> Eeprom(std::uint8_t address) const;
+  LoaderCounters Counters(std::uint8_t address) const;
+
+  // Every character on the line since Open (or ClearWireLog), in line order, at most
+  // the limit (default 262144; the oldest go first).
+  std::vector<WireCharacter> WireLog() const;
+  std::vector<WireCharacter> HostCharacters() const;
+  std::vector<WireCharacter> DeviceCharacters() const;
+  void ClearWireLog();
+  void SetWireLogLimit(std::size_t limit);
+
+  // Waits until nothing is on the line or due to be sent by a device; true when quiet,
+  // false after the timeout or when closed.
+  bool WaitQuiet(std::chrono::milliseconds timeout);
+
+private:
+  struct Station;
+  struct HostCharacter {
+    Clock::time_point End;
+    std::uint8_t Byte;
+    bool NinthBit;
+  };
+  struct DeviceCharacter {
+    Clock::time_point End;
+    std::uint8_t Byte;
+  };
+
+  void Advance(Clock::time_point now);
+  Clock::time_point NextEventTime() const;
+  Clock::time_point HeadStart(const Station& station) const;
+  void DeliverHostCharacter();
+  void PlaceSegment(Station& station, Clock::time_point due);
+  void Log(const WireCharacter& character);
+  void SaveState(Station& station);
+  bool LoadState(Station& station);
+  bool BuildFromFile(const std::string& name);
+  bool Quiet(Clock::time_point now) const;
+  Clock::duration Scaled(std::chrono::nanoseconds lineTime) const;
+  std::chrono::nanoseconds LineTime(Clock::time_point at) const;
+  void SetCharacterTimes();
+  const Station& Find(std::uint8_t address) const;
+  Station& Find(std::uint8_t address);
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  const bool fromFile_;
+  std::vector<std::unique_ptr<Station>> stations_;
+  std::deque<HostCharacter> toDevices_;
+  std::deque<DeviceCharacter> toHost_;
+  std::deque<WireCharacter> log_;
+  std::size_t logLimit_ = 262144;
+  std::string lastError_;
+
+  bool open_ = false;
+  bool interrupt_ = false;
+  Parity parity_ = Parity::None;
+  double scale_ = 1.0;
+  std::int32_t baud_ = 9600;
+  std::chrono::nanoseconds characterLine_{0};  // one character, unscaled
+  Clock::duration characterWall_{0};           // one character, scaled
+  Clock::time_point epoch_;                    // LineTime(epoch_) == lineOrigin_
+  std::chrono::nanoseconds lineOrigin_{0};
+  Clock::time_point lineFree_;
+  Clock::time_point hostSent_;                 // the host's last character has left the line
+  bool lastReadGotData_ = false;
+  Clock::time_point lastArrival_;
+};
