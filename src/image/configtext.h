@@ -22,12 +22,16 @@ public:
 };
 
 // Reads a whole file and splits it at CR LF, LF or CR; a line end at the very end
-// makes no extra line; text after a NUL is ignored. Throws FileOpenError.
+// makes no extra line; text after a NUL is ignored. Throws FileOpenError when the file
+// cannot be opened or read, or is a directory.
 TextLines ReadTextFile(const std::string& path);
 
 // Writes the lines, each followed by CR LF, to a temporary file beside path and renames
-// it over path only when complete, so a failed save never destroys the file that was
-// there. False on any failure (nothing at path changed).
+// it over path only when complete and flushed to disk, so a failed save never destroys
+// the file that was there. False on any failure (nothing at path changed, the temporary
+// file removed). A replaced file keeps its permissions; a new one gets 0666 less the
+// umask. A symbolic link at path stays a link: the file it names is replaced. An existing
+// file that is read-only for us, or is not a regular file, is refused (false).
 bool WriteTextFile(const std::string& path, const TextLines& lines);
 
 // Splits text into lines by the same rules as ReadTextFile.
@@ -40,9 +44,13 @@ std::string LineName(const std::string& line);
 // after its first "=", exactly as written. Empty when no line matches.
 std::string LookupValue(const TextLines& lines, const std::string& key);
 
-// Converts text to a 32-bit signed integer: blanks before, then a signed decimal or
-// hexadecimal after "$", "x", "X", "0x" or "0X"; nothing after the digits. Hexadecimal
-// values of up to 8 digits from 80000000 up come out negative. Throws ConversionError.
+// Converts text to a 32-bit signed integer: blanks (spaces, tabs) before, then a signed
+// decimal or hexadecimal after "$", "x", "X", "0x" or "0X" (no sign before a prefix);
+// nothing after the digits, not even a blank. Decimal from -2147483648 to 2147483647.
+// Hexadecimal up to 8 significant digits (leading zeros do not count: "$000000001" is 1),
+// those from 80000000 up come out negative. A prefix without digits ("$", "0x"), an empty
+// or blank text, any other character or a value out of range throws ConversionError
+// with the text exactly as given.
 std::int32_t StrToInt(const std::string& text);
 
 // An integer stored as a byte keeps its low 8 bits.

@@ -21,6 +21,7 @@ public:
   DataContainer();                                        // capacity 1024, all 0xFF, length 0
   explicit DataContainer(std::uint32_t capacity);         // all 0xFF, length 0
   DataContainer(const std::uint8_t* bytes, std::uint32_t count);  // copy; length = capacity = count
+  // Copies own a copy of the whole buffer; a moved-from container is empty with capacity 0.
   DataContainer(const DataContainer& other);
   DataContainer& operator=(const DataContainer& other);
   DataContainer(DataContainer&& other) noexcept;
@@ -37,11 +38,15 @@ public:
   void Reset(std::uint32_t capacity);
   // Adds count bytes of 0xFF at the end of the buffer; keeps every old byte and the length.
   void Grow(std::uint32_t count);
+  // Grows in whole 1024-byte steps until the capacity is at least size (at once, with one
+  // copy of the buffer); nothing when it already is. Throws std::bad_alloc past 4 GB.
+  void GrowToHold(std::uint64_t size);
   // Appends one byte, growing by 1024 first when the buffer is full.
   void Push(std::uint8_t byte);
   // Appends the other's bytes in use, growing in 1024-byte steps first.
   void Append(const DataContainer& other);
-  // Copy of size bytes from offset index * size; offsets at or past the capacity read 0xFF.
+  // Copy of size bytes from offset index * size, with length and capacity size; offsets
+  // at or past the capacity (or below 0) read 0xFF. Size 0 or less: empty, capacity 0.
   DataContainer Page(std::int32_t index, std::int32_t size) const;
   // Checksum of the bytes in use.
   BlockChecksum Checksum() const;
@@ -56,9 +61,19 @@ public:
   // The byte at any offset: 0xFF at or past the capacity.
   std::uint8_t At(std::uint64_t offset) const;
 
-  // Intel HEX reader: fills this container from the lines; true when it holds data.
+  // Intel HEX reader: clears this container and fills it from the lines; true when it
+  // holds data. Skips ";" comment lines and start address records (03, 05); the segment
+  // record ":020000020000FC" that marks flash files is segment 0. Extended segment (02,
+  // base = segment * 16) and extended linear (04, base = upper * 65536) records set the
+  // base added to the 16-bit address of later data records. A count-00 record ends the
+  // reading; checksums are not checked. Length is the end of the last data record read.
+  // Grows the buffer in 1024-byte steps as the records need. False, with length 0, for a
+  // malformed line, another record type, or a data byte at MaxHexImage or beyond.
   bool LoadHex(const TextLines& lines);
-  // Intel HEX writer: replaces the lines with this image in 16-byte records.
+  // Intel HEX writer: replaces the lines with this image in 16-byte records from offset 0
+  // to the length (the last one filled from the buffer, 0xFF past it), then ":00000001FF".
+  // Past 64 KB, an extended linear address record opens each further 64 KB block, and
+  // the records carry the low 16 bits of their address. No lines for an empty image.
   void SaveHex(TextLines& lines) const;
 
 private:

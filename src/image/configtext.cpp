@@ -1,0 +1,61 @@
+#include "image/configtext.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+namespace {
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+FileOpenError::FileOpenError(const std::string& path)
+    : std::runtime_error("Cannot open file " + path) {}
+
+ConversionError::ConversionError(const std::string& text)
+    : std::runtime_error("'" + text + "' is not a valid integer value") {}
+
+TextLines SplitLines(const std::string& text) {
+  const std::size_t end = std::min(text.find('\0'), text.size());
+  TextLines lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      continue;
+    }
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < end && text[i + 1] == '\n') {
+      ++i;
+    }
+    start = i + 1;
+  }
+  if (start < end) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+std::string LineName(const std::string& line) { return line.substr(0, line.find('=')); }
+
+std::string LookupValue(const TextLines& lines, const std::string& key) {
+  for (const std::string& line : lines) {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos && EqualIgnoringCase(line.substr(0, equals), key)) {
+      return line.substr(equals + 1);
+    }
+  }
+  return {};
+}

@@ -1,0 +1,186 @@
+// Whole-file reading and safe replacement of text files.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string_view>
+#include <string>
+
+#include "image/configtext.h"
+
+namespace {
+
+constexpr int TempNameAttempts = 100;
+
+// Closes the descriptor when the scope ends, whatever way it ends.
+class FileDescriptor {
+public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  int Get() const { return fd_; }
+  // Closes now and tells whether the close succeeded (a late write error shows here).
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+private:
+  int fd_;
+};
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return false;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file that a save to path replaces: the file a symbolic link names, so that the
+// link stays a link. Empty when path is a link that leads nowhere.
+std::string ReplacedFile(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    return path;
+  }
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+// An existing file may be replaced only when it is a regular file that we may write:
+// the save must not turn a read-only file or a device into something else.
+bool MayReplace(const std::string& target, struct stat& info, bool& exists) {
+  if (::stat(target.c_str(), &info) != 0) {
+    exists = false;
+    return errno == ENOENT;
+  }
+  exists = true;
+  return S_ISREG(info.st_mode) && ::access(target.c_str(), W_OK) == 0;
+}
+
+// Creates a new file with a unique name in directory; the mode 0666 is narrowed by the
+// umask as for any new file. Sets name; returns the descriptor or -1.
+int CreateTempFile(const std::string& directory, std::string& name) {
+  std::random_device random;
+  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < TempNameAttempts; ++attempt) {
+    name = directory + "/.tarvelin-";
+    std::uint32_t bits = random();
+    for (int i = 0; i < 6; ++i, bits /= 36) {
+      name += Letters[bits % 36];
+    }
+    name += ".tmp";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+std::string JoinLines(const TextLines& lines) {
+  std::size_t size = 0;
+  for (const std::string& line : lines) {
+    size += line.size() + 2;
+  }
+  std::string text;
+  text.reserve(size);
+  for (const std::string& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+// Makes the rename itself durable; a failure here leaves the new file in place anyway.
+void SyncDirectory(const std::string& directory) {
+  FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() >= 0) {
+    ::fsync(dir.Get());
+  }
+}
+
+}  // namespace
+
+TextLines ReadTextFile(const std::string& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info {};
+  if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    throw FileOpenError(path);
+  }
+  std::string text;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t count = ::read(file.Get(), chunk, sizeof chunk);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      throw FileOpenError(path);
+    }
+    if (count == 0) {
+      break;
+    }
+    const std::string_view part(chunk, static_cast<std::size_t>(count));
+    const std::size_t nul = part.find('\0');
+    text.append(part.substr(0, nul));
+    // Nothing after a NUL counts, so there is no need to read on.
+    if (nul != std::string_view::npos) {
+      break;
+    }
+  }
+  return SplitLines(text);
+}
+
+bool WriteTextFile(const std::string& path, const TextLines& lines) {
+  const std::string target = ReplacedFile(path);
+  struct stat info {};
+  bool exists = false;
+  if (target.empty() || !MayReplace(target, info, exists)) {
+    return false;
+  }
+  const std::string directory = DirectoryOf(target);
+  std::string tempName;
+  FileDescriptor temp(CreateTempFile(directory, tempName));
+  if (temp.Get() < 0) {
+    return false;
+  }
+  // A replaced file keeps its permissions; an owner change is not ours to make.
+  const bool written = (!exists || ::fchmod(temp.Get(), info.st_mode & 07777) == 0) &&
+                       WriteAll(temp.Get(), JoinLines(lines)) && ::fsync(temp.Get()) == 0;
+  if (!temp.Close() || !written || ::rename(tempName.c_str(), target.c_str()) != 0) {
+    ::unlink(tempName.c_str());
+    return false;
+  }
+  SyncDirectory(directory);
+  return true;
+}
