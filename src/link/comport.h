@@ -15,9 +15,15 @@
 // frames or checksums; the Transceiver is its only user.
 //
 // Chunks: after the first byte the reader keeps reading until the line has been quiet
-// for the chunk gap, or the buffer is full. Each chunk is processed on the thread of
-// the Qt event loop that created the port (the user-interface thread), one at a time
-// and in order; the reader waits for that processing to end, then zero-fills RxBuffer.
+// for the chunk gap, or the buffer is full (the rest comes in the next chunk). Each
+// chunk is processed by the receiver active when its processing starts, on the thread
+// of the application's Qt event loop (the user-interface thread: a QCoreApplication
+// must exist), one at a time and in order; the reader waits for that processing to
+// end, then zero-fills RxBuffer. While no event loop runs, the chunk waits; nested
+// loops (modal dialogs, WaitProcessingChunks) process it too.
+//
+// Sends come from one thread at a time (the user-interface thread). Each waits until
+// the writer has written the previous send, so sends are never lost, reordered or torn.
 class COMport {
 public:
   static constexpr int BufferSize = 4098;
@@ -43,23 +49,34 @@ public:
   // Chooses the device behind a port name (default: the real termios port).
   void SetDeviceFactory(SerialDeviceFactory factory);
   // Quiet time that ends a chunk; zero (the default) means the device's own
-  // SerialDevice::ChunkGap.
+  // SerialDevice::ChunkGap. Takes effect at the next Open.
   void SetChunkGap(std::chrono::microseconds gap);
+  // The pause after the address byte; 4 ms unless a test widens it.
+  void SetAddressPause(std::chrono::milliseconds pause);
 
-  // Opens the named port at the baud rate and starts the threads. Throws PortError.
+  // Opens the named port at the baud rate and starts the threads (an open port is
+  // closed first). Throws PortError with LastErrno set (ENOENT when the factory has no
+  // device for the name); nothing is left open and no thread runs then.
   void Open(const std::string& name, std::int32_t baud);
-  // Stops the threads and closes the line; harmless on a closed port.
+  // Stops the writer, then the reader (also while a chunk waits for or is in its
+  // processing, and from inside a receiver), then closes the line. Harmless when closed.
   void Close();
   bool IsOpen() const;
-  // Switches the sending parity after the previous send has left the line.
-  // Closes the port and throws PortError on failure.
+  // Switches the sending parity after the previous send has been written and has left
+  // the line; discards the transmit queue. On failure (also on a closed port) it closes
+  // the port and throws PortError.
   void SetParity(Parity parity);
   // The address byte with MARK parity, then a 4 ms pause. Throws PortError.
   void SendAddress(std::uint8_t address);
   // Command and parameter bytes with SPACE parity; returns at once. Throws PortError.
   void SendCommandBytes(std::uint8_t command, std::uint8_t high, std::uint8_t low);
-  // The first count bytes of TxBuffer with SPACE parity; returns at once.
-  // Throws PortError (also for a count beyond the buffer: nothing is sent).
+  // Waits until the writer has written the previous send, so that TxBuffer may be
+  // filled for SendBuffer. Returns at once on a closed port.
+  void WaitForWriter();
+  // The first count bytes of TxBuffer with SPACE parity; returns at once. The caller
+  // filled TxBuffer after WaitForWriter. Throws PortError. A count below 0 or above
+  // BufferSize is a caller's fault: refused with PortError (LastErrno EMSGSIZE),
+  // nothing sent, the port stays open.
   void SendBuffer(std::int32_t count);
 
   // The device behind the open port (tests look at it); null while closed.
@@ -67,7 +84,13 @@ public:
 
 private:
   struct Threads;
+  // Gives the writer TxCount bytes.
+  void Hand(std::int32_t count);
+  // The processing of one chunk, on the user-interface thread.
+  void ProcessChunk();
+
   std::unique_ptr<Threads> threads_;
   SerialDeviceFactory factory_;
   std::chrono::microseconds gap_{0};
+  std::chrono::milliseconds addressPause_{4};
 };

@@ -56,6 +56,9 @@ public:
   // The quiet time after which the reader takes what it has as one chunk: about three
   // character times; a real port adds the latency of USB adapters (at least 1 ms).
   virtual std::chrono::microseconds ChunkGap() const = 0;
+
+  // The system's reason (an errno value) for the last failed call; 0 when unknown.
+  virtual int LastErrno() const { return 0; }
 };
 
 // Makes the device for a port name; the application chooses between the real port and

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,7 +27,7 @@ using PortErrorReporter = std::function<void(const std::string& text)>;
 class Transceiver {
 public:
   explicit Transceiver(COMport& port = COMport::Instance());
-  ~Transceiver();
+  ~Transceiver();  // an own receiver still active on the port is unset first
   Transceiver(const Transceiver&) = delete;
   Transceiver& operator=(const Transceiver&) = delete;
 
@@ -34,6 +35,9 @@ public:
   void SetPortErrorReporter(PortErrorReporter reporter);
   // Who gets reply frames and data chunks during an operation.
   void SetReplyDispatch(ReplyDispatch* dispatch);
+  // Both 100 ms waits of the signature query (after the prefix, after the query);
+  // tests lengthen them to rule out a slow machine. The product keeps 100 ms.
+  void SetSignatureWait(std::chrono::milliseconds wait);
 
   // Opens the port; false after a PortError, which it has reported itself.
   bool Open(const std::string& name, std::int32_t baud);
@@ -44,7 +48,9 @@ public:
   // The frame: address byte (MARK), 4 ms, command and parameter (SPACE). Throws PortError.
   void Transmit(const CommandFrame& frame);
   // The bytes in use followed by their checksum, low byte first (SPACE). False after a
-  // reported PortError, or for a block longer than 4096 bytes (reported, nothing sent).
+  // reported PortError, or for a block longer than 4096 bytes: nothing is sent and the
+  // reporter gets "A block of <n> bytes is longer than the 4096 bytes one send can
+  // carry; nothing was sent." (the port stays open).
   bool SendBlock(const DataContainer& block);
   // Makes the frame receiver active, then transmits. False after a reported PortError.
   bool SendCommand(const CommandFrame& frame);
@@ -80,4 +86,5 @@ private:
   bool prefixEnabled_ = false;
   PortErrorReporter reporter_;
   ReplyDispatch* dispatch_ = nullptr;
+  std::chrono::milliseconds signatureWait_{100};
 };

@@ -1,0 +1,130 @@
+#include "link/comport.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "link/chunkhandover.h"
+#include "link/pause.h"
+#include "link/portreader.h"
+#include "link/portwriter.h"
+#include "link/termiosdevice.h"
+
+// Everything that exists only while the port is open, in the order it is built.
+struct COMport::Threads {
+  std::unique_ptr<SerialDevice> device;
+  ChunkHandover handover;
+  PortWriter writer;
+  PortReader reader;
+
+  Threads(COMport& port, std::unique_ptr<SerialDevice> opened, std::chrono::microseconds gap)
+      : device(std::move(opened)),
+        handover([&port] { port.ProcessChunk(); }),
+        writer(*device, port.TxBuffer),
+        reader(*device, port.RxBuffer, BufferSize, port.RxCount, gap, handover) {}
+
+  // Writer first, then reader, then the line.
+  void Stop() {
+    writer.Stop();
+    reader.Stop();
+    device->Close();
+  }
+};
+
+COMport& COMport::Instance() {
+  static COMport port;
+  return port;
+}
+
+COMport::COMport() = default;
+
+COMport::~COMport() { Close(); }
+
+void COMport::SetDeviceFactory(SerialDeviceFactory factory) { factory_ = std::move(factory); }
+
+void COMport::SetChunkGap(std::chrono::microseconds gap) { gap_ = gap; }
+
+void COMport::SetAddressPause(std::chrono::milliseconds pause) { addressPause_ = pause; }
+
+void COMport::Open(const std::string& name, std::int32_t baud) {
+  Name = name;
+  Close();
+  LastErrno = 0;
+  std::unique_ptr<SerialDevice> device = factory_ ? factory_(name) : std::make_unique<TermiosDevice>();
+  if (!device) {
+    LastErrno = ENOENT;
+    throw PortError();
+  }
+  if (!device->Open(name, baud)) {
+    LastErrno = device->LastErrno();
+    throw PortError();
+  }
+  std::memset(RxBuffer, 0, sizeof RxBuffer);
+  RxCount = 0;
+  const std::chrono::microseconds gap = gap_.count() > 0 ? gap_ : device->ChunkGap();
+  try {
+    threads_ = std::make_unique<Threads>(*this, std::move(device), gap);
+  } catch (const std::system_error& error) {
+    // A thread that could not be started; the device was closed with its owner.
+    LastErrno = error.code().value();
+    throw PortError();
+  }
+}
+
+void COMport::Close() {
+  if (!threads_) return;
+  std::unique_ptr<Threads> threads = std::move(threads_);
+  threads->Stop();
+}
+
+bool COMport::IsOpen() const { return threads_ != nullptr; }
+
+SerialDevice* COMport::Device() const { return threads_ ? threads_->device.get() : nullptr; }
+
+void COMport::WaitForWriter() {
+  if (threads_) threads_->writer.WaitIdle();
+}
+
+void COMport::SetParity(Parity parity) {
+  if (!threads_) throw PortError();
+  threads_->writer.WaitIdle();
+  if (!threads_->device->SetParity(parity)) {
+    LastErrno = threads_->device->LastErrno();
+    Close();
+    throw PortError();
+  }
+}
+
+void COMport::SendAddress(std::uint8_t address) {
+  WaitForWriter();
+  TxBuffer[0] = address;
+  SetParity(Parity::Mark);
+  Hand(1);
+  Pause(addressPause_);
+}
+
+void COMport::SendCommandBytes(std::uint8_t command, std::uint8_t high, std::uint8_t low) {
+  WaitForWriter();
+  TxBuffer[0] = command;
+  TxBuffer[1] = high;
+  TxBuffer[2] = low;
+  SetParity(Parity::Space);
+  Hand(3);
+}
+
+void COMport::SendBuffer(std::int32_t count) {
+  if (count < 0 || count > BufferSize) {
+    LastErrno = EMSGSIZE;
+    throw PortError();
+  }
+  SetParity(Parity::Space);
+  Hand(count);
+}
+
+void COMport::Hand(std::int32_t count) {
+  TxCount = count;
+  threads_->writer.Write(count);
+}
+
+void COMport::ProcessChunk() {
+  if (ActiveReceiver != nullptr) ActiveReceiver->Receive();
+}

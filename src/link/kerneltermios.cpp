@@ -1,0 +1,107 @@
+// Only the kernel's headers here: <asm/termbits.h> and glibc's <termios.h> define
+// struct termios differently and cannot meet in one translation unit.
+#include "link/kerneltermios.h"
+
+#include <asm/ioctls.h>
+#include <asm/termbits.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+// A port may round the rate to what its clock divides to; more than this is a rate
+// the port cannot take (serial receivers tolerate about 2 %).
+constexpr double RateTolerance = 0.02;
+
+bool Ioctl(int fd, unsigned long request, void* argument) {
+  int result;
+  do {
+    result = ::ioctl(fd, request, argument);
+  } while (result < 0 && errno == EINTR);
+  return result >= 0;
+}
+
+bool IoctlValue(int fd, unsigned long request, unsigned long value) {
+  int result;
+  do {
+    result = ::ioctl(fd, request, value);
+  } while (result < 0 && errno == EINTR);
+  return result >= 0;
+}
+
+bool GetLine(int fd, termios2& line) { return Ioctl(fd, TCGETS2, &line); }
+bool PutLine(int fd, const termios2& line) { return Ioctl(fd, TCSETS2, const_cast<termios2*>(&line)); }
+
+void MakeRaw(termios2& line, std::int32_t baud) {
+  line.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
+                                         IGNCR | ICRNL | IUCLC | IXON | IXANY | IXOFF | IMAXBEL);
+  line.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  line.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHONL | IEXTEN | EXTPROC);
+  line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS | CBAUD |
+                                         (CBAUD << IBSHIFT));
+  line.c_cflag |= static_cast<tcflag_t>(CS8 | CLOCAL | CREAD | BOTHER | (BOTHER << IBSHIFT));
+  line.c_ispeed = static_cast<speed_t>(baud);
+  line.c_ospeed = static_cast<speed_t>(baud);
+  line.c_cc[VMIN] = 1;
+  line.c_cc[VTIME] = 0;
+}
+
+bool RateTaken(speed_t reported, std::int32_t wanted) {
+  const double difference = std::abs(static_cast<double>(reported) - static_cast<double>(wanted));
+  return difference <= RateTolerance * static_cast<double>(wanted);
+}
+
+}  // namespace
+
+bool ConfigureRawLine(int fd, std::int32_t baud) {
+  if (baud <= 0) {
+    errno = EINVAL;
+    return false;
+  }
+  termios2 line{};
+  if (!GetLine(fd, line)) return false;
+  MakeRaw(line, baud);
+  if (!PutLine(fd, line)) return false;
+  termios2 taken{};
+  if (!GetLine(fd, taken)) return false;
+  if (!RateTaken(taken.c_ospeed, baud)) {
+    errno = EINVAL;
+    return false;
+  }
+  return true;
+}
+
+bool SetSendParity(int fd, Parity parity) {
+  termios2 line{};
+  if (!GetLine(fd, line)) return false;
+  line.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CMSPAR);
+  if (parity == Parity::Mark) line.c_cflag |= static_cast<tcflag_t>(PARENB | CMSPAR | PARODD);
+  if (parity == Parity::Space) line.c_cflag |= static_cast<tcflag_t>(PARENB | CMSPAR);
+  return PutLine(fd, line);
+}
+
+bool DrainOutput(int fd) { return IoctlValue(fd, TCSBRK, 1); }
+
+bool DiscardInput(int fd) { return IoctlValue(fd, TCFLSH, TCIFLUSH); }
+
+bool DiscardOutput(int fd) { return IoctlValue(fd, TCFLSH, TCOFLUSH); }
+
+bool ClearModemLines(int fd) {
+  int lines = TIOCM_DTR | TIOCM_RTS;
+  if (Ioctl(fd, TIOCMBIC, &lines)) return true;
+  return errno == ENOTTY || errno == EINVAL;
+}
+
+bool IsExclusive(int fd, bool& exclusive) {
+  int state = 0;
+  exclusive = false;
+  if (!Ioctl(fd, TIOCGEXCL, &state)) return false;
+  exclusive = state != 0;
+  return true;
+}
+
+bool MakeExclusive(int fd) { return Ioctl(fd, TIOCEXCL, nullptr); }
+
+void ReleaseExclusive(int fd) { Ioctl(fd, TIOCNXCL, nullptr); }

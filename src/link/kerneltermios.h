@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "link/serialdevice.h"
+
+// The line settings of a tty through the kernel's own termios2 calls. glibc's termios
+// layer cannot carry an arbitrary baud rate, and its tcsetattr reports EINVAL on a
+// pseudo-terminal (which clears PARENB by itself) although the settings took effect;
+// the kernel's ioctls behave alike on a real port and a pseudo-terminal, and only a
+// failing ioctl counts as a failure. Every function returns false with errno set.
+
+// Raw 8 data bits, 1 stop bit, no parity, CLOCAL|CREAD, no hardware or XON/XOFF flow
+// control, no input parity checking (bytes come through whatever their parity bit),
+// no character translation, at exactly the given baud rate. A rate the port cannot
+// take (it reports back another one) fails with EINVAL.
+bool ConfigureRawLine(int fd, std::int32_t baud);
+
+// The parity used for sending: none, MARK (PARENB|CMSPAR|PARODD) or SPACE
+// (PARENB|CMSPAR). Changes nothing else.
+bool SetSendParity(int fd, Parity parity);
+
+// Waits until everything written has left the line (tcdrain).
+bool DrainOutput(int fd);
+// Drops what waits in the receive queue, or in the transmit queue.
+bool DiscardInput(int fd);
+bool DiscardOutput(int fd);
+
+// Holds DTR and RTS inactive. A tty without modem lines (a pseudo-terminal) is fine.
+bool ClearModemLines(int fd);
+
+// Exclusive use (TIOCEXCL): refuses further opens by other programs. IsExclusive
+// tells whether someone has already claimed the tty (a privileged process may open a
+// claimed tty all the same, so it has to ask).
+bool IsExclusive(int fd, bool& exclusive);
+bool MakeExclusive(int fd);
+void ReleaseExclusive(int fd);

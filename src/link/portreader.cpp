@@ -1,0 +1,76 @@
+#include "link/portreader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr std::chrono::microseconds Forever{-1};
+// How often Stop wakes a device read again in case one wake-up came too early.
+constexpr std::chrono::milliseconds WakeRepeat{50};
+}  // namespace
+
+PortReader::PortReader(SerialDevice& device, std::uint8_t* buffer, std::int32_t size, std::int32_t& count,
+                       std::chrono::microseconds gap, ChunkHandover& handover)
+    : device_(device),
+      buffer_(buffer),
+      size_(static_cast<std::size_t>(size)),
+      count_(count),
+      gap_(gap),
+      handover_(handover),
+      thread_([this] { Loop(); }) {}
+
+PortReader::~PortReader() { Stop(); }
+
+void PortReader::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
+  handover_.Cancel();
+  if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id()) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!finished_) {
+    device_.Interrupt();
+    changed_.wait_for(lock, WakeRepeat, [this] { return finished_.load(); });
+  }
+  lock.unlock();
+  thread_.join();
+}
+
+void PortReader::Loop() {
+  std::chrono::milliseconds backOff = FirstBackOff;
+  while (!stopping_) {
+    const ReadResult first = device_.Read(buffer_, size_, Forever);
+    if (first.Status == ReadStatus::Failed) {
+      BackOff(backOff);
+      backOff = std::min(backOff * 2, LongestBackOff);
+      continue;
+    }
+    if (first.Status != ReadStatus::Data || first.Count == 0) continue;
+    backOff = FirstBackOff;
+    const std::size_t count = Gather(first.Count);
+    if (stopping_) break;
+    count_ = static_cast<std::int32_t>(count);
+    if (!handover_.Run()) break;
+    std::memset(buffer_, 0, size_);
+    count_ = 0;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  finished_ = true;
+  changed_.notify_all();
+}
+
+std::size_t PortReader::Gather(std::size_t count) {
+  while (count < size_ && !stopping_) {
+    const ReadResult more = device_.Read(buffer_ + count, size_ - count, gap_);
+    if (more.Status != ReadStatus::Data) break;
+    count += more.Count;
+  }
+  return count;
+}
+
+void PortReader::BackOff(std::chrono::milliseconds time) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait_for(lock, time, [this] { return stopping_.load(); });
+}

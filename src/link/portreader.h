@@ -1,0 +1,50 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "link/chunkhandover.h"
+#include "link/serialdevice.h"
+
+// The port's reader thread. It waits without limit for a first byte, then keeps
+// reading until the line has been quiet for the chunk gap or the buffer is full (the
+// rest comes in the next chunk), sets the count, has the chunk processed through the
+// hand-over and waits for that to end, then zero-fills the buffer and reads again.
+// A device that fails (hang-up, an unplugged adapter) is retried after a growing
+// back-off instead of in a tight loop.
+class PortReader {
+public:
+  static constexpr std::chrono::milliseconds FirstBackOff{200};
+  static constexpr std::chrono::milliseconds LongestBackOff{3200};
+
+  PortReader(SerialDevice& device, std::uint8_t* buffer, std::int32_t size, std::int32_t& count,
+             std::chrono::microseconds gap, ChunkHandover& handover);
+  ~PortReader();  // stops the thread
+  PortReader(const PortReader&) = delete;
+  PortReader& operator=(const PortReader&) = delete;
+
+  // Ends the thread, also while it waits for the device or for a chunk's processing.
+  void Stop();
+
+private:
+  void Loop();
+  // Reads on after the first bytes; the count gathered so far and in the end.
+  std::size_t Gather(std::size_t count);
+  void BackOff(std::chrono::milliseconds time);
+
+  SerialDevice& device_;
+  std::uint8_t* buffer_;
+  const std::size_t size_;
+  std::int32_t& count_;
+  const std::chrono::microseconds gap_;
+  ChunkHandover& handover_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> finished_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread thread_;
+};

@@ -1,0 +1,45 @@
+#include "link/portwriter.h"
+
+PortWriter::PortWriter(SerialDevice& device, const std::uint8_t* buffer)
+    : device_(device), buffer_(buffer), thread_([this] { Loop(); }) {}
+
+PortWriter::~PortWriter() { Stop(); }
+
+void PortWriter::WaitIdle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return stopping_ || (!handed_ && !writing_); });
+}
+
+void PortWriter::Write(std::int32_t count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  count_ = count;
+  handed_ = true;
+  changed_.notify_all();
+}
+
+void PortWriter::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void PortWriter::Loop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || handed_; });
+    if (stopping_) return;
+    handed_ = false;
+    writing_ = true;
+    const std::int32_t count = count_;
+    lock.unlock();
+    // A failed write is not reported here: the next send's parity switch finds the
+    // broken line and reports it.
+    if (count > 0) device_.Write(buffer_, static_cast<std::size_t>(count));
+    lock.lock();
+    writing_ = false;
+    changed_.notify_all();
+  }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "link/serialdevice.h"
+
+// The port's writer thread and its one slot: the transmit buffer, the byte count and
+// the parity in force. It sleeps until a send hands it the slot, writes the bytes, and
+// sleeps again. A sender waits for the slot to be free before it touches the buffer or
+// the parity, so sends are never lost, reordered or torn.
+class PortWriter {
+public:
+  PortWriter(SerialDevice& device, const std::uint8_t* buffer);
+  ~PortWriter();  // stops the thread; a send not yet written is dropped
+  PortWriter(const PortWriter&) = delete;
+  PortWriter& operator=(const PortWriter&) = delete;
+
+  // Returns once the previous send has been written (or the writer stopped).
+  void WaitIdle();
+  // Hands the first count bytes of the buffer to the thread; returns at once.
+  void Write(std::int32_t count);
+  // Ends the thread. The device must be woken (Interrupt) for a write that blocks.
+  void Stop();
+
+private:
+  void Loop();
+
+  SerialDevice& device_;
+  const std::uint8_t* buffer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::int32_t count_ = 0;
+  bool handed_ = false;
+  bool writing_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};

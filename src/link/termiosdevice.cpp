@@ -1,0 +1,190 @@
+#include "link/termiosdevice.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "link/kerneltermios.h"
+
+namespace {
+
+constexpr std::int64_t BitsPerCharacter = 11;
+constexpr int GapCharacters = 3;
+constexpr std::chrono::microseconds ShortestGap{1000};
+
+// Deadline-based, so that a signal does not shorten the wait.
+int PollUntil(pollfd* fds, nfds_t count, std::chrono::microseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  const bool forever = timeout.count() < 0;
+  const Clock::time_point deadline = Clock::now() + (forever ? Clock::duration::zero() : timeout);
+  for (;;) {
+    timespec rest{};
+    if (!forever) {
+      const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+      rest.tv_sec = static_cast<time_t>(seconds.count());
+      rest.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+    }
+    const int ready = ::ppoll(fds, count, forever ? nullptr : &rest, nullptr);
+    if (ready >= 0 || errno != EINTR) return ready;
+  }
+}
+
+bool HungUp(short events) { return (events & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
+
+}  // namespace
+
+TermiosDevice::~TermiosDevice() { Close(); }
+
+bool TermiosDevice::Open(const std::string& name, std::int32_t baud) {
+  Close();
+  errno_ = 0;
+  if (baud <= 0) {
+    errno_ = EINVAL;
+    return false;
+  }
+  const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Fail();
+  fd_ = fd;
+  if (!Claim(fd) || !ConfigureRawLine(fd, baud) || !ClearModemLines(fd) || !DiscardInput(fd)) {
+    return Fail();
+  }
+  wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake_ < 0) return Fail();
+  baud_ = baud;
+  return true;
+}
+
+// Claims the tty before anything changes its settings, so that a port another
+// program uses is left as it is.
+bool TermiosDevice::Claim(int fd) {
+  bool claimed = false;
+  if (!IsExclusive(fd, claimed)) return false;
+  if (claimed || ::flock(fd, LOCK_EX | LOCK_NB) < 0) {
+    errno = EBUSY;
+    return false;
+  }
+  return MakeExclusive(fd);
+}
+
+// Keeps the errno of the failed call across the clean-up.
+bool TermiosDevice::Fail() {
+  const int reason = errno;
+  if (fd_ >= 0) {
+    // Only a tty we claimed is released: the flag belongs to whoever set it.
+    bool claimed = false;
+    if (reason != EBUSY && IsExclusive(fd_, claimed) && claimed) ReleaseExclusive(fd_);
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (wake_ >= 0) {
+    ::close(wake_);
+    wake_ = -1;
+  }
+  errno_ = reason;
+  return false;
+}
+
+void TermiosDevice::Close() {
+  if (fd_ >= 0) {
+    ReleaseExclusive(fd_);
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (wake_ >= 0) {
+    ::close(wake_);
+    wake_ = -1;
+  }
+}
+
+bool TermiosDevice::SetParity(Parity parity) {
+  if (fd_ < 0) {
+    errno_ = EBADF;
+    return false;
+  }
+  if (!DrainOutput(fd_) || !SetSendParity(fd_, parity) || !DiscardOutput(fd_)) {
+    errno_ = errno;
+    return false;
+  }
+  return true;
+}
+
+bool TermiosDevice::Write(const std::uint8_t* data, std::size_t count) {
+  if (fd_ < 0) {
+    errno_ = EBADF;
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t written = ::write(fd_, data + done, count - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno != EAGAIN) {
+      errno_ = errno;
+      return false;
+    }
+    pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_, POLLIN, 0}};
+    if (PollUntil(fds, 2, std::chrono::microseconds(-1)) < 0) {
+      errno_ = errno;
+      return false;
+    }
+    // An Interrupt is left for the reader to consume: it means shutdown.
+    if ((fds[1].revents & POLLIN) != 0) return false;
+    if (HungUp(fds[0].revents)) {
+      errno_ = EIO;
+      return false;
+    }
+  }
+  return true;
+}
+
+ReadResult TermiosDevice::Read(std::uint8_t* buffer, std::size_t max, std::chrono::microseconds timeout) {
+  if (fd_ < 0) {
+    errno_ = EBADF;
+    return {ReadStatus::Failed, 0};
+  }
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
+  const int ready = PollUntil(fds, 2, timeout);
+  if (ready < 0) {
+    errno_ = errno;
+    return {ReadStatus::Failed, 0};
+  }
+  if ((fds[1].revents & POLLIN) != 0) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t taken = ::read(wake_, &count, sizeof count);
+    return {ReadStatus::Interrupted, 0};
+  }
+  if (ready == 0) return {ReadStatus::Timeout, 0};
+  if ((fds[0].revents & POLLIN) != 0) {
+    const ssize_t got = ::read(fd_, buffer, max);
+    if (got > 0) return {ReadStatus::Data, static_cast<std::size_t>(got)};
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return {ReadStatus::Timeout, 0};
+    errno_ = got < 0 ? errno : EIO;
+    return {ReadStatus::Failed, 0};
+  }
+  errno_ = EIO;
+  return {ReadStatus::Failed, 0};
+}
+
+void TermiosDevice::Interrupt() {
+  if (wake_ < 0) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t put = ::write(wake_, &one, sizeof one);
+}
+
+std::chrono::microseconds TermiosDevice::CharacterTime() const {
+  if (baud_ <= 0) return std::chrono::microseconds(0);
+  return std::chrono::microseconds((BitsPerCharacter * 1'000'000 + baud_ - 1) / baud_);
+}
+
+std::chrono::microseconds TermiosDevice::ChunkGap() const {
+  return std::max(ShortestGap, GapCharacters * CharacterTime());
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "link/serialdevice.h"
+
+// The real serial port: a tty opened read/write, exclusively (TIOCEXCL and flock; a
+// port another program holds fails with EBUSY), raw 8 data bits, 1 stop bit, no flow
+// control, DTR and RTS cleared, any baud rate. Sending parity: none at open, then MARK
+// or SPACE through CMSPAR. Input parity checking is off, so received bytes come
+// through unchanged whatever their parity bit.
+//
+// Read and Write wait in poll() on the tty and on an eventfd that Interrupt signals,
+// so neither spins and both can be woken for shutdown.
+class TermiosDevice : public SerialDevice {
+public:
+  TermiosDevice() = default;
+  ~TermiosDevice() override;
+  TermiosDevice(const TermiosDevice&) = delete;
+  TermiosDevice& operator=(const TermiosDevice&) = delete;
+
+  bool Open(const std::string& name, std::int32_t baud) override;
+  void Close() override;
+  bool IsOpen() const override { return fd_ >= 0; }
+  // tcdrain, then the new parity, then the transmit queue discarded.
+  bool SetParity(Parity parity) override;
+  // Loops until every byte is in the kernel's queue; false on an error, a hang-up or
+  // an Interrupt.
+  bool Write(const std::uint8_t* data, std::size_t count) override;
+  // Data, Timeout, Interrupted (consumes the Interrupt), or Failed on hang-up or error.
+  ReadResult Read(std::uint8_t* buffer, std::size_t max, std::chrono::microseconds timeout) override;
+  void Interrupt() override;
+  std::chrono::microseconds CharacterTime() const override;
+  // Three character times, at least 1 ms (USB adapters deliver in 1 ms frames).
+  std::chrono::microseconds ChunkGap() const override;
+  int LastErrno() const override { return errno_; }
+
+private:
+  bool Claim(int fd);
+  bool Fail();
+
+  int fd_ = -1;
+  int wake_ = -1;
+  std::int32_t baud_ = 0;
+  int errno_ = 0;
+};

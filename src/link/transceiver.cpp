@@ -1,0 +1,139 @@
+#include "link/transceiver.h"
+
+#include <iostream>
+
+#include "link/datareceiver.h"
+#include "link/defaultreceiver.h"
+#include "link/framereceiver.h"
+#include "link/pause.h"
+#include "link/signaturereceiver.h"
+
+namespace {
+constexpr int SignatureAttempts = 4;
+
+void PrintToStandardError(const std::string& text) { std::cerr << text << std::endl; }
+}  // namespace
+
+Transceiver::Transceiver(COMport& port)
+    : port_(port),
+      defaultReceiver_(std::make_unique<DefaultReceiver>()),
+      signatureReceiver_(std::make_unique<SignatureReceiver>(port)),
+      frameReceiver_(std::make_unique<FrameReceiver>(port)),
+      dataReceiver_(std::make_unique<DataReceiver>(port)),
+      reporter_(PrintToStandardError) {}
+
+// The port may outlive the receivers (both are process-wide, the port made first):
+// it must not hand a chunk to a receiver that is gone.
+Transceiver::~Transceiver() {
+  const Receiver* active = port_.ActiveReceiver;
+  if (active == defaultReceiver_.get() || active == signatureReceiver_.get() ||
+      active == frameReceiver_.get() || active == dataReceiver_.get()) {
+    port_.ActiveReceiver = nullptr;
+  }
+}
+
+void Transceiver::SetPortErrorReporter(PortErrorReporter reporter) {
+  reporter_ = reporter ? std::move(reporter) : PortErrorReporter(PrintToStandardError);
+}
+
+void Transceiver::SetReplyDispatch(ReplyDispatch* dispatch) {
+  dispatch_ = dispatch;
+  frameReceiver_->SetDispatch(dispatch);
+  dataReceiver_->SetDispatch(dispatch);
+}
+
+void Transceiver::SetSignatureWait(std::chrono::milliseconds wait) { signatureWait_ = wait; }
+
+bool Transceiver::Open(const std::string& name, std::int32_t baud) {
+  try {
+    port_.Open(name, baud);
+    return true;
+  } catch (const PortError&) {
+    ShowPortError();
+    return false;
+  }
+}
+
+Signature Transceiver::ReadSignature(std::uint8_t address) {
+  port_.ActiveReceiver = signatureReceiver_.get();
+  Signature& captured = signatureReceiver_->GetSignature();
+  captured.Clear();
+  for (int attempt = 1; attempt <= SignatureAttempts; ++attempt) {
+    try {
+      if (prefixEnabled_) {
+        port_.WaitForWriter();
+        prefixBytes_->CopyTo(port_.TxData);
+        port_.SendBuffer(static_cast<std::int32_t>(prefixBytes_->Length()));
+        WaitProcessingChunks(signatureWait_);
+      }
+      Transmit(CommandFrame(address, CMD_SIGNATURE, 0));
+    } catch (const PortError&) {
+      // The port is closed now; the signature receiver stays active, nothing arrives.
+      ShowPortError();
+      return Signature();
+    }
+    WaitProcessingChunks(signatureWait_);
+    if (captured != 0) break;
+  }
+  port_.ActiveReceiver = defaultReceiver_.get();
+  return captured;
+}
+
+void Transceiver::Transmit(const CommandFrame& frame) {
+  port_.SendAddress(frame.Address);
+  port_.SendCommandBytes(frame.Command, frame.ParameterHigh(), frame.ParameterLow());
+}
+
+bool Transceiver::SendBlock(const DataContainer& block) {
+  const std::uint32_t length = block.Length();
+  if (length > static_cast<std::uint32_t>(MaxBlockData)) {
+    reporter_("A block of " + std::to_string(length) + " bytes is longer than the " +
+              std::to_string(MaxBlockData) + " bytes one send can carry; nothing was sent.");
+    return false;
+  }
+  try {
+    port_.WaitForWriter();
+    block.CopyTo(port_.TxData);
+    const BlockChecksum checksum = block.Checksum();
+    port_.TxData[length] = checksum.Low();
+    port_.TxData[length + 1] = checksum.High();
+    port_.SendBuffer(static_cast<std::int32_t>(length) + BlockChecksumBytes);
+    return true;
+  } catch (const PortError&) {
+    ShowPortError();
+    return false;
+  }
+}
+
+bool Transceiver::SendCommand(const CommandFrame& frame) {
+  port_.ActiveReceiver = frameReceiver_.get();
+  try {
+    Transmit(frame);
+    return true;
+  } catch (const PortError&) {
+    ShowPortError();
+    return false;
+  }
+}
+
+void Transceiver::ListenForData() { port_.ActiveReceiver = dataReceiver_.get(); }
+
+void Transceiver::StopListening() { port_.ActiveReceiver = defaultReceiver_.get(); }
+
+bool Transceiver::SetPrefix(const DataContainer& bytes) {
+  if (bytes.Length() > static_cast<std::uint32_t>(COMport::BufferSize)) return false;
+  prefixBytes_ = bytes;
+  prefixEnabled_ = bytes.Length() > 0;
+  return true;
+}
+
+bool Transceiver::PrefixEnabled() const { return prefixEnabled_; }
+
+const std::optional<DataContainer>& Transceiver::PrefixBytes() const { return prefixBytes_; }
+
+void Transceiver::ShowPortError() { reporter_("Port " + port_.Name + " error."); }
+
+const Receiver* Transceiver::DefaultReceiverPtr() const { return defaultReceiver_.get(); }
+const Receiver* Transceiver::SignatureReceiverPtr() const { return signatureReceiver_.get(); }
+const Receiver* Transceiver::FrameReceiverPtr() const { return frameReceiver_.get(); }
+const Receiver* Transceiver::DataReceiverPtr() const { return dataReceiver_.get(); }
