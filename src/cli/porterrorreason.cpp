@@ -4,32 +4,43 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "sim/simbus.h"
 
 namespace {
 
-// The group that owns the device node, e.g. "dialout"; empty when unknown.
-std::string OwningGroup(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return "";
-  const group* owner = getgrgid(info.st_gid);
-  return owner != nullptr && owner->gr_name != nullptr ? owner->gr_name : "";
-}
+constexpr const char* SimPortPrefix = "sim:";
 
+// The remedy for a device node the user may not open. The usual case is a port whose
+// group (dialout on Debian) may read and write it: joining that group is the remedy.
 std::string PermissionRemedy(const std::string& portName) {
-  const std::string group = OwningGroup(portName);
-  if (group.empty()) {
-    return "Your user may not open " + portName +
-           ". Find the group that owns it (stat -c %G " + portName +
-           "), add yourself to it (sudo usermod -aG GROUP $USER) and log in again.";
+  struct stat info {};
+  if (stat(portName.c_str(), &info) != 0) {
+    return "Your user may not open " + portName + ". Find its group (stat -c %G " + portName +
+           "), join it (sudo usermod -aG GROUP $USER) and log in again.";
   }
-  return "Your user may not open " + portName + ", which belongs to the group '" + group +
-         "'. Add yourself to it (sudo usermod -aG " + group + " $USER) and log in again.";
+  const group* owner = getgrgid(info.st_gid);
+  const std::string groupName = owner != nullptr && owner->gr_name != nullptr ? owner->gr_name : "";
+  const bool groupMayUse = (info.st_mode & S_IRGRP) != 0 && (info.st_mode & S_IWGRP) != 0;
+  if (groupMayUse && info.st_gid != 0 && !groupName.empty()) {
+    return "Your user may not open " + portName + ", which belongs to the group '" + groupName +
+           "'. Join it (sudo usermod -aG " + groupName + " $USER) and log in again.";
+  }
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+  return "Only its owner may open " + portName + " (mode " + mode +
+         "). Give the device to a group such as dialout (a udev rule), join that group and log in again.";
 }
 
 }  // namespace
 
 std::vector<std::string> PortErrorReason(const std::string& portName, int errorNumber) {
+  if (portName.rfind(SimPortPrefix, 0) == 0) {
+    const std::string reason = SimBus::CheckBusFile(portName);
+    if (!reason.empty()) return {reason};
+  }
   if (errorNumber == 0) return {};
   std::vector<std::string> lines{std::string(std::strerror(errorNumber)) + "."};
   switch (errorNumber) {

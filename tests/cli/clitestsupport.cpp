@@ -1,0 +1,222 @@
+#include "clitestsupport.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// Generous: the sanitizer build on a loaded machine is slow, but a hang must end.
+constexpr auto RunLimit = std::chrono::seconds(180);
+
+std::vector<char*> Argv(const std::vector<std::string>& arguments) {
+  static std::string program = TARVELIN_CLI;
+  std::vector<char*> argv{program.data()};
+  for (const std::string& arg : arguments) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+[[noreturn]] void ExecIn(const std::string& workDir, const std::vector<std::string>& arguments) {
+  if (chdir(workDir.c_str()) != 0) _exit(126);
+  std::vector<char*> argv = Argv(arguments);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+int ExitStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return -1;
+}
+
+// Waits for the child, killing it after the limit; returns its exit code or -1.
+int WaitFor(pid_t child) {
+  const auto deadline = std::chrono::steady_clock::now() + RunLimit;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return ExitStatus(status);
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tarvelin-cli-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+CliResult RunCli(const std::string& workDir, const std::vector<std::string>& arguments) {
+  return RunCliAs(getuid(), getgid(), workDir, arguments);
+}
+
+CliResult RunCliAs(unsigned uid, unsigned gid, const std::string& workDir, const std::vector<std::string>& arguments) {
+  const bool switchUser = uid != getuid();
+  const std::string outPath = workDir + "/.cli-stdout";
+  const std::string errPath = workDir + "/.cli-stderr";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(125);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    if (switchUser && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(124);
+    ExecIn(workDir, arguments);
+  }
+  CliResult result;
+  result.ExitCode = WaitFor(child);
+  result.Out = ReadFile(outPath);
+  result.Err = ReadFile(errPath);
+  std::remove(outPath.c_str());
+  std::remove(errPath.c_str());
+  return result;
+}
+
+CliResult RunCliOnTerminal(const std::string& workDir, const std::vector<std::string>& arguments,
+                           const std::string& input) {
+  int master = -1;
+  winsize size{};
+  size.ws_col = 200;
+  size.ws_row = 50;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) ExecIn(workDir, arguments);
+  CliResult result;
+  bool typed = input.empty();
+  const auto deadline = std::chrono::steady_clock::now() + RunLimit;
+  for (;;) {
+    pollfd fd{master, POLLIN, 0};
+    const int ready = poll(&fd, 1, 50);
+    if (ready > 0) {
+      char buffer[4096];
+      const ssize_t got = read(master, buffer, sizeof buffer);
+      if (got <= 0) break;  // the child closed the terminal (EIO)
+      result.Out.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (!typed && result.Out.find('?') != std::string::npos) {
+      typed = write(master, input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    }
+    if (std::chrono::steady_clock::now() > deadline) break;
+  }
+  close(master);
+  result.ExitCode = WaitFor(child);
+  return result;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+namespace {
+
+std::string Record(std::uint8_t type, std::uint16_t address, const std::uint8_t* data, std::size_t count) {
+  char text[8];
+  unsigned sum = static_cast<unsigned>(count) + (address >> 8) + (address & 0xFF) + type;
+  std::string line;
+  std::snprintf(text, sizeof text, ":%02X", static_cast<unsigned>(count));
+  line += text;
+  std::snprintf(text, sizeof text, "%04X", address);
+  line += text;
+  std::snprintf(text, sizeof text, "%02X", type);
+  line += text;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::snprintf(text, sizeof text, "%02X", data[i]);
+    line += text;
+    sum += data[i];
+  }
+  std::snprintf(text, sizeof text, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+  return line + text + "\r\n";
+}
+
+unsigned HexByte(const std::string& line, std::size_t at) {
+  return static_cast<unsigned>(std::stoul(line.substr(at, 2), nullptr, 16));
+}
+
+}  // namespace
+
+std::string HexText(const std::vector<std::uint8_t>& bytes, bool flashFile) {
+  std::string text = flashFile ? ":020000020000FC\r\n" : "";
+  for (std::size_t at = 0; at < bytes.size(); at += 16) {
+    const std::size_t count = std::min<std::size_t>(16, bytes.size() - at);
+    text += Record(0, static_cast<std::uint16_t>(at), bytes.data() + at, count);
+  }
+  return text + ":00000001FF\r\n";
+}
+
+std::map<std::uint32_t, std::uint8_t> ParseHex(const std::string& text) {
+  std::map<std::uint32_t, std::uint8_t> bytes;
+  std::istringstream lines(text);
+  std::string line;
+  std::uint32_t base = 0;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 11 || line[0] != ':') continue;
+    const unsigned count = HexByte(line, 1);
+    const unsigned address = HexByte(line, 3) * 256 + HexByte(line, 5);
+    const unsigned type = HexByte(line, 7);
+    if (type == 1) break;
+    if (type == 2) base = (HexByte(line, 9) * 256 + HexByte(line, 11)) * 16;
+    if (type == 4) base = (HexByte(line, 9) * 256 + HexByte(line, 11)) << 16;
+    if (type != 0) continue;
+    for (unsigned i = 0; i < count; ++i) bytes[base + address + i] = static_cast<std::uint8_t>(HexByte(line, 9 + 2 * i));
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed) {
+  std::vector<std::uint8_t> bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + seed * 31 + (i >> 8)) & 0xFF);
+  return bytes;
+}
+
+std::vector<std::uint8_t> Image(const std::map<std::uint32_t, std::uint8_t>& bytes, std::size_t memorySize) {
+  std::vector<std::uint8_t> image(memorySize, 0xFF);
+  for (const auto& [address, value] : bytes) {
+    if (address < memorySize) image[address] = value;
+  }
+  return image;
+}
+
+int Count(const std::string& text, const std::string& needle) {
+  int count = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
+  return count;
+}

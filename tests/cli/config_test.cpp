@@ -1,0 +1,134 @@
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "clibustest.h"
+
+namespace {
+
+class CliConfig : public CliBusTest {};
+
+struct ConfigCase {
+  std::string Name;
+  std::string Config;  // empty: no config.cfg
+  std::string Items;   // empty: no items.cfg
+  std::string Prefix;  // empty: no prefix.cfg
+  std::vector<std::string> Arguments;
+  std::string Message;
+};
+
+// The window's files, rules and messages; each failure is a configuration error (13)
+// before the port is opened.
+TEST_F(CliConfig, TheConfigurationFilesFailWithTheWindowsMessages) {
+  const std::string config = "Port=sim:bus.cfg\r\nBaudrate=115200\r\n";
+  const std::vector<ConfigCase> cases{
+      {"no config.cfg", "", "", "", {"identify", "--address", "5"}, "Cannot open file config.cfg\n"},
+      {"--port alone needs config.cfg", "", "", "", {"identify", "-a", "5", "--port", "sim:bus.cfg"},
+       "Cannot open file config.cfg\n"},
+      {"--baud alone needs config.cfg", "", "", "", {"identify", "-a", "5", "--baud", "9600"},
+       "Cannot open file config.cfg\n"},
+      {"Baudrate with a blank", "Port=sim:bus.cfg\r\nBaudrate=9600 \r\n", "", "", {"identify", "--address", "5"},
+       "File config.cfg format error\n'9600 ' is not a valid integer value\n"},
+      {"no Baudrate", "Port=sim:bus.cfg\r\n", "", "", {"identify", "--address", "5"},
+       "File config.cfg format error\n'' is not a valid integer value\n"},
+      {"a name needs items.cfg", config, "", "", {"identify", "--device", "Pump"}, "Cannot open file items.cfg\n"},
+      {"--all needs items.cfg", config, "", "", {"identify", "--all"}, "Cannot open file items.cfg\n"},
+      {"bad items.cfg", config, "Pump=5\r\n\r\nFan=9\r\n", "", {"identify", "--all"},
+       "File items.cfg format error\n'' is not a valid integer value\n"},
+      {"unknown name", config, "Pump=5\r\n", "", {"identify", "--device", "Pumpe"}, "No device named Pumpe in items.cfg\n"},
+      {"bad prefix.cfg", config, "", "$55\r\nx\r\n", {"identify", "--address", "5"},
+       "File prefix.cfg format error\n'x' is not a valid integer value\n"},
+  };
+  for (const ConfigCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const char* name : {"config.cfg", "items.cfg", "prefix.cfg"}) std::filesystem::remove(dir / name);
+    if (!c.Config.empty()) WriteFile(dir / "config.cfg", c.Config);
+    if (!c.Items.empty()) WriteFile(dir / "items.cfg", c.Items);
+    if (!c.Prefix.empty()) WriteFile(dir / "prefix.cfg", c.Prefix);
+    const CliResult result = Run(c.Arguments);
+    EXPECT_EQ(result.ExitCode, 13);
+    EXPECT_EQ(result.Err, c.Message);
+    EXPECT_EQ(result.Out, "");
+  }
+}
+
+TEST_F(CliConfig, PortAndBaudTogetherNeedNoConfigFileAndAddressesNoItemsFile) {
+  std::filesystem::remove(dir / "config.cfg");
+  std::filesystem::remove(dir / "items.cfg");
+  const CliResult result = Run({"identify", "--address", "5", "--port", "sim:bus.cfg", "--baud", "57600"});
+  EXPECT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_TRUE(Has(result.Out, "1E9205 ATmega48")) << result.Out;
+}
+
+TEST_F(CliConfig, OptionsOverrideConfigFileValues) {
+  // --baud alone: Port comes from config.cfg, whose Baudrate is not needed.
+  WriteFile(dir / "config.cfg", "Port=sim:bus.cfg\r\nBaudrate=fast\r\n");
+  EXPECT_EQ(Run({"identify", "--address", "5", "--baud", "$E100"}).ExitCode, 0);
+  // --port alone: Baudrate comes from config.cfg.
+  WriteFile(dir / "config.cfg", "Port=/dev/nothing-here\r\nBaudrate=9600\r\n");
+  EXPECT_EQ(Run({"identify", "--address", "5", "--port=sim:bus.cfg"}).ExitCode, 0);
+}
+
+TEST_F(CliConfig, ConfigDirHoldsTheThreeFiles) {
+  std::filesystem::create_directory(dir / "station");
+  WriteFile(dir / "station/config.cfg", "Port=sim:bus.cfg\r\nBaudrate=115200\r\n");
+  WriteFile(dir / "station/items.cfg", "Left=9\r\n");
+  std::filesystem::remove(dir / "config.cfg");
+  std::filesystem::remove(dir / "items.cfg");
+  const CliResult result = Run({"identify", "--device", "left", "--config-dir", "station"});
+  EXPECT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_EQ(result.Out, "Left (address 9): 1E9307 ATmega8, flash 8192 bytes, EEPROM 512 bytes, page 64 bytes\n");
+}
+
+TEST_F(CliConfig, APrefixIsSentAheadOfEverySignatureQuery) {
+  // The simulated devices ignore bytes sent without their address.
+  WriteFile(dir / "prefix.cfg", "$55\r\n-1\r\n");
+  const CliResult result = Run({"identify", "--address", "9"});
+  EXPECT_EQ(result.ExitCode, 0) << result.Err;
+}
+
+TEST_F(CliConfig, APortThatDoesNotOpenSaysWhy) {
+  const CliResult missing = Run({"identify", "-a", "5", "--port", "/dev/tarvelin-no-such-port", "--baud", "9600"});
+  EXPECT_EQ(missing.ExitCode, 14);
+  EXPECT_TRUE(Has(missing.Err, "Port /dev/tarvelin-no-such-port error.\nNo such file or directory.\n")) << missing.Err;
+  EXPECT_TRUE(Has(missing.Err, "No such device")) << missing.Err;
+  EXPECT_EQ(missing.Out, "");
+
+  const CliResult json = Run({"identify", "-a", "5", "--port", "/dev/tarvelin-no-such-port", "-b", "9600", "--json"});
+  EXPECT_EQ(json.ExitCode, 14);
+  EXPECT_TRUE(Has(json.Out, "\"exit_code\": 14")) << json.Out;
+  EXPECT_TRUE(Has(json.Out, "\"error\": \"Port /dev/tarvelin-no-such-port error.\"")) << json.Out;
+
+  const CliResult bus = Run({"identify", "-a", "5", "--port", "sim:no-such-bus.cfg", "--baud", "9600"});
+  EXPECT_EQ(bus.ExitCode, 14);
+  EXPECT_TRUE(Has(bus.Err, "Port sim:no-such-bus.cfg error.\n")) << bus.Err;
+  EXPECT_GT(Count(bus.Err, "\n"), 1) << "the bus's own reason follows: " << bus.Err;
+}
+
+// Run as root, the test makes a port node of the group dialout and runs the program as
+// a user outside that group; otherwise it can only take a node nobody may open.
+TEST_F(CliConfig, APortTheUserMayNotOpenNamesTheGroupToJoin) {
+  const std::string port = dir / "ttyFake";
+  WriteFile(port, "");
+  CliResult result;
+  if (geteuid() == 0) {
+    const group* dialout = getgrnam("dialout");
+    if (dialout == nullptr) GTEST_SKIP() << "no group dialout";
+    ASSERT_EQ(chown(port.c_str(), 0, dialout->gr_gid), 0);
+    chmod(port.c_str(), 0660);
+    chmod(dir.Path().c_str(), 0755);
+    result = RunCliAs(65534, 65534, dir.Path(), {"identify", "-a", "5", "--port", port, "--baud", "9600"});
+    EXPECT_TRUE(Has(result.Err, "which belongs to the group 'dialout'. Join it (sudo usermod -aG dialout $USER)"))
+        << result.Err;
+  } else {
+    chmod(port.c_str(), 0);
+    result = Run({"identify", "-a", "5", "--port", port, "--baud", "9600"});
+    EXPECT_TRUE(Has(result.Err, "Only its owner may open " + port + " (mode 0000)")) << result.Err;
+  }
+  EXPECT_EQ(result.ExitCode, 14) << result.Err;
+  EXPECT_TRUE(Has(result.Err, "Port " + port + " error.\nPermission denied.\n")) << result.Err;
+}
+
+}  // namespace

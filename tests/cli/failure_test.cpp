@@ -1,0 +1,168 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "clibustest.h"
+
+namespace {
+
+class CliFailure : public CliBusTest {
+protected:
+  // A file that must survive a failing run unchanged.
+  void Keep(const std::string& name) { File(name, "precious contents\r\n"); }
+  void ExpectKept(const std::string& name) { EXPECT_EQ(ReadFile(dir / name), "precious contents\r\n") << name; }
+};
+
+TEST_F(CliFailure, AMissingSourceFileStopsBeforeTheBusIsUsed) {
+  const CliResult result = Run({"write-flash", "missing.hex", "--address", "5", "--yes"});
+  EXPECT_EQ(result.ExitCode, 4);
+  EXPECT_EQ(result.Err, "Cannot open file missing.hex\n");
+  EXPECT_EQ(result.Out, "");
+}
+
+TEST_F(CliFailure, ASourceFileThatIsNoIntelHexChangesNothingOnTheDevice) {
+  File("good.hex", HexText(Pattern(200, 8), true));
+  ASSERT_EQ(Run({"write-flash", "good.hex", "--address", "5", "--yes"}).ExitCode, 0);
+  File("bad.hex", "this is not a hex file\r\n");
+  File("bad.eep", ":10000000ZZ\r\n");
+
+  for (const char* command : {"write-flash", "verify-flash", "write-eeprom"}) {
+    SCOPED_TRACE(command);
+    const std::string file = std::string(command).find("eeprom") != std::string::npos ? "bad.eep" : "bad.hex";
+    const CliResult result = Run({command, file, "--address", "5", "--yes"});
+    EXPECT_EQ(result.ExitCode, 4);
+    EXPECT_TRUE(Has(result.Err, "Source file format error.")) << result.Err;
+    EXPECT_EQ(result.Out, std::string("address 5: ") + command + ": source file error (exit 4)\n");
+  }
+  const CliResult eeprom = Run({"verify-eeprom", "bad.eep", "--address", "5"});
+  EXPECT_EQ(eeprom.ExitCode, 4);
+  EXPECT_TRUE(Has(eeprom.Err, "Model's file format error.")) << eeprom.Err;
+  EXPECT_EQ(ReadBack("read-flash", "Pump", PumpFlash), Padded(Pattern(200, 8), PumpFlash));
+}
+
+TEST_F(CliFailure, AnImageTooBigForTheDeviceIsASourceFileError) {
+  File("big.hex", HexText(Pattern(PumpFlash + 1, 9), true));
+  const CliResult result = Run({"write-flash", "big.hex", "--device", "Pump", "--yes"});
+  EXPECT_EQ(result.ExitCode, 4);
+  EXPECT_TRUE(Has(result.Err, "Source file contains data which too big for ATmega48")) << result.Err;
+}
+
+// The bus knows the device's geometry from a model directory of its own; the program
+// looks in AVR_signatures beside itself, which has no file for 1E0000.
+TEST_F(CliFailure, ADeviceWithoutAModelFileIsAConfigurationError) {
+  std::filesystem::create_directory(dir / "models");
+  WriteFile(dir / "models/1E0000.cfg", "DEVICE=Unknown\nFLASHEND=0x7FF\nEEPROMEND=0xFF\nPAGESIZE=32\n");
+  WriteFile(dir / "bus.cfg", "TimeScale=0.02\nModels=models\n7=1E0000\n");
+  Keep("out.hex");
+  const CliResult result = Run({"read-flash", "out.hex", "--address", "7"});
+  EXPECT_EQ(result.ExitCode, 13);
+  const std::string modelPath =
+      std::filesystem::path(TARVELIN_CLI).parent_path().string() + "/AVR_signatures/1E0000.cfg";
+  EXPECT_TRUE(Has(result.Err, "Cannot open file " + modelPath)) << result.Err;
+  EXPECT_EQ(result.Out, "address 7: read-flash: configuration error (exit 13)\n");
+  ExpectKept("out.hex");
+}
+
+TEST_F(CliFailure, AnAddressNobodyAnswersIsDeviceNotFound) {
+  Keep("out.hex");
+  File("fw.hex", HexText(Pattern(64, 1), true));
+  for (const char* command : {"read-flash", "write-flash", "identify"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args{command};
+    if (std::string(command) != "identify") args.push_back(std::string(command) == "read-flash" ? "out.hex" : "fw.hex");
+    for (const char* more : {"--address", "33", "--yes"}) args.push_back(more);
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.ExitCode, 6);
+    EXPECT_TRUE(Has(result.Err, "Device not found")) << result.Err;
+    EXPECT_EQ(result.Out, std::string("address 33: ") + command + ": device not found or lost (exit 6)\n");
+  }
+  ExpectKept("out.hex");
+}
+
+// A device that answers its identification and then falls silent in the middle of a
+// read: the watchdog (shortened for the test) ends the read with "Time overflow".
+TEST_F(CliFailure, ADeviceThatStopsAnsweringTimesOutAndTheOldFileStays) {
+  WriteBus("5.StopAfterFrames=4\n");
+  Keep("out.hex");
+  const CliResult result = Run({"read-flash", "out.hex", "--address", "5", "--watchdog-ms", "400"});
+  EXPECT_EQ(result.ExitCode, 7);
+  EXPECT_TRUE(Has(result.Err, "Time overflow")) << result.Err;
+  EXPECT_EQ(result.Out, "address 5: read-flash: time-out (exit 7)\n");
+  ExpectKept("out.hex");
+}
+
+// Silent after its identification: the operation's own signature check finds it gone.
+TEST_F(CliFailure, ADeviceLostBeforeTheFirstCommandIsDeviceLost) {
+  WriteBus("5.StopAfterFrames=1\n");
+  File("fw.hex", HexText(Pattern(64, 1), true));
+  const CliResult result = Run({"write-flash", "fw.hex", "--address", "5", "--yes"});
+  EXPECT_EQ(result.ExitCode, 6);
+  EXPECT_TRUE(Has(result.Err, "Device lost: address 5 no longer answers with signature 1E9205")) << result.Err;
+}
+
+TEST_F(CliFailure, WithoutYesAndWithoutATerminalNothingIsWritten) {
+  File("fw.hex", HexText(Pattern(128, 2), true));
+  const CliResult result = Run({"write-flash", "fw.hex", "--address", "5"});
+  EXPECT_EQ(result.ExitCode, 3);
+  EXPECT_TRUE(Has(result.Err, "Do you really want to rewrite firmware to device?")) << result.Err;
+  EXPECT_TRUE(Has(result.Err, "pass --yes")) << result.Err;
+  EXPECT_EQ(result.Out, "address 5: write-flash: not confirmed (exit 3)\n");
+  EXPECT_EQ(ReadBack("read-flash", "Pump", PumpFlash), std::vector<std::uint8_t>(PumpFlash, 0xFF));
+}
+
+TEST_F(CliFailure, AReadThatCannotBeSavedSaysSoAndLeavesNoFile) {
+  const CliResult result = Run({"read-eeprom", "no-such-dir/out.eep", "--address", "9"});
+  EXPECT_EQ(result.ExitCode, 5);
+  EXPECT_TRUE(Has(result.Err, "Saving the file no-such-dir/out.eep caused an error")) << result.Err;
+  EXPECT_FALSE(FileExists(dir / "no-such-dir"));
+}
+
+// The directory takes no new file, so the save cannot even begin; the old file stays.
+// Run as root, the program runs as a user who may not write there.
+TEST_F(CliFailure, ASaveOverAnUnwritableFileKeepsIt) {
+  WriteFile(dir / "bus.cfg", "TimeScale=0.02\n9=1E9307\n");  // no state to save
+  Keep("out.eep");
+  const std::vector<std::string> args{"read-eeprom", "out.eep", "--address", "9"};
+  CliResult result;
+  if (geteuid() == 0) {
+    chmod(dir.Path().c_str(), 0755);
+    result = RunCliAs(65534, 65534, dir.Path(), args);
+  } else {
+    chmod(dir.Path().c_str(), 0555);
+    result = Run(args);
+    chmod(dir.Path().c_str(), 0700);
+  }
+  EXPECT_EQ(result.ExitCode, 5) << result.Err;
+  EXPECT_TRUE(Has(result.Err, "Saving the file out.eep caused an error")) << result.Err;
+  ExpectKept("out.eep");
+}
+
+// Each device in turn; a failure on one does not stop the others, the exit code is the
+// worst of them; --stop-on-error stops at the first failure.
+TEST_F(CliFailure, SeveralDevicesGoOnAfterAFailureUnlessToldToStop) {
+  const CliResult all = Run({"identify", "--address", "5,33", "--device", "Fan"});
+  EXPECT_EQ(all.ExitCode, 6);
+  EXPECT_EQ(all.Out,
+            "address 5: 1E9205 ATmega48, flash 4096 bytes, EEPROM 256 bytes, page 64 bytes\n"
+            "address 33: identify: device not found or lost (exit 6)\n"
+            "Fan (address 9): 1E9307 ATmega8, flash 8192 bytes, EEPROM 512 bytes, page 64 bytes\n");
+
+  const CliResult stopped = Run({"identify", "-a", "5", "-a", "33", "-d", "Fan", "--stop-on-error"});
+  EXPECT_EQ(stopped.ExitCode, 6);
+  EXPECT_EQ(Count(stopped.Out, "\n"), 2) << stopped.Out;
+
+  // A verify mismatch (11) outranks a device not found (6).
+  File("fw.hex", HexText(Pattern(64, 3), true));
+  const CliResult worst = Run({"verify-flash", "fw.hex", "--address", "33,5"});
+  EXPECT_EQ(worst.ExitCode, 11);
+}
+
+TEST_F(CliFailure, AReadOfSeveralDevicesNeedsAFileForEach) {
+  const CliResult result = Run({"read-flash", "out.hex", "--all"});
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_TRUE(Has(result.Err, "needs {address} or {name}")) << result.Err;
+  EXPECT_FALSE(FileExists(dir / "out.hex"));
+}
+
+}  // namespace
