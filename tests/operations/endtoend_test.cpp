@@ -1,0 +1,218 @@
+// Whole operations against the simulated loader: what lands in device memory, what
+// comes back, what the user sees.
+#include "operationsfixture.h"
+
+namespace {
+
+class EndToEnd : public SimFixture {};
+
+TEST_F(EndToEnd, FlashWriteThenReadGivesBackTheFileInMemoryAndInTheSavedHex) {
+  const Model model = ATmega48();
+  StartBus({LoaderFor(model)}, model);
+  const Bytes file = Pattern(1000);  // 15 full pages and part of a 16th
+  LoadSource(HexLines(file, true), true);
+
+  ops.WriteFlashButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::Complete);
+  EXPECT_EQ(shell.Of("AskYesNo"), std::vector<std::string>{"Do you really want to rewrite firmware to device?"});
+  EXPECT_EQ(shell.Status(), "Complete successfully");
+  EXPECT_EQ(shell.Of("Beep").size(), 1u);
+  EXPECT_TRUE(shell.Of("ShowError").empty());
+  EXPECT_EQ(shell.ProgressMaximum(), 1000 / 64 + 1);
+  const Bytes flash = bus->Flash(model.Address);
+  EXPECT_EQ(flash, Erased(file, 4096));
+  EXPECT_EQ(bus->Counters(model.Address).PageRequests.size(), 16u);
+
+  shell.ClearEvents();
+  ops.ReadFlashButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::Complete);
+  EXPECT_EQ(Bytes(state.ImageBuffer.Data(), state.ImageBuffer.Data() + state.ImageBuffer.Length()), flash);
+  EXPECT_EQ(shell.SavedLines(), SavedHexLines(flash));
+  EXPECT_EQ(state.SourceLines, SavedHexLines(flash));
+  EXPECT_EQ(shell.Of("SetSaveDialog"), std::vector<std::string>{"Flash data (.hex)|*.hex hex"});
+  EXPECT_TRUE(state.FlashFileLoaded);
+  EXPECT_FALSE(state.EepromFileLoaded);
+  // The data just read are the source: flash Write and Verify on, EEPROM's off.
+  EXPECT_TRUE(shell.Controls().WriteFlash && shell.Controls().VerifyFlash && shell.Controls().ReadFlash);
+  EXPECT_FALSE(shell.Controls().WriteEEP || shell.Controls().VerifyEEP);
+  EXPECT_EQ(shell.Progress(), 0);
+  EXPECT_EQ(shell.ProgressMaximum(), 4096 / 64);
+  const auto trace = shell.Trace();
+  EXPECT_EQ(trace.back(), "OperationEnded: Complete");
+  EXPECT_EQ(trace[trace.size() - 3], "SaveReadData");
+}
+
+TEST_F(EndToEnd, EepromWriteThenReadGivesBackTheFile) {
+  const Model model = ATmega48();
+  StartBus({LoaderFor(model)}, model);
+  const Bytes file = Pattern(200, 7);
+  LoadSource(HexLines(file, false), false);
+
+  ops.WriteEEPButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::Complete);
+  EXPECT_EQ(shell.Of("AskYesNo"), std::vector<std::string>{"Do you really want to rewrite\n EEPROM data to device?"});
+  EXPECT_EQ(shell.Of("SetStatusText"), (std::vector<std::string>{"", "Request to 200 bytes", "Complete successfully"}));
+  EXPECT_EQ(shell.Of("SetProgress"), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+  EXPECT_EQ(bus->Eeprom(model.Address), Erased(file, 256));
+
+  shell.ClearEvents();
+  ops.ReadEEPButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::Complete);
+  EXPECT_EQ(shell.Of("SetProgress"), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+  EXPECT_EQ(state.SourceLines, SavedHexLines(Erased(file, 256)));
+  EXPECT_EQ(shell.Of("SetSaveDialog"), std::vector<std::string>{"EEPROM data (.eep)|*.eep eep"});
+  EXPECT_FALSE(state.FlashFileLoaded);
+  EXPECT_TRUE(state.EepromFileLoaded);
+  EXPECT_FALSE(shell.Controls().WriteFlash || shell.Controls().VerifyFlash);
+  EXPECT_TRUE(shell.Controls().WriteEEP && shell.Controls().VerifyEEP);
+}
+
+TEST_F(EndToEnd, FlashVerifyPassesOnEqualDataAndReadsOnlyThePagesTheFileCovers) {
+  const Model model = ATmega328P();
+  LoaderSetup loader = LoaderFor(model);
+  const Bytes file = Pattern(300);
+  loader.Flash = file;
+  StartBus({loader}, model);
+  LoadSource(HexLines(file, true), true);
+
+  ops.VerifyFlashButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::Complete);
+  EXPECT_TRUE(shell.Of("AskYesNo").empty());
+  EXPECT_EQ(shell.Of("SetStatusText"),
+            (std::vector<std::string>{"", "Flash verification...", "Complete successfully"}));
+  EXPECT_EQ(shell.ProgressMaximum(), 300 / 128 + 1);
+  const auto reads = bus->Counters(model.Address).PageReads;
+  EXPECT_EQ(reads, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}}));
+  // A verification changes neither the source nor the file flags.
+  EXPECT_EQ(state.SourceLines, HexLines(file, true));
+  EXPECT_TRUE(state.FlashFileLoaded);
+}
+
+TEST_F(EndToEnd, FlashVerifyComparesTheRestOfTheLastCoveredPageWithErased) {
+  const Model model = ATmega328P();
+  LoaderSetup loader = LoaderFor(model);
+  const Bytes file = Pattern(300);
+  loader.Flash = file;
+  loader.Flash.resize(300 + 50, 0xFF);
+  loader.Flash.back() = 0x00;  // byte 349 lies in page 2, past the file's end
+  StartBus({loader}, model);
+  LoadSource(HexLines(file, true), true);
+
+  ops.VerifyFlashButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::DataDiffer);
+  EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{"Page#2 doesn't correspond to a model."});
+}
+
+TEST_F(EndToEnd, FlashVerifyStopsAtTheFirstDifferingPage) {
+  const Model model = ATmega48();
+  LoaderSetup loader = LoaderFor(model);
+  const Bytes file = Pattern(640);  // 10 pages
+  loader.Flash = file;
+  loader.Flash[64 + 10] ^= 0x01;  // page 1
+  loader.Flash[3 * 64 + 1] ^= 0x01;  // page 3, never reached
+  StartBus({loader}, model);
+  LoadSource(HexLines(file, true), true);
+
+  ops.VerifyFlashButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::DataDiffer);
+  EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{"Page#1 doesn't correspond to a model."});
+  EXPECT_EQ(shell.Status(), "Data differ");
+  const auto trace = shell.Trace();
+  const auto box = std::find(trace.begin(), trace.end(), "ShowError: Page#1 doesn't correspond to a model.");
+  ASSERT_NE(box, trace.end());
+  EXPECT_EQ(*(box + 1), "SetStatusText: Data differ");
+  EXPECT_EQ(*(box + 2), "RestoreControls");
+  EXPECT_EQ(bus->Counters(model.Address).PageReads.count(2), 0u);
+  EXPECT_TRUE(shell.Controls().VerifyFlash);
+}
+
+TEST_F(EndToEnd, EepromVerifyComparesEveryByte) {
+  const Model model = ATmega48();
+  const Bytes file = Pattern(16, 3);
+  struct Case {
+    const char* name;
+    Bytes eeprom;
+    Outcome outcome;
+    const char* status;
+  };
+  Bytes extra = file;
+  extra.resize(100, 0xFF);
+  extra[99] = 0x42;
+  const Case cases[] = {
+      {"the file's 16 bytes, erased after them", file, Outcome::Complete, "Complete successfully"},
+      {"one more byte set past the file", extra, Outcome::DataDiffer, "Data differ"},
+  };
+  LoaderSetup loader = LoaderFor(model);
+  StartBus({loader}, model);
+  LoadSource(HexLines(file, false), false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bus->WithDevice(model.Address, [&](LoaderDevice& d) { d.SetEeprom(c.eeprom); });
+    shell.ClearEvents();
+    ops.VerifyEEPButtonClick();
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_EQ(shell.Ended(), c.outcome);
+    EXPECT_EQ(shell.Status(), c.status);
+    EXPECT_TRUE(shell.Of("ShowError").empty());
+    // The controls come back as soon as the data are in, before the outcome shows.
+    const auto trace = shell.Trace();
+    const auto restore = std::find(trace.begin(), trace.end(), "RestoreControls");
+    const auto status = std::find(trace.begin(), trace.end(), std::string("SetStatusText: ") + c.status);
+    EXPECT_LT(restore, status);
+    EXPECT_EQ(state.SourceLines, HexLines(file, false));
+  }
+}
+
+TEST_F(EndToEnd, EepromVerifyReadsFirstThenReportsASourceThatIsNoHexOrTooBig) {
+  const Model model = ATmega48();
+  StartBus({LoaderFor(model)}, model);
+  struct Case {
+    const char* name;
+    TextLines source;
+    Outcome outcome;
+    std::string box;
+  };
+  const Case cases[] = {
+      {"no Intel HEX", {":10000000zz"}, Outcome::SourceFormatError, "Model's file format error."},
+      {"longer than the EEPROM", HexLines(Pattern(300), false), Outcome::SourceTooBig,
+       "Model's file contains data which too big for ATmega48/48A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadSource(c.source, false);
+    ops.VerifyEEPButtonClick();
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_EQ(shell.Ended(), c.outcome);
+    EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{c.box});
+    const auto trace = shell.Trace();
+    const auto restore = std::find(trace.begin(), trace.end(), "RestoreControls");
+    const auto box = std::find(trace.begin(), trace.end(), "ShowError: " + c.box);
+    EXPECT_LT(restore, box);
+    EXPECT_EQ(shell.Of("SetProgress"), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+  }
+}
+
+TEST_F(EndToEnd, OnlyTheSelectedDeviceOfTwoIsWritten) {
+  Model first = ATmega48();
+  Model second = ATmega48();
+  second.Address = 9;
+  StartBus({LoaderFor(first), LoaderFor(second)}, second);
+  const Bytes file = Pattern(500);
+  LoadSource(HexLines(file, true), true);
+
+  ops.WriteFlashButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::Complete);
+  EXPECT_EQ(bus->Flash(9), Erased(file, 4096));
+  EXPECT_EQ(bus->Flash(5), Bytes(4096, 0xFF));
+  EXPECT_EQ(bus->Counters(5).FramesReceived, 0);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "link/comport.h"
+#include "link/transceiver.h"
+#include "operations/deviceoperations.h"
+#include "operations/programstate.h"
+#include "recordershell.h"
+#include "scripteddevice.h"
+#include "sim/simbus.h"
+#include "testbytes.h"
+
+using namespace std::chrono_literals;
+
+// A device record as identification would leave it.
+struct Model {
+  std::uint8_t Address = 5;
+  std::uint32_t Signature = 0x1E950F;
+  std::string Name = "ATmega328P";
+  std::int32_t FlashSize = 32768;
+  std::int32_t EepromSize = 1024;
+  std::int32_t PageSize = 128;
+};
+
+// The device models the tests use most.
+Model ATmega328P();
+Model ATmega48();
+// A simulated loader on the bus with a model's geometry and erased memory.
+LoaderSetup LoaderFor(const Model& model);
+
+// A port of its own with a device behind it, a transceiver, the program state, a
+// recording shell and the operations, wired as the window wires them.
+class OperationsFixture : public ::testing::Test {
+protected:
+  OperationsFixture();
+  ~OperationsFixture() override;
+
+  // Opens the port on the device (the port owns it).
+  void OpenPort(std::unique_ptr<SerialDevice> device, std::int32_t baud = 115200);
+  // CurrentDevice as identification leaves it: the record, Connected, green lamp.
+  void Identify(const Model& model);
+  // The source file as opening it leaves it.
+  void LoadSource(const TextLines& lines, bool flash);
+
+  // Runs the event loop until done() holds or the limit passes; false on the limit.
+  bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s);
+  // Runs the event loop until the operation has reported its end.
+  bool RunUntilEnded(std::chrono::milliseconds limit = 60s);
+  // Runs the event loop for a while (for things that must not happen).
+  void RunFor(std::chrono::milliseconds time);
+
+  // No RestoreControls since the last DisableCommands: the controls stay disabled.
+  bool ControlsLeftDisabled() const;
+
+  COMport port;
+  Transceiver transceiver{port};
+  ProgramState state;
+  RecorderShell shell{state, transceiver};
+  DeviceOperations ops{state, transceiver, shell};
+};
+
+// The operations against a scripted device at address 5 that answers the signature
+// query of the identified model by itself.
+class ScriptedFixture : public OperationsFixture {
+protected:
+  // Opens the port on a scripted device and identifies the model.
+  void Start(const Model& model);
+  // Waits until the host has sent this many command frames in all.
+  bool WaitForFrames(std::size_t count);
+  // Waits until the host has sent this many bytes after its last command frame.
+  bool WaitForBlockBytes(std::size_t count);
+  // Pushes a chunk and waits until the host has processed it.
+  bool PushAndProcess(const Bytes& chunk);
+
+  ScriptedDevice* device = nullptr;
+};
+
+// The operations against the simulated bus, time-scaled.
+class SimFixture : public OperationsFixture {
+protected:
+  static constexpr double TestTimeScale = 0.1;
+  // Opens the port on a bus with these loaders and identifies the first model.
+  void StartBus(const std::vector<LoaderSetup>& loaders, const Model& identified,
+                std::int32_t baud = 115200);
+
+  SimBus* bus = nullptr;
+};

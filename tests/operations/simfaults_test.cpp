@@ -1,0 +1,293 @@
+// The failure rows that a faulty simulated loader shows end to end.
+#include <QTimer>
+
+#include "link/frames.h"
+#include "operationkind.h"
+#include "operationsfixture.h"
+
+namespace {
+
+class SimFaults : public SimFixture {
+protected:
+  // A bus with one ATmega48 carrying the faults, a matching source for the operation.
+  void StartWith(const LoaderFaults& faults, Operation operation, const Bytes& flash = Pattern(4096, 4)) {
+    LoaderSetup loader = LoaderFor(model);
+    loader.Faults = faults;
+    loader.Flash = flash;
+    StartBus({loader}, model);
+    // A flash source equal to the start of the device's flash, so a verification matches.
+    const Bytes start(flash.begin(), flash.begin() + 300);
+    LoadSource(IsFlash(operation) ? HexLines(start, true) : HexLines(Pattern(100), false), IsFlash(operation));
+  }
+  // The command each operation starts its exchange with.
+  static std::uint8_t StartCommand(Operation operation) {
+    switch (operation) {
+      case Operation::WriteFlash: return CMD_WRITE_FLASH;
+      case Operation::WriteEEP: return CMD_WRITE_EEPROM;
+      case Operation::ReadFlash:
+      case Operation::VerifyFlash: return CMD_READ_PAGE;
+      case Operation::ReadEEP:
+      case Operation::VerifyEEP: return CMD_READ_EEPROM;
+    }
+    return 0;
+  }
+
+  Model model = ATmega48();
+};
+
+TEST_F(SimFaults, AReplyFromAnotherAddressOrUnsupportedEndsEveryOperationWithItsBox) {
+  struct Case {
+    const char* name;
+    bool otherAddress;
+    Outcome outcome;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"reply from address 6", true, Outcome::ProtocolError, "Error of the protocol of connection."},
+      {"0x83", false, Outcome::Unsupported, "The required device\n doesn't support this command."},
+  };
+  for (const auto& c : cases) {
+    for (const Operation operation : AllOperations) {
+      SCOPED_TRACE(std::string(c.name) + ", " + OperationName(operation));
+      LoaderFaults faults;
+      if (c.otherAddress) {
+        faults.ReplyAddress = 6;
+      } else {
+        faults.Unsupported = {StartCommand(operation)};
+      }
+      StartWith(faults, operation);
+      Click(ops, operation);
+      ASSERT_TRUE(RunUntilEnded());
+      EXPECT_EQ(shell.Ended(), c.outcome);
+      EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{c.box});
+      EXPECT_EQ(shell.Trace().back(), std::string("OperationEnded: ") + OutcomeName(c.outcome));
+      EXPECT_EQ(shell.Trace()[shell.Trace().size() - 2], "RestoreControls");
+      EXPECT_TRUE(state.Connected);
+      EXPECT_EQ(transceiver.ActiveReceiver(), transceiver.DefaultReceiverPtr());
+      port.Close();
+      shell.ClearEvents();
+    }
+  }
+}
+
+TEST_F(SimFaults, UnsupportedFromAnotherAddressCountsAsAProtocolError) {
+  LoaderFaults faults;
+  faults.ReplyAddress = 6;
+  faults.Unsupported = {CMD_WRITE_FLASH};
+  StartWith(faults, Operation::WriteFlash);
+  ops.WriteFlashButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{"Error of the protocol of connection."});
+}
+
+TEST_F(SimFaults, ADeviceThatIsGoneOrAnotherOneLosesTheDeviceAndLeavesTheControlsDisabled) {
+  struct Case {
+    const char* name;
+    bool silent;
+  };
+  const Case cases[] = {{"no answer", true}, {"another signature", false}};
+  for (const auto& c : cases) {
+    for (const Operation operation : AllOperations) {
+      SCOPED_TRACE(std::string(c.name) + ", " + OperationName(operation));
+      LoaderFaults faults;
+      faults.NoAnswer = c.silent;
+      LoaderSetup loader = LoaderFor(model);
+      if (!c.silent) loader.Signature = 0x1E920A;  // an ATmega48P in its place
+      loader.Faults = faults;
+      StartBus({loader}, model);
+      LoadSource(IsFlash(operation) ? HexLines(Pattern(300), true) : HexLines(Pattern(100), false),
+                 IsFlash(operation));
+      Click(ops, operation);
+      ASSERT_TRUE(RunUntilEnded());
+      EXPECT_EQ(shell.Ended(), Outcome::DeviceNotFound);
+      EXPECT_EQ(shell.Lamp(), 2);
+      EXPECT_FALSE(state.Connected);
+      EXPECT_TRUE(ControlsLeftDisabled());
+      EXPECT_TRUE(shell.Of("ShowError").empty());
+      EXPECT_EQ(bus->Counters(model.Address).Commands.count(StartCommand(operation)), 0u);
+      port.Close();
+      shell.ClearEvents();
+    }
+  }
+}
+
+TEST_F(SimFaults, ADeviceWriteErrorShowsTheByteInHexAndTheBox) {
+  LoaderFaults faults;
+  faults.FlashWriteErrorAt = 0x01A0;
+  StartWith(faults, Operation::WriteFlash);
+  LoadSource(HexLines(Pattern(1000), true), true);
+  ops.WriteFlashButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::WriteError);
+  const auto trace = shell.Trace();
+  const auto status = std::find(trace.begin(), trace.end(), "SetStatusText: Write error in byte: 01A0");
+  ASSERT_NE(status, trace.end());
+  EXPECT_EQ(*(status + 1), "ShowError: ATmega48/48A write error.");
+  EXPECT_EQ(*(status + 2), "RestoreControls");
+}
+
+TEST_F(SimFaults, PageChecksumErrorsAreReRequestedEightTimes) {
+  struct Case {
+    const char* name;
+    Operation operation;
+    int badBlocks;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"read, nine bad", Operation::ReadFlash, 9, Outcome::ChecksumError},
+      {"read, eight bad", Operation::ReadFlash, 8, Outcome::Complete},
+      {"verify, nine bad", Operation::VerifyFlash, 9, Outcome::ChecksumError},
+      {"verify, eight bad", Operation::VerifyFlash, 8, Outcome::Complete},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoaderFaults faults;
+    faults.BadChecksumBlocks = c.badBlocks;
+    faults.BadChecksumPage = 5;
+    const Bytes flash = Erased(Pattern(400), 4096);  // verify: the file covers pages 0 to 6
+    StartWith(faults, c.operation, flash);
+    if (c.operation == Operation::VerifyFlash) {
+      LoadSource(HexLines(Bytes(flash.begin(), flash.begin() + 400), true), true);
+    }
+    Click(ops, c.operation);
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_EQ(shell.Ended(), c.outcome);
+    const auto reads = bus->Counters(model.Address).PageReads;
+    EXPECT_EQ(reads.at(5), 9);
+    if (c.outcome == Outcome::ChecksumError) {
+      EXPECT_EQ(shell.Status(), "Page#5 check sum error");
+      EXPECT_EQ(reads.count(6), 0u);
+      EXPECT_EQ(shell.Trace()[shell.Trace().size() - 2], "RestoreControls");
+    } else {
+      EXPECT_EQ(reads.at(6), 1);
+    }
+    EXPECT_TRUE(shell.Of("ShowError").empty());
+    port.Close();
+    shell.ClearEvents();
+  }
+}
+
+TEST_F(SimFaults, AnEepromChecksumErrorEndsAtOnceWithoutASecondTry) {
+  for (const Operation operation : {Operation::ReadEEP, Operation::VerifyEEP}) {
+    SCOPED_TRACE(OperationName(operation));
+    LoaderFaults faults;
+    faults.BadChecksumBlocks = 1;
+    StartWith(faults, operation);
+    Click(ops, operation);
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_EQ(shell.Ended(), Outcome::ChecksumError);
+    EXPECT_EQ(shell.Status(), "EEPROM check sum error");
+    EXPECT_EQ(bus->Counters(model.Address).Commands.at(CMD_READ_EEPROM), 1);
+    EXPECT_TRUE(shell.Of("SaveReadData").empty());
+    port.Close();
+    shell.ClearEvents();
+  }
+}
+
+TEST_F(SimFaults, BlocksSplitOverChunksAreTakenOnlyWhenTheChecksumEndsAChunk) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> splitAt;
+    int overrun;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"split inside the data", {20, 40}, 0, Outcome::Complete},
+      {"checksum alone", {64}, 0, Outcome::Complete},
+      {"checksum cut in two (over by 1)", {65}, 0, Outcome::ProtocolError},
+      {"one byte after the checksum (over by 3)", {}, 1, Outcome::ProtocolError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoaderFaults faults;
+    faults.SplitAt = c.splitAt;
+    faults.Overrun = c.overrun;
+    StartWith(faults, Operation::ReadFlash);
+    ops.ReadFlashButtonClick();
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_EQ(shell.Ended(), c.outcome);
+    if (c.outcome == Outcome::ProtocolError) {
+      EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{"Error of the protocol of connection."});
+      EXPECT_EQ(bus->Counters(model.Address).PageReads.size(), 1u);
+    }
+    port.Close();
+    shell.ClearEvents();
+  }
+}
+
+TEST_F(SimFaults, OutOfRangeFromTheDeviceShowsTheBoxThenTheAddress) {
+  for (const Operation operation : {Operation::ReadFlash, Operation::VerifyFlash}) {
+    SCOPED_TRACE(OperationName(operation));
+    LoaderFaults faults;
+    faults.OutOfRangeFromPage = 2;
+    StartWith(faults, operation);
+    Click(ops, operation);
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_EQ(shell.Ended(), Outcome::OutOfRange);
+    const auto trace = shell.Trace();
+    const auto box = std::find(trace.begin(), trace.end(),
+                               "ShowError: Attempt of access out of limits\n of resolved address space.");
+    ASSERT_NE(box, trace.end());
+    EXPECT_EQ(*(box + 1), "SetStatusText: Try to request addr: 0080");
+    port.Close();
+    shell.ClearEvents();
+  }
+}
+
+TEST_F(SimFaults, ADeviceThatStopsAnsweringEndsTheExchangeWithTimeOverflow) {
+  struct Case {
+    const char* name;
+    Operation operation;
+    int framesBeforeSilence;
+  };
+  const Case cases[] = {
+      {"write flash, no reply to the command", Operation::WriteFlash, 1},
+      {"write flash, silent after page 1 was asked for", Operation::WriteFlash, 3},
+      {"read flash, silent in the middle", Operation::ReadFlash, 6},
+      {"write EEPROM, no reply to the command", Operation::WriteEEP, 1},
+      {"read EEPROM, no reply to the command", Operation::ReadEEP, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoaderFaults faults;
+    faults.StopAfterFrames = c.framesBeforeSilence;
+    StartWith(faults, c.operation);
+    ops.SetWatchDogInterval(300ms);
+    Click(ops, c.operation);
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_EQ(shell.Ended(), Outcome::TimedOut);
+    EXPECT_EQ(shell.Status(), "Time overflow");
+    EXPECT_TRUE(shell.Of("ShowError").empty());
+    EXPECT_EQ(shell.Trace()[shell.Trace().size() - 2], "RestoreControls");
+    EXPECT_TRUE(ops.Idle());
+    EXPECT_TRUE(shell.Controls().ReadFlash);
+    port.Close();
+    shell.ClearEvents();
+  }
+}
+
+TEST_F(SimFaults, CancelWhileTheDeviceIsBusyEndsAtOnceAndTheLateReplyIsIgnored) {
+  LoaderSetup loader = LoaderFor(model);
+  loader.Timings.PageWrite = 3s;  // scaled: 300 ms to write each page
+  StartBus({loader}, model);
+  LoadSource(HexLines(Pattern(300), true), true);
+  ops.WriteFlashButtonClick();
+  ASSERT_TRUE(RunUntil([&] { return bus->Counters(model.Address).BlocksReceived >= 1; }));
+  ASSERT_FALSE(ops.Idle());
+  bus->ClearWireLog();
+  ops.CancelButtonClick();
+  EXPECT_TRUE(ops.Idle());
+  EXPECT_EQ(shell.Ended(), Outcome::Cancelled);
+  EXPECT_EQ(shell.Status(), "Cancelled...");
+  EXPECT_EQ(shell.Trace()[shell.Trace().size() - 2], "RestoreControls");
+  const auto endedTrace = shell.Trace();
+  // The request for page 1 comes once the page is written; nothing more happens.
+  ASSERT_TRUE(RunUntil([&] { return bus->Counters(model.Address).PageRequests.count(1) == 1; }));
+  ASSERT_TRUE(bus->WaitQuiet(10s));
+  RunFor(50ms);
+  EXPECT_EQ(shell.Trace(), endedTrace);
+  EXPECT_TRUE(bus->HostCharacters().empty());
+  EXPECT_FALSE(bus->DeviceCharacters().empty());
+}
+
+}  // namespace
