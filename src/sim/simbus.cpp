@@ -195,7 +195,9 @@ ReadResult SimBus::Read(std::uint8_t* buffer, std::size_t max, std::chrono::micr
   const bool limited = timeout >= std::chrono::microseconds(0) && timeout < LongestTimeout;
   const Clock::time_point reference = lastReadGotData_ ? lastArrival_ : called;
   const Clock::time_point deadline = limited ? reference + timeout : Clock::time_point::max();
-  const Clock::duration splitGap = limited ? Clock::duration(timeout) : Clock::duration(ChunkGapCharacters * characterWall_);
+  // Back-to-back characters are never split, whatever the timeout.
+  const Clock::duration splitGap =
+      limited ? std::max<Clock::duration>(timeout, characterWall_) : ChunkGapCharacters * characterWall_;
   lastReadGotData_ = false;
   for (;;) {
     if (interrupt_) {
