@@ -191,7 +191,7 @@ DeviceResult CommandRunner::ProcessDevice(const DeviceTarget& target) {
   DeviceResult result;
   result.Target = target;
   shell_.BeginDevice();
-  console_.Info(target.Label() + ": " + CommandName(options_.Cmd) + (TakesFile(options_.Cmd) ? " " + options_.File : ""));
+  console_.Info(target.Label() + ": " + CommandName(options_.Cmd) + FileOf(target));
   result.Code = Identify(result, true);
   if (result.Code == ExitCode::Success && options_.Cmd != Command::Identify) result.Code = RunCommand(result);
   result.Seconds = SecondsSince(start);
@@ -236,6 +236,11 @@ ExitCode CommandRunner::RunCommand(DeviceResult& result) {
 Outcome CommandRunner::RunStep(DeviceResult& result, Command step) {
   result.Steps.push_back(CommandName(step));
   return runner_.Run(StarterOf(step));
+}
+
+std::string CommandRunner::FileOf(const DeviceTarget& target) const {
+  if (!TakesFile(options_.Cmd)) return "";
+  return " " + (IsRead(options_.Cmd) ? ExpandOutputPath(options_.File, target) : options_.File);
 }
 
 void CommandRunner::Finish(DeviceResult& result) {

@@ -39,6 +39,8 @@ private:
   ExitCode Identify(DeviceResult& result, bool announceMissing);
   ExitCode RunCommand(DeviceResult& result);
   Outcome RunStep(DeviceResult& result, Command step);
+  // " FILE" of the command for this device, or nothing.
+  std::string FileOf(const DeviceTarget& target) const;
   void Finish(DeviceResult& result);
   bool StopAfter(const DeviceResult& result) const;
   void PrintReport();

@@ -54,7 +54,9 @@ void Console::EndLive() {
 }
 
 std::optional<bool> Console::AskOnTerminal(const std::string& question) {
-  if (isatty(STDIN_FILENO) != 1) return std::nullopt;
+  // The answer comes from standard input and the question goes to standard error: both
+  // must be the terminal, or the user could not see what is asked.
+  if (isatty(STDIN_FILENO) != 1 || !terminal_) return std::nullopt;
   EndLive();
   // Nothing has been sent yet, so Ctrl-C may end the process as it usually does.
   const InterruptWatcher::Pause defaultCtrlC;

@@ -24,8 +24,8 @@ public:
   // Removes the live line, so that the next text starts on a clean line.
   void EndLive();
 
-  // Asks the question on the terminal and waits for y or n. Nothing when standard input
-  // is no terminal: the caller must not guess.
+  // Asks the question on the terminal and waits for y or n (end of input: n). Nothing
+  // when standard input or standard error is no terminal: the caller must not guess.
   std::optional<bool> AskOnTerminal(const std::string& question);
 
 private:

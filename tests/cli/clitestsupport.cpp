@@ -43,10 +43,16 @@ int ExitStatus(int status) {
 }
 
 // Waits for the child, killing it after the limit; returns its exit code or -1.
-int WaitFor(pid_t child) {
+// Sends SIGINT once the file at watchPath contains interruptWhen (when given).
+int WaitFor(pid_t child, const std::string& watchPath = "", const std::string& interruptWhen = "") {
   const auto deadline = std::chrono::steady_clock::now() + RunLimit;
   int status = 0;
+  bool interrupted = interruptWhen.empty();
   while (waitpid(child, &status, WNOHANG) == 0) {
+    if (!interrupted && ReadFile(watchPath).find(interruptWhen) != std::string::npos) {
+      kill(child, SIGINT);
+      interrupted = true;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
@@ -71,11 +77,10 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-CliResult RunCli(const std::string& workDir, const std::vector<std::string>& arguments) {
-  return RunCliAs(getuid(), getgid(), workDir, arguments);
-}
+namespace {
 
-CliResult RunCliAs(unsigned uid, unsigned gid, const std::string& workDir, const std::vector<std::string>& arguments) {
+CliResult Spawn(unsigned uid, unsigned gid, const std::string& workDir, const std::vector<std::string>& arguments,
+                const std::string& interruptWhen) {
   const bool switchUser = uid != getuid();
   const std::string outPath = workDir + "/.cli-stdout";
   const std::string errPath = workDir + "/.cli-stderr";
@@ -92,12 +97,27 @@ CliResult RunCliAs(unsigned uid, unsigned gid, const std::string& workDir, const
     ExecIn(workDir, arguments);
   }
   CliResult result;
-  result.ExitCode = WaitFor(child);
+  result.ExitCode = WaitFor(child, errPath, interruptWhen);
   result.Out = ReadFile(outPath);
   result.Err = ReadFile(errPath);
   std::remove(outPath.c_str());
   std::remove(errPath.c_str());
   return result;
+}
+
+}  // namespace
+
+CliResult RunCli(const std::string& workDir, const std::vector<std::string>& arguments) {
+  return Spawn(getuid(), getgid(), workDir, arguments, "");
+}
+
+CliResult RunCliInterrupted(const std::string& workDir, const std::vector<std::string>& arguments,
+                            const std::string& interruptWhen) {
+  return Spawn(getuid(), getgid(), workDir, arguments, interruptWhen);
+}
+
+CliResult RunCliAs(unsigned uid, unsigned gid, const std::string& workDir, const std::vector<std::string>& arguments) {
+  return Spawn(uid, gid, workDir, arguments, "");
 }
 
 CliResult RunCliOnTerminal(const std::string& workDir, const std::vector<std::string>& arguments,

@@ -32,6 +32,10 @@ struct CliResult {
 // /dev/null (no terminal), standard output and error are captured.
 CliResult RunCli(const std::string& workDir, const std::vector<std::string>& arguments);
 
+// The same, sending SIGINT (Ctrl-C) once standard error shows the text.
+CliResult RunCliInterrupted(const std::string& workDir, const std::vector<std::string>& arguments,
+                            const std::string& interruptWhen);
+
 // The same as another user without supplementary groups (the caller must be root).
 CliResult RunCliAs(unsigned uid, unsigned gid, const std::string& workDir, const std::vector<std::string>& arguments);
 

@@ -158,6 +158,20 @@ TEST_F(CliFailure, SeveralDevicesGoOnAfterAFailureUnlessToldToStop) {
   EXPECT_EQ(worst.ExitCode, 11);
 }
 
+// Ctrl-C cancels the waiting exchange as the Cancel button does, nothing more is sent,
+// and the devices after it are left alone.
+TEST_F(CliFailure, CtrlCCancelsTheRunningReadAndStops) {
+  WriteBus("9.ReplyDelayMs=20\n");
+  Keep("out-9.hex");
+  const CliResult result =
+      RunCliInterrupted(dir.Path(), {"read-flash", "out-{address}.hex", "--address", "9,5"}, " 1/128 ");
+  EXPECT_EQ(result.ExitCode, 130) << result.Err;
+  EXPECT_TRUE(Has(result.Err, "Cancelled...")) << result.Err;
+  EXPECT_EQ(result.Out, "address 9: read-flash: interrupted (exit 130)\n");
+  ExpectKept("out-9.hex");
+  EXPECT_FALSE(FileExists(dir / "out-5.hex"));
+}
+
 TEST_F(CliFailure, AReadOfSeveralDevicesNeedsAFileForEach) {
   const CliResult result = Run({"read-flash", "out.hex", "--all"});
   EXPECT_EQ(result.ExitCode, 2);
