@@ -1,0 +1,137 @@
+// The writer side of the port: the ninth bit of every byte, the hand-over to the
+// writer thread and the failures of a send.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "link/porterror.h"
+#include "linktestsupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Strings = std::vector<std::string>;
+
+class ComPortSend : public ::testing::Test, public FakePort {
+protected:
+  void SetUp() override { Open(); }
+  void Fill(const Bytes& bytes) {
+    port.WaitForWriter();
+    std::memcpy(port.TxData, bytes.data(), bytes.size());
+  }
+};
+
+TEST_F(ComPortSend, AddressByteGoesWithMarkAndEverythingElseWithSpace) {
+  port.SendAddress(0x05);
+  port.SendCommandBytes(0xFB, 0x12, 0x34);
+  Fill({0xAA, 0x55});
+  port.SendBuffer(2);
+  port.WaitForWriter();
+  EXPECT_EQ(Wire(fake->Writes()), (Strings{"05M", "FBS", "12S", "34S", "AAS", "55S"}));
+  // Each send is one write, after its own parity switch.
+  EXPECT_EQ(fake->Events(), (Strings{"parity M", "write 05", "parity S", "write FB 12 34", "parity S", "write AA 55"}));
+}
+
+TEST_F(ComPortSend, SendAddressReturnsNoEarlierThanFourMillisecondsAfterHandingTheByteOver) {
+  const Clock::time_point before = Clock::now();
+  port.SendAddress(0x07);
+  EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(4));
+  ASSERT_TRUE(fake->WaitWrites(1));
+}
+
+TEST_F(ComPortSend, ParitySwitchWaitsForTheWriteBeforeIt) {
+  fake->HoldWrites(true);
+  port.SendCommandBytes(0xFF, 0x00, 0x00);
+  ASSERT_TRUE(fake->WaitWriteHeld());
+  std::thread next([&] { port.SendAddress(0x09); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  fake->HoldWrites(false);
+  next.join();
+  port.WaitForWriter();
+  EXPECT_EQ(fake->Events(), (Strings{"parity S", "write FF 00 00", "parity M", "write 09"}));
+}
+
+TEST_F(ComPortSend, SendHandedOverWhileTheWriterIsBusyIsWrittenWholeAfterIt) {
+  fake->HoldWrites(true);
+  Fill({0x01, 0x02, 0x03});
+  port.SendBuffer(3);
+  ASSERT_TRUE(fake->WaitWriteHeld());
+  std::thread next([&] {
+    Fill({0x0A, 0x0B});
+    port.SendBuffer(2);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  fake->HoldWrites(false);
+  next.join();
+  port.WaitForWriter();
+  EXPECT_EQ(Wire(fake->Writes()), (Strings{"01S", "02S", "03S", "0AS", "0BS"}));
+  EXPECT_EQ(port.TxCount, 2);
+}
+
+TEST_F(ComPortSend, SendOfTheWholeBufferIsTakenOneByteMoreIsRefusedWithoutClosing) {
+  Bytes full(COMport::BufferSize, 0x5A);
+  Fill(full);
+  port.SendBuffer(COMport::BufferSize);
+  ASSERT_TRUE(fake->WaitWrites(1));
+  EXPECT_EQ(fake->Writes()[0].Bytes, full);
+
+  EXPECT_THROW(port.SendBuffer(COMport::BufferSize + 1), PortError);
+  EXPECT_THROW(port.SendBuffer(-1), PortError);
+  EXPECT_EQ(port.LastErrno, EMSGSIZE);
+  EXPECT_TRUE(port.IsOpen());
+  port.WaitForWriter();
+  EXPECT_EQ(fake->Writes().size(), 1u);
+}
+
+TEST_F(ComPortSend, FailingParitySwitchClosesThePortAndEveryLaterSendFailsToo) {
+  fake->FailSetParity(EIO);
+  EXPECT_THROW(port.SendAddress(0x05), PortError);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(port.Device(), nullptr);
+  EXPECT_EQ(port.LastErrno, EIO);
+  EXPECT_THROW(port.SendCommandBytes(0xFF, 0, 0), PortError);
+  EXPECT_THROW(port.SendBuffer(0), PortError);
+  EXPECT_TRUE(fake->Writes().empty());
+  EXPECT_EQ(port.LastErrno, EIO);
+}
+
+TEST(ComPortOpen, FailedOpenThrowsLeavesNothingOpenAndKeepsTheReason) {
+  FakePort fixture;
+  fixture.fake->FailOpen(EACCES);
+  EXPECT_THROW(fixture.port.Open("/dev/ttyUSB7", 115200), PortError);
+  EXPECT_EQ(fixture.port.Name, "/dev/ttyUSB7");
+  EXPECT_EQ(fixture.port.LastErrno, EACCES);
+  EXPECT_FALSE(fixture.port.IsOpen());
+  EXPECT_EQ(fixture.port.Device(), nullptr);
+  EXPECT_THROW(fixture.port.SendAddress(1), PortError);
+}
+
+TEST(ComPortOpen, NameNoDeviceServesFailsWithNoSuchDevice) {
+  COMport port;
+  port.SetDeviceFactory([](const std::string&) { return std::unique_ptr<SerialDevice>(); });
+  EXPECT_THROW(port.Open("sim:", 9600), PortError);
+  EXPECT_EQ(port.LastErrno, ENOENT);
+  EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(ComPortOpen, PortNameThatDoesNotExistFailsWithTheSystemsReason) {
+  COMport port;
+  EXPECT_THROW(port.Open("/dev/nonexistent", 115200), PortError);
+  EXPECT_EQ(port.Name, "/dev/nonexistent");
+  EXPECT_EQ(port.LastErrno, ENOENT);
+  EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(ComPortOpen, CloseTwiceAndCloseNeverOpenedAreHarmless) {
+  FakePort fixture;
+  fixture.port.Close();
+  fixture.Open();
+  EXPECT_TRUE(fixture.port.IsOpen());
+  fixture.port.Close();
+  fixture.port.Close();
+  EXPECT_FALSE(fixture.port.IsOpen());
+}
+
+}  // namespace
