@@ -1,7 +1,10 @@
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "clibustest.h"
@@ -105,6 +108,24 @@ TEST_F(CliConfig, APortThatDoesNotOpenSaysWhy) {
   EXPECT_EQ(bus.ExitCode, 14);
   EXPECT_TRUE(Has(bus.Err, "Port sim:no-such-bus.cfg error.\n")) << bus.Err;
   EXPECT_GT(Count(bus.Err, "\n"), 1) << "the bus's own reason follows: " << bus.Err;
+}
+
+// A pseudo-terminal held exclusively stands for a port another program uses.
+TEST_F(CliConfig, APortInUseSaysAnotherProgramHoldsIt) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string port = ptsname(master);
+  const int slave = open(port.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  ASSERT_EQ(ioctl(slave, TIOCEXCL), 0);
+  const CliResult result = Run({"identify", "-a", "5", "--port", port, "--baud", "9600"});
+  close(slave);
+  close(master);
+  EXPECT_EQ(result.ExitCode, 14);
+  EXPECT_TRUE(Has(result.Err, "Port " + port + " error.\nDevice or resource busy.\nAnother program holds " + port))
+      << result.Err;
 }
 
 // Run as root, the test makes a port node of the group dialout and runs the program as

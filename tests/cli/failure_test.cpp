@@ -92,6 +92,46 @@ TEST_F(CliFailure, ADeviceThatStopsAnsweringTimesOutAndTheOldFileStays) {
   ExpectKept("out.hex");
 }
 
+struct FaultCase {
+  std::string Fault;                  // the device's settings in the bus file
+  std::vector<std::string> Arguments;
+  int ExitCode;
+  std::vector<std::string> Messages;  // on standard error, in this order
+};
+
+// Each fault the device can show ends the command with the operations' own texts and the
+// exit code of its kind; a read that fails leaves the old file.
+TEST_F(CliFailure, EachDeviceFaultHasItsMessagesAndExitCode) {
+  File("fw.hex", HexText(Pattern(640, 4), true));
+  File("fw.eep", HexText(Pattern(64, 4), false));
+  const std::vector<FaultCase> cases{
+      {"5.ReplyAddress=6", {"read-eeprom", "out.hex"}, 10, {"Error of the protocol of connection."}},
+      {"5.Unsupported=$FB", {"verify-flash", "fw.hex"}, 10, {"The required device\n doesn't support this command."}},
+      {"5.Overrun=1", {"read-flash", "out.hex"}, 10, {"Error of the protocol of connection."}},
+      {"5.FlashWriteErrorAt=416", {"write-flash", "fw.hex"}, 12, {"Write error in byte: 01A0", "ATmega48 write error."}},
+      {"5.EepromWriteErrorAt=3", {"write-eeprom", "fw.eep"}, 12, {"Write error in byte: 0003", "ATmega48 write error."}},
+      {"5.OutOfRangeFromPage=2", {"read-flash", "out.hex"}, 9,
+       {"Attempt of access out of limits\n of resolved address space.", "Try to request addr: 0080"}},
+      {"5.BadChecksum=9\n5.BadChecksumPage=1", {"read-flash", "out.hex"}, 8, {"Page#1 check sum error"}},
+      {"5.BadChecksum=1", {"read-eeprom", "out.hex"}, 8, {"EEPROM check sum error"}},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.Fault);
+    WriteBus(c.Fault + "\n");
+    Keep("out.hex");
+    std::vector<std::string> args = c.Arguments;
+    for (const char* more : {"--address", "5", "--yes"}) args.push_back(more);
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.ExitCode, c.ExitCode) << result.Err;
+    std::size_t at = 0;
+    for (const std::string& message : c.Messages) {
+      at = result.Err.find(message, at);
+      EXPECT_NE(at, std::string::npos) << message << "\n" << result.Err;
+    }
+    ExpectKept("out.hex");
+  }
+}
+
 // Silent after its identification: the operation's own signature check finds it gone.
 TEST_F(CliFailure, ADeviceLostBeforeTheFirstCommandIsDeviceLost) {
   WriteBus("5.StopAfterFrames=1\n");
