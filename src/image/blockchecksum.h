@@ -6,7 +6,7 @@
 // The 16-bit checksum that closes every data block on the line: the two's
 // complement of the byte sum, so that data bytes plus checksum add up to 0 mod 65536.
 class BlockChecksum {
-public:
+ public:
   BlockChecksum() = default;
   // Computes the checksum of count bytes at data.
   BlockChecksum(const std::uint8_t* data, std::size_t count);
@@ -20,6 +20,6 @@ public:
   bool operator==(const BlockChecksum& other) const { return word_ == other.word_; }
   bool operator!=(const BlockChecksum& other) const { return word_ != other.word_; }
 
-private:
+ private:
   std::uint32_t word_ = 0;
 };

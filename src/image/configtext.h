@@ -11,13 +11,13 @@
 
 // A file that cannot be opened; what() is "Cannot open file <path>".
 class FileOpenError : public std::runtime_error {
-public:
+ public:
   explicit FileOpenError(const std::string& path);
 };
 
 // A text that is no integer; what() is "'<text>' is not a valid integer value".
 class ConversionError : public std::runtime_error {
-public:
+ public:
   explicit ConversionError(const std::string& text);
 };
 

@@ -11,15 +11,15 @@
 // and the capacity. Every byte that holds no data reads 0xFF, the value of an erased
 // flash or EEPROM cell. Memory images, pages and line blocks are all DataContainers.
 class DataContainer {
-public:
+ public:
   static constexpr std::uint32_t DefaultCapacity = 1024;
   static constexpr std::uint32_t GrowthStep = 1024;
   static constexpr std::uint8_t Erased = 0xFF;
   // LoadHex refuses images that would grow past this (no device has more memory).
   static constexpr std::uint32_t MaxHexImage = 16u * 1024u * 1024u;
 
-  DataContainer();                                        // capacity 1024, all 0xFF, length 0
-  explicit DataContainer(std::uint32_t capacity);         // all 0xFF, length 0
+  DataContainer();                                 // capacity 1024, all 0xFF, length 0
+  explicit DataContainer(std::uint32_t capacity);  // all 0xFF, length 0
   DataContainer(const std::uint8_t* bytes, std::uint32_t count);  // copy; length = capacity = count
   // Copies own a copy of the whole buffer; a moved-from container is empty with capacity 0.
   DataContainer(const DataContainer& other);
@@ -67,8 +67,9 @@ public:
   // base = segment * 16) and extended linear (04, base = upper * 65536) records set the
   // base added to the 16-bit address of later data records. A count-00 record ends the
   // reading; checksums are not checked. Length is the end of the last data record read.
-  // Grows the buffer in 1024-byte steps as the records need. False, with length 0, for a
-  // malformed line, another record type, or a data byte at MaxHexImage or beyond.
+  // Grows the buffer in 1024-byte steps as far as the records need. False, with length 0
+  // and nothing stored, for a malformed line, another record type, or a data byte at
+  // MaxHexImage or beyond.
   bool LoadHex(const TextLines& lines);
   // Intel HEX writer: replaces the lines with this image in 16-byte records from offset 0
   // to the length (the last one filled from the buffer, 0xFF past it), then ":00000001FF".
@@ -76,7 +77,7 @@ public:
   // the records carry the low 16 bits of their address. No lines for an empty image.
   void SaveHex(TextLines& lines) const;
 
-private:
+ private:
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::uint32_t length_ = 0;
   std::uint32_t capacity_ = 0;

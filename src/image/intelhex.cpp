@@ -1,5 +1,6 @@
 // The Intel HEX operations of DataContainer: LoadHex and SaveHex.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -51,23 +52,41 @@ std::optional<std::uint8_t> ReadField(const std::string& line, std::size_t pos) 
 
 enum class LineOutcome { Next, Stop, Fail };
 
-// Reads the lines of one image into a container; keeps the address base of the
-// extended address records and the end of the last data record read.
+// Reads the lines of one image, storing the data bytes into a container when it has one;
+// keeps the address base of the extended address records, the end of the last data record
+// read and the highest end of all.
 class HexReader {
-public:
-  explicit HexReader(DataContainer& image) : image_(image) {}
+ public:
+  explicit HexReader(DataContainer* image) : image_(image) {}
 
-  LineOutcome Read(const std::string& line);
+  // False when a line makes the load fail.
+  bool ReadAll(const TextLines& lines);
   std::uint64_t End() const { return end_; }
+  std::uint64_t Highest() const { return highest_; }
 
-private:
+ private:
+  LineOutcome Read(const std::string& line);
   LineOutcome ReadData(const std::string& line, std::uint8_t count, std::uint64_t address);
   LineOutcome ReadBase(const std::string& line, std::uint8_t count, std::uint8_t type);
 
-  DataContainer& image_;
+  DataContainer* image_;
   std::uint64_t base_ = 0;
   std::uint64_t end_ = 0;
+  std::uint64_t highest_ = 0;
 };
+
+bool HexReader::ReadAll(const TextLines& lines) {
+  for (const std::string& line : lines) {
+    const LineOutcome outcome = Read(line);
+    if (outcome == LineOutcome::Fail) {
+      return false;
+    }
+    if (outcome == LineOutcome::Stop) {
+      break;
+    }
+  }
+  return true;
+}
 
 LineOutcome HexReader::Read(const std::string& line) {
   if (!line.empty() && line[0] == ';') {
@@ -119,11 +138,12 @@ LineOutcome HexReader::ReadData(const std::string& line, std::uint8_t count,
     if (!byte) {
       return LineOutcome::Fail;
     }
-    const std::uint64_t offset = start + j;
-    image_.GrowToHold(offset + 1);
-    image_[static_cast<std::uint32_t>(offset)] = *byte;
+    if (image_ != nullptr) {
+      (*image_)[static_cast<std::uint32_t>(start + j)] = *byte;
+    }
   }
   end_ = start + count;
+  highest_ = std::max(highest_, end_);
   return LineOutcome::Next;
 }
 
@@ -170,16 +190,16 @@ std::string FormatRecord(std::uint8_t type, std::uint16_t address,
 
 bool DataContainer::LoadHex(const TextLines& lines) {
   Clear();
-  HexReader reader(*this);
-  for (const std::string& line : lines) {
-    const LineOutcome outcome = reader.Read(line);
-    if (outcome == LineOutcome::Fail) {
-      return false;
-    }
-    if (outcome == LineOutcome::Stop) {
-      break;
-    }
+  // A first pass checks every line and finds the highest offset, so that the buffer grows
+  // once (to the same capacity as step by step) instead of being copied for each step,
+  // and a malformed file leaves the container as cleared.
+  HexReader survey(nullptr);
+  if (!survey.ReadAll(lines)) {
+    return false;
   }
+  GrowToHold(survey.Highest());
+  HexReader reader(this);
+  reader.ReadAll(lines);
   length_ = static_cast<std::uint32_t>(reader.End());
   return length_ != 0;
 }

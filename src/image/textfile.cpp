@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "image/configtext.h"
 
@@ -21,7 +21,7 @@ constexpr int TempNameAttempts = 100;
 
 // Closes the descriptor when the scope ends, whatever way it ends.
 class FileDescriptor {
-public:
+ public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
@@ -38,7 +38,7 @@ public:
     return ::close(fd) == 0;
   }
 
-private:
+ private:
   int fd_;
 };
 

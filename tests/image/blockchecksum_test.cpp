@@ -24,8 +24,8 @@ TEST(BlockChecksum, TwosComplementOfTheByteSumKeptTo16Bits) {
       {std::vector<std::uint8_t>(256, 0x00), 0x0000},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.bytes.size() << " bytes, expected " << std::hex
-                                    << c.expected);
+    SCOPED_TRACE(testing::Message()
+                 << c.bytes.size() << " bytes, expected " << std::hex << c.expected);
     const BlockChecksum checksum(c.bytes.data(), c.bytes.size());
     EXPECT_EQ(checksum.Value(), c.expected);
   }

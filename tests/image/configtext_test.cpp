@@ -35,8 +35,8 @@ TEST(SplitLines, LineEndsAreCrLfLfOrCrAndTheLastNeedsNone) {
       {"a\r\0\nb"s, {"a"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "text of " << c.text.size() << " chars: "
-                                    << testing::PrintToString(c.text));
+    SCOPED_TRACE(testing::Message()
+                 << "text of " << c.text.size() << " chars: " << testing::PrintToString(c.text));
     EXPECT_EQ(SplitLines(c.text), c.lines);
   }
 }
@@ -74,8 +74,16 @@ TEST(LookupValue, FirstLineWhoseNameMatchesIgnoringCase) {
       {{"key", "key=2"}, "key", "2"},  // a line without "=" takes no part
       {{"nokey"}, "nokey", ""},
       {{"", "=v"}, "", "v"},
-      {{"\xc4" "b=1"}, "\xe4" "B", ""},  // letter case is folded for ASCII letters only
-      {{"\xc4" "b=1"}, "\xc4" "B", "1"},
+      {{"\xc4"
+        "b=1"},
+       "\xe4"
+       "B",
+       ""},  // letter case is folded for ASCII letters only
+      {{"\xc4"
+        "b=1"},
+       "\xc4"
+       "B",
+       "1"},
       {{}, "Port", ""},
   };
   for (const auto& c : cases) {

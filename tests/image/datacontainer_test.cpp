@@ -148,7 +148,7 @@ TEST(DataContainer, DiffersReadsErasedPastTheOthersCapacity) {
   const DataContainer shortOther(one, 1);  // capacity 1
   EXPECT_FALSE(Holding({0xAA, 0xFF, 0xFF}).Differs(shortOther));
   EXPECT_TRUE(Holding({0xAA, 0x00}).Differs(shortOther));
-  EXPECT_TRUE(Holding({0xAA}).Differs(DataContainer(std::uint32_t{0})) );
+  EXPECT_TRUE(Holding({0xAA}).Differs(DataContainer(std::uint32_t{0})));
 }
 
 TEST(DataContainer, ChecksumCoversTheBytesInUse) {

@@ -17,7 +17,9 @@
 
 namespace {
 
-std::string DataFile(const std::string& name) { return std::string(TARVELIN_TEST_DATA) + "/" + name; }
+std::string DataFile(const std::string& name) {
+  return std::string(TARVELIN_TEST_DATA) + "/" + name;
+}
 
 std::vector<std::uint8_t> ReadBinary(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -35,7 +37,7 @@ bool OnPath(const std::string& program) {
 }
 
 class ScratchDirectory {
-public:
+ public:
   ScratchDirectory() {
     std::string pattern = testing::TempDir() + "tarvelin-hex-XXXXXX";
     path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
@@ -47,7 +49,7 @@ public:
   std::string File(const std::string& name) const { return path_ + "/" + name; }
   bool Made() const { return !path_.empty(); }
 
-private:
+ private:
   std::string path_;
 };
 
@@ -69,8 +71,8 @@ TEST(HexFixtures, FilesOfTheUsualToolsLoadToTheirBinaryOutput) {
     DataContainer image;
     ASSERT_TRUE(image.LoadHex(ReadTextFile(DataFile(f.hex))));
     ASSERT_EQ(image.Length(), expected.size());
-    EXPECT_FALSE(image.Differs(DataContainer(expected.data(),
-                                             static_cast<std::uint32_t>(expected.size()))));
+    EXPECT_FALSE(
+        image.Differs(DataContainer(expected.data(), static_cast<std::uint32_t>(expected.size()))));
   }
 }
 

@@ -36,7 +36,9 @@ const std::string End = ":00000001FF";
 TEST(LoadHex, LinesThatHoldNoData) {
   CheckLoads({
       {"empty list", {}, false, 0},
-      {"comments, segment record, end", {"; made by hand", ":020000020000FC", "; x", End}, false,
+      {"comments, segment record, end",
+       {"; made by hand", ":020000020000FC", "; x", End},
+       false,
        0},
       {"end record only", {End}, false, 0},
       {"extended linear record only", {":020000040000FA", End}, false, 0},
@@ -76,7 +78,12 @@ TEST(LoadHex, LinesThatFailTheLoad) {
       {"bad digit in the address low byte", {":01000G0055AA"}, false, 0},
       {"bad digit in the type", {":010000:055AA"}, false, 0},
       {"bad digit in the data", {":010000000GAA"}, false, 0},
-      {"8-bit characters", {Byte55, ":01\xff\xfe" "0000AA"}, false, 0},
+      {"8-bit characters",
+       {Byte55,
+        ":01\xff\xfe"
+        "0000AA"},
+       false,
+       0},
       {"type 01 with data", {Byte55, ":01000001AA54"}, false, 0},
       {"type 06", {Byte55, ":0100000655A4"}, false, 0},
   });
@@ -98,7 +105,8 @@ TEST(LoadHex, LengthFollowsTheLastDataRecordRead) {
        0x33,
        {{0x2F, 0xFF}, {0x30, 0x02}, {0x31, 0x33}, {0x32, 0x7A}, {0x33, 0xFF}}},
       {"records descending",
-       {":10001000000102030405060708090A0B0C0D0E0F68", ":10000000101112131415161718191A1B1C1D1E1F68"},
+       {":10001000000102030405060708090A0B0C0D0E0F68",
+        ":10000000101112131415161718191A1B1C1D1E1F68"},
        true,
        0x10,
        {{0x00, 0x10}, {0x0F, 0x1F}, {0x10, 0x00}, {0x1F, 0x0F}}},
@@ -231,6 +239,38 @@ TEST(LoadHex, ImagesUpTo16MBLoadAndLargerOnesAreRefused) {
     EXPECT_EQ(small.Length(), c.length);
     EXPECT_LE(small.Capacity(), DataContainer::MaxHexImage);
   }
+}
+
+TEST(LoadHex, ASparseFileUpTo16MBLoadsWithOneGrowth) {
+  // One byte every KB: growing by one step per record would copy the buffer 16384 times.
+  TextLines lines;
+  for (std::uint32_t offset = 0; offset < DataContainer::MaxHexImage; offset += 1024) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    const std::uint32_t upper = offset >> 16;
+    const std::uint32_t low = offset & 0xFFFF;
+    if (low == 0) {
+      lines.push_back(std::string(":02000004") + Digits[upper >> 12] + Digits[(upper >> 8) & 0xF] +
+                      Digits[(upper >> 4) & 0xF] + Digits[upper & 0xF] + "00");
+    }
+    lines.push_back(std::string(":01") + Digits[low >> 12] + Digits[(low >> 8) & 0xF] +
+                    Digits[(low >> 4) & 0xF] + Digits[low & 0xF] + "00" + "A5" + "00");
+  }
+  DataContainer image;
+  ASSERT_TRUE(image.LoadHex(lines));
+  EXPECT_EQ(image.Length(), DataContainer::MaxHexImage - 1023);
+  EXPECT_EQ(image.Capacity(), DataContainer::MaxHexImage);
+  EXPECT_EQ(image[0], 0xA5);
+  EXPECT_EQ(image[1], 0xFF);
+  EXPECT_EQ(image[0x10000], 0xA5);
+  EXPECT_EQ(image[DataContainer::MaxHexImage - 1024], 0xA5);
+}
+
+TEST(LoadHex, AFailedLoadStoresNothing) {
+  DataContainer image(16);
+  EXPECT_FALSE(image.LoadHex({":0100000055AA", ":01100000AA00", "bad"}));
+  EXPECT_EQ(image.Length(), 0u);
+  EXPECT_EQ(image.Capacity(), 16u);
+  EXPECT_EQ(image[0], 0xFF);
 }
 
 TEST(LoadHex, StartsFromAClearedImage) {

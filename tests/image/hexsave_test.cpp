@@ -69,7 +69,11 @@ TEST(SaveHex, TheLastRecordCarriesTheBufferPastLengthAndErasedPastCapacity) {
   image[2] = 0x42;  // written past Length: part of the buffer
   TextLines lines;
   image.SaveHex(lines);
-  EXPECT_EQ(lines[0], ":100000000001" "42" "FFFFFFFFFFFFFFFFFFFFFFFFFF" "BA");
+  EXPECT_EQ(lines[0],
+            ":100000000001"
+            "42"
+            "FFFFFFFFFFFFFFFFFFFFFFFFFF"
+            "BA");
 
   const std::uint8_t bytes[] = {0xAA, 0xBB, 0xCC};
   TextLines shortLines;

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 class TextFileTest : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     std::string pattern = testing::TempDir() + "tarvelin-text-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
