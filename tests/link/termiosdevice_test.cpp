@@ -1,0 +1,212 @@
+// The real termios driver, on a pseudo-terminal pair.
+#include "link/termiosdevice.h"
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+
+#include "link/porterror.h"
+#include "linktestsupport.h"
+#include "pseudoterminal.h"
+
+namespace {
+
+using std::chrono::microseconds;
+
+bool Has(unsigned flags, unsigned bits) { return (flags & bits) == bits; }
+bool HasNone(unsigned flags, unsigned bits) { return (flags & bits) == 0; }
+
+// MARK and SPACE as the master sees them (the pseudo-terminal drops PARENB itself).
+char SendParity(const SlaveLine& line) {
+  if (HasNone(line.Control, CMSPAR)) return HasNone(line.Control, PARODD) ? 'N' : '?';
+  return Has(line.Control, PARODD) ? 'M' : 'S';
+}
+
+class TermiosDeviceTest : public ::testing::Test {
+protected:
+  PseudoTerminal terminal;
+  TermiosDevice device;
+};
+
+TEST_F(TermiosDeviceTest, OpensRawEightBitsOneStopNoFlowControlNoInputParityCheck) {
+  ASSERT_TRUE(device.Open(terminal.SlavePath(), 115200)) << device.LastErrno();
+  const SlaveLine line = terminal.Line();
+  EXPECT_EQ(line.OutputSpeed, 115200u);
+  EXPECT_EQ(line.InputSpeed, 115200u);
+  EXPECT_EQ(line.Control & CSIZE, static_cast<unsigned>(CS8));
+  EXPECT_TRUE(Has(line.Control, CLOCAL | CREAD));
+  EXPECT_TRUE(HasNone(line.Control, CSTOPB | CRTSCTS));
+  EXPECT_EQ(SendParity(line), 'N');
+  EXPECT_TRUE(HasNone(line.Input, INPCK | IXON | IXOFF | ISTRIP | ICRNL | INLCR | IGNCR | PARMRK | BRKINT));
+  EXPECT_TRUE(HasNone(line.Output, OPOST));
+  EXPECT_TRUE(HasNone(line.Local, ICANON | ECHO | ISIG | IEXTEN));
+  EXPECT_EQ(device.CharacterTime(), microseconds(96));
+  EXPECT_EQ(device.ChunkGap(), microseconds(1000));
+}
+
+TEST_F(TermiosDeviceTest, TakesAnyBaudRate) {
+  for (std::int32_t baud : {31250, 250000, 1000000, 1200}) {
+    SCOPED_TRACE(baud);
+    ASSERT_TRUE(device.Open(terminal.SlavePath(), baud)) << device.LastErrno();
+    EXPECT_EQ(terminal.Line().OutputSpeed, static_cast<unsigned>(baud));
+    device.Close();
+  }
+  ASSERT_TRUE(device.Open(terminal.SlavePath(), 1200));
+  EXPECT_EQ(device.CharacterTime(), microseconds(9167));
+  EXPECT_EQ(device.ChunkGap(), 3 * microseconds(9167));
+}
+
+TEST_F(TermiosDeviceTest, MarkAndSpaceAreStickParity) {
+  ASSERT_TRUE(device.Open(terminal.SlavePath(), 115200));
+  const struct {
+    Parity parity;
+    char seen;
+  } cases[] = {{Parity::Mark, 'M'}, {Parity::Space, 'S'}, {Parity::Mark, 'M'}, {Parity::None, 'N'}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(device.SetParity(c.parity));
+    EXPECT_EQ(SendParity(terminal.Line()), c.seen);
+    // Nothing else changes with the parity.
+    EXPECT_EQ(terminal.Line().OutputSpeed, 115200u);
+    EXPECT_EQ(terminal.Line().Control & CSIZE, static_cast<unsigned>(CS8));
+  }
+}
+
+TEST_F(TermiosDeviceTest, EveryByteValueComesThroughUnchangedBothWays) {
+  ASSERT_TRUE(device.Open(terminal.SlavePath(), 115200));
+  Bytes all(256);
+  std::iota(all.begin(), all.end(), 0);
+  terminal.Write(all);
+  Bytes received;
+  while (received.size() < all.size()) {
+    std::uint8_t buffer[512];
+    const ReadResult result = device.Read(buffer, sizeof buffer, std::chrono::seconds(10));
+    ASSERT_EQ(result.Status, ReadStatus::Data);
+    received.insert(received.end(), buffer, buffer + result.Count);
+  }
+  EXPECT_EQ(received, all);
+
+  ASSERT_TRUE(device.Write(all.data(), all.size()));
+  EXPECT_EQ(terminal.Read(all.size()), all);
+}
+
+TEST_F(TermiosDeviceTest, QuietLineTimesOutAndInterruptWakesARead) {
+  ASSERT_TRUE(device.Open(terminal.SlavePath(), 115200));
+  std::uint8_t byte = 0;
+  EXPECT_EQ(device.Read(&byte, 1, microseconds(0)).Status, ReadStatus::Timeout);
+  EXPECT_EQ(device.Read(&byte, 1, microseconds(2000)).Status, ReadStatus::Timeout);
+  device.Interrupt();
+  EXPECT_EQ(device.Read(&byte, 1, microseconds(-1)).Status, ReadStatus::Interrupted);
+  EXPECT_EQ(device.Read(&byte, 1, microseconds(0)).Status, ReadStatus::Timeout);
+}
+
+TEST_F(TermiosDeviceTest, HungUpLineFailsInsteadOfReportingData) {
+  ASSERT_TRUE(device.Open(terminal.SlavePath(), 115200));
+  terminal.CloseMaster();
+  std::uint8_t byte = 0;
+  EXPECT_EQ(device.Read(&byte, 1, microseconds(-1)).Status, ReadStatus::Failed);
+  EXPECT_FALSE(device.SetParity(Parity::Mark));
+}
+
+TEST_F(TermiosDeviceTest, PortInUseIsRefusedUntilReleased) {
+  ASSERT_TRUE(device.Open(terminal.SlavePath(), 115200));
+  TermiosDevice second;
+  EXPECT_FALSE(second.Open(terminal.SlavePath(), 115200));
+  EXPECT_EQ(second.LastErrno(), EBUSY);
+  // The refused open left the holder's settings and claim alone.
+  EXPECT_EQ(terminal.Line().OutputSpeed, 115200u);
+  device.Close();
+  EXPECT_TRUE(second.Open(terminal.SlavePath(), 9600)) << second.LastErrno();
+}
+
+TEST(TermiosDeviceOpen, FailuresKeepTheSystemsReason) {
+  const struct {
+    const char* name;
+    std::int32_t baud;
+    int error;
+  } cases[] = {
+      {"/dev/nonexistent", 115200, ENOENT},
+      {"/dev/null", 115200, ENOTTY},
+      {"/dev/null", 0, EINVAL},
+      {"/dev/null", -9600, EINVAL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.baud));
+    TermiosDevice device;
+    EXPECT_FALSE(device.Open(c.name, c.baud));
+    EXPECT_EQ(device.LastErrno(), c.error);
+    EXPECT_FALSE(device.IsOpen());
+  }
+}
+
+TEST(TermiosDeviceOpen, ZeroBaudOnARealTtyIsRefused) {
+  PseudoTerminal terminal;
+  TermiosDevice device;
+  EXPECT_FALSE(device.Open(terminal.SlavePath(), 0));
+  EXPECT_EQ(device.LastErrno(), EINVAL);
+}
+
+// The port with its threads on the real driver: each send's bytes leave with the
+// parity switched before them, which the master reads back byte by byte.
+class TermiosPort : public ::testing::Test {
+protected:
+  PseudoTerminal terminal;
+  COMport port;
+  RecordingReceiver receiver{port};
+
+  void SetUp() override {
+    port.ActiveReceiver = &receiver;
+    port.Open(terminal.SlavePath(), 115200);
+  }
+};
+
+TEST_F(TermiosPort, AddressLeavesWithMarkCommandBytesWithSpace) {
+  port.SendAddress(0x05);
+  EXPECT_EQ(terminal.Read(1), (Bytes{0x05}));
+  EXPECT_EQ(SendParity(terminal.Line()), 'M');
+  port.SendCommandBytes(0xFB, 0x12, 0x34);
+  EXPECT_EQ(terminal.Read(3), (Bytes{0xFB, 0x12, 0x34}));
+  EXPECT_EQ(SendParity(terminal.Line()), 'S');
+  port.WaitForWriter();
+  std::memcpy(port.TxData, "\x01\x02\x03\xFA\xFF", 5);
+  port.SendBuffer(5);
+  EXPECT_EQ(terminal.Read(5), (Bytes{0x01, 0x02, 0x03, 0xFA, 0xFF}));
+  EXPECT_EQ(SendParity(terminal.Line()), 'S');
+}
+
+TEST_F(TermiosPort, ReceivedBytesArriveAsChunks) {
+  Bytes all(256);
+  std::iota(all.begin(), all.end(), 0);
+  terminal.Write({0x05, 0x81, 0x00, 0x01});
+  ASSERT_TRUE(ProcessEventsUntil([&] { return receiver.Chunks.size() == 1; }));
+  EXPECT_EQ(receiver.Chunks[0], (Bytes{0x05, 0x81, 0x00, 0x01}));
+  terminal.Write(all);
+  Bytes received;
+  ASSERT_TRUE(ProcessEventsUntil([&] {
+    received.clear();
+    for (std::size_t i = 1; i < receiver.Chunks.size(); ++i) {
+      received.insert(received.end(), receiver.Chunks[i].begin(), receiver.Chunks[i].end());
+    }
+    return received.size() >= all.size();
+  }));
+  EXPECT_EQ(received, all);
+}
+
+TEST_F(TermiosPort, HangUpClosesThePortOnTheNextSendAndShutdownStillEnds) {
+  terminal.CloseMaster();
+  EXPECT_THROW(port.SendAddress(0x05), PortError);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_NE(port.LastErrno, 0);
+}
+
+TEST_F(TermiosPort, ShutdownWithTheLineHungUpEnds) {
+  terminal.CloseMaster();
+  // The reader backs off on the hung-up line; Close must still stop it.
+  ProcessEventsFor(std::chrono::milliseconds(50));
+  port.Close();
+  EXPECT_FALSE(port.IsOpen());
+}
+
+}  // namespace
