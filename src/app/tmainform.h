@@ -59,9 +59,15 @@ class TMainForm : public QWidget, public Shell {
   void SetSaveDialog(const std::string& filter, const std::string& defaultExtension) override;
   void SaveReadData() override;
   void Beep() override;
+  // Emits OperationFinished; the window itself needs nothing of the outcome.
+  void OperationEnded(Outcome outcome) override;
 
   // The lamp index last drawn.
   std::uint8_t LampIndex() const { return lampIndex_; }
+
+ signals:
+  // An operation has ended, after its last message; the argument is its Outcome.
+  void OperationFinished(int outcome);
 
  private:
   void CreateFileGroup();

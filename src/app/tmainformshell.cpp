@@ -73,3 +73,7 @@ void TMainForm::SetSaveDialog(const std::string& filter, const std::string& defa
 }
 
 void TMainForm::Beep() { QApplication::beep(); }
+
+void TMainForm::OperationEnded(Outcome outcome) {
+  emit OperationFinished(static_cast<int>(outcome));
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/appenvironment.h"
+#include "app/filedialogs.h"
+#include "app/messageboxes.h"
+#include "image/textlines.h"
+
+class QWidget;
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  // Writes text (exactly as given) to a file below the directory; returns its path.
+  std::string Write(const std::string& name, const std::string& text) const;
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Runs in another working directory until it goes out of scope.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::string& path);
+  ~WorkingDirectory();
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+std::string ReadWholeFile(const std::string& path);
+
+// Message boxes that record what they would show and answer questions from a script.
+class ScriptedMessageBoxes : public MessageBoxes {
+ public:
+  struct Box {
+    bool Question = false;
+    QString Caption;
+    QString Text;
+    bool ParentVisible = false;  // was the window on screen when the box came up
+  };
+  std::vector<Box> Boxes;
+  std::deque<bool> Answers;  // Yes once they run out
+  // Runs inside ShowError, while the box would be open.
+  std::function<void(const QString& text)> WhileErrorShown;
+
+  void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
+  bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) override;
+  std::vector<std::string> Texts() const;
+};
+
+// File dialogs that pick from a script: each entry is a path, or nothing for Cancel.
+class ScriptedFileDialogs : public FileDialogs {
+ public:
+  std::deque<std::optional<std::string>> OpenAnswers;
+  std::deque<std::optional<std::string>> SaveAnswers;
+  std::vector<QString> OpenFilters;
+  struct SaveRequest {
+    QString Filter;
+    QString DefaultExtension;
+  };
+  std::vector<SaveRequest> SaveRequests;
+
+  std::optional<std::string> GetOpenFileName(QWidget* parent, const QString& filter) override;
+  std::optional<std::string> GetSaveFileName(QWidget* parent, const QString& filter,
+                                             const QString& defaultExtension) override;
+};
+
+// Intel HEX text of bytes from address 0, 16 per record, written here by hand so that the
+// tests do not lean on the program's own writer. A flash file begins with the segment
+// record.
+std::string HexText(const std::vector<std::uint8_t>& bytes, bool segmentRecord);
+// Bytes 0, 1, 2, ... (mod 251) of a length.
+std::vector<std::uint8_t> Pattern(std::size_t length, std::uint8_t seed);
+
+// Processes events until the condition holds or the timeout (generous: the machine may
+// be loaded) is over; true when it holds.
+bool WaitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds timeout = std::chrono::seconds(60));

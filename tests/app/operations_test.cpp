@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+#include "image/datacontainer.h"
+#include "operations/deviceoperations.h"
+#include "sim/simbus.h"
+#include "windowfixture.h"
+
+namespace {
+
+// The window driving the simulated ATmega16 (16 KB flash in 128-byte pages, 512 bytes of
+// EEPROM) through its buttons.
+class WindowOperationsTest : public WindowFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Start());
+    Select(0);
+    ASSERT_TRUE(state.Connected);
+  }
+
+  std::vector<std::uint8_t> DeviceFlash(std::size_t length) const {
+    const std::vector<std::uint8_t> flash = Bus()->Flash(Mega16);
+    return {flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(length)};
+  }
+
+  static std::vector<std::uint8_t> Bytes(const DataContainer& image, std::size_t length) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < length; ++i) bytes.push_back(image.At(i));
+    return bytes;
+  }
+
+  // The bytes of a saved HEX file, read back with the program's own reader.
+  static DataContainer ReadSaved(const std::string& path, std::uint32_t size) {
+    DataContainer image(size);
+    TextLines lines;
+    std::string text = ReadWholeFile(path);
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = text.find("\r\n", start);
+      lines.push_back(text.substr(start, end - start));
+      start = end == std::string::npos ? text.size() : end + 2;
+    }
+    EXPECT_TRUE(image.LoadHex(lines));
+    return image;
+  }
+};
+
+TEST_F(WindowOperationsTest, FlashWriteProgramsTheFileIntoTheDevice) {
+  const std::vector<std::uint8_t> firmware = Pattern(300, 7);
+  OpenSource(dir.Write("firmware.hex", HexText(firmware, true)));
+  ClickAndWait("WriteFlashButton");
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_TRUE(boxes.Boxes[0].Question);
+  EXPECT_EQ(boxes.Boxes[0].Caption, "Tarvelin v2.1");
+  EXPECT_EQ(boxes.Boxes[0].Text, "Do you really want to rewrite firmware to device?");
+  EXPECT_EQ(StatusText(), "Complete successfully");
+  EXPECT_EQ(DeviceFlash(300), firmware);
+  const std::vector<std::uint8_t> rest = Bus()->Flash(Mega16);
+  EXPECT_TRUE(
+      std::all_of(rest.begin() + 300, rest.end(), [](std::uint8_t b) { return b == 0xFF; }));
+  EXPECT_EQ(OperationButtons(), "111010");
+  EXPECT_TRUE(Button("OpenFileButton")->isEnabled());
+  EXPECT_EQ(form->findChild<QProgressBar*>("ProgressBar")->value(), 0);
+  EXPECT_EQ(transceiver->ActiveReceiver(), transceiver->DefaultReceiverPtr());
+}
+
+TEST_F(WindowOperationsTest, AnsweringNoToTheQuestionSendsNothing) {
+  OpenSource(dir.Write("firmware.hex", HexText(Pattern(64, 1), true)));
+  boxes.Answers.push_back(false);
+  const int commands = Bus()->Counters(Mega16).FramesReceived;
+  ClickAndWait("WriteFlashButton");
+  EXPECT_EQ(Bus()->Counters(Mega16).FramesReceived, commands);
+  EXPECT_EQ(DeviceFlash(64), std::vector<std::uint8_t>(64, 0xFF));
+  EXPECT_EQ(OperationButtons(), "111010");
+}
+
+TEST_F(WindowOperationsTest, EepromWriteProgramsTheFileIntoTheDevice) {
+  const std::vector<std::uint8_t> data = Pattern(40, 3);
+  OpenSource(dir.Write("settings.eep", HexText(data, false)));
+  ClickAndWait("WriteEEPButton");
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(boxes.Boxes[0].Text, "Do you really want to rewrite\n EEPROM data to device?");
+  EXPECT_EQ(StatusText(), "Complete successfully");
+  const std::vector<std::uint8_t> eeprom = Bus()->Eeprom(Mega16);
+  EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin(), eeprom.begin() + 40), data);
+  EXPECT_EQ(OperationButtons(), "010111");
+}
+
+TEST_F(WindowOperationsTest, FlashReadIsSavedAsIntelHexAndBecomesTheSource) {
+  std::vector<std::uint8_t> flash = Pattern(16384, 11);
+  Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetFlash(flash); });
+  const std::string saved = dir.File("read.hex");
+  dialogs.SaveAnswers.push_back(saved);
+  ClickAndWait("ReadFlashButton");
+  EXPECT_TRUE(boxes.Boxes.empty());
+  EXPECT_EQ(StatusText(), "Complete successfully");
+  ASSERT_EQ(dialogs.SaveRequests.size(), 1u);
+  EXPECT_EQ(dialogs.SaveRequests[0].Filter, "Flash data (.hex)|*.hex");
+  EXPECT_EQ(dialogs.SaveRequests[0].DefaultExtension, "hex");
+  EXPECT_EQ(Bytes(ReadSaved(saved, 16384), 16384), flash);
+  EXPECT_EQ(Label("FileNameLabel")->text().toStdString(), saved);
+  EXPECT_TRUE(state.FlashFileLoaded);
+  EXPECT_FALSE(state.EepromFileLoaded);
+  EXPECT_EQ(OperationButtons(), "111010");
+  // Every line of the saved file ends with CR LF, and the file is the source lines.
+  const std::string text = ReadWholeFile(saved);
+  std::string expected;
+  for (const std::string& line : state.SourceLines) expected += line + "\r\n";
+  EXPECT_EQ(text, expected);
+}
+
+TEST_F(WindowOperationsTest, CancelledSaveKeepsTheReadDataAsAnUnnamedSource) {
+  Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetFlash(Pattern(1000, 5)); });
+  OpenSource(dir.Write("settings.eep", HexText(Pattern(8, 1), false)));
+  dialogs.SaveAnswers.push_back(std::nullopt);
+  ClickAndWait("ReadFlashButton");
+  EXPECT_EQ(StatusText(), "Complete successfully");
+  EXPECT_EQ(Label("FileNameLabel")->text(), "Noname (just read)");
+  EXPECT_TRUE(state.FlashFileLoaded);
+  EXPECT_FALSE(state.EepromFileLoaded);
+  EXPECT_EQ(OperationButtons(), "111010");
+  DataContainer image(16384);
+  ASSERT_TRUE(image.LoadHex(state.SourceLines));
+  EXPECT_EQ(Bytes(image, 1000), Pattern(1000, 5));
+
+  // The data just read verify against the device at once.
+  ClickAndWait("VerifyFlashButton");
+  EXPECT_EQ(StatusText(), "Complete successfully");
+}
+
+TEST_F(WindowOperationsTest, EepromReadOffersAnEepFile) {
+  Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetEeprom(Pattern(512, 9)); });
+  const std::string saved = dir.File("eeprom.eep");
+  dialogs.SaveAnswers.push_back(saved);
+  ClickAndWait("ReadEEPButton");
+  EXPECT_EQ(StatusText(), "Complete successfully");
+  ASSERT_EQ(dialogs.SaveRequests.size(), 1u);
+  EXPECT_EQ(dialogs.SaveRequests[0].Filter, "EEPROM data (.eep)|*.eep");
+  EXPECT_EQ(dialogs.SaveRequests[0].DefaultExtension, "eep");
+  EXPECT_EQ(Bytes(ReadSaved(saved, 512), 512), Pattern(512, 9));
+  EXPECT_FALSE(state.FlashFileLoaded);
+  EXPECT_TRUE(state.EepromFileLoaded);
+  EXPECT_EQ(OperationButtons(), "010111");
+}
+
+// The save goes to a temporary file that replaces the target only when complete: when
+// it fails, the error box names the path, the file that was there is untouched and the
+// read data stay the source.
+TEST_F(WindowOperationsTest, FailedSaveReportsAndLeavesTheExistingFileAlone) {
+  const std::string target = dir.File("target.hex");
+  std::filesystem::create_directory(target);  // nothing can be renamed over a directory
+  dir.Write("target.hex/keep.txt", "precious");
+  dialogs.SaveAnswers.push_back(target);
+  ClickAndWait("ReadEEPButton");
+  EXPECT_EQ(boxes.Texts(),
+            std::vector<std::string>{"Saving the file " + target + " caused an error"});
+  EXPECT_EQ(ReadWholeFile(dir.File("target.hex/keep.txt")), "precious");
+  EXPECT_EQ(Label("FileNameLabel")->text(), "Noname (just read)");
+  EXPECT_TRUE(state.EepromFileLoaded);
+  EXPECT_FALSE(state.SourceLines.empty());
+  EXPECT_EQ(OperationButtons(), "010111");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    EXPECT_TRUE(entry.path().filename() == "config.cfg" || entry.path().filename() == "items.cfg" ||
+                entry.path().filename() == "target.hex")
+        << "left behind: " << entry.path();
+}
+
+TEST_F(WindowOperationsTest, SaveIntoAMissingDirectoryFails) {
+  const std::string target = dir.File("no-such-dir/read.eep");
+  dialogs.SaveAnswers.push_back(target);
+  ClickAndWait("ReadEEPButton");
+  EXPECT_EQ(boxes.Texts(),
+            std::vector<std::string>{"Saving the file " + target + " caused an error"});
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_EQ(Label("FileNameLabel")->text(), "Noname (just read)");
+}
+
+TEST_F(WindowOperationsTest, VerifyFindsTheFirstDifferingPage) {
+  const std::vector<std::uint8_t> firmware = Pattern(300, 2);
+  OpenSource(dir.Write("firmware.hex", HexText(firmware, true)));
+  Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetFlash(firmware); });
+  ClickAndWait("VerifyFlashButton");
+  EXPECT_TRUE(boxes.Boxes.empty());
+  EXPECT_EQ(StatusText(), "Complete successfully");
+
+  std::vector<std::uint8_t> changed = firmware;
+  changed[200] ^= 0x01;  // page 1
+  Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetFlash(changed); });
+  const int page2Reads = Bus()->Counters(Mega16).PageReads[2];
+  ClickAndWait("VerifyFlashButton");
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Page#1 doesn't correspond to a model."});
+  EXPECT_EQ(StatusText(), "Data differ");
+  EXPECT_EQ(Bus()->Counters(Mega16).PageReads[2], page2Reads);
+  EXPECT_EQ(OperationButtons(), "111010");
+}
+
+TEST_F(WindowOperationsTest, EepromVerify) {
+  const std::vector<std::uint8_t> data = Pattern(16, 4);
+  OpenSource(dir.Write("settings.eep", HexText(data, false)));
+  Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetEeprom(data); });
+  ClickAndWait("VerifyEEPButton");
+  EXPECT_EQ(StatusText(), "Complete successfully");
+  std::vector<std::uint8_t> more = data;
+  more.push_back(0x00);
+  Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetEeprom(more); });
+  ClickAndWait("VerifyEEPButton");
+  EXPECT_EQ(StatusText(), "Data differ");
+}
+
+// A device that stops answering after the operation's signature check: Cancel (the
+// button or Escape) ends the waiting exchange.
+TEST_F(WindowOperationsTest, CancelEndsAWaitingExchange) {
+  for (bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "button");
+    LoaderFaults faults;
+    faults.StopAfterFrames = Bus()->Counters(Mega16).FramesSent + 1;
+    Bus()->SetFaults(Mega16, faults);
+    Click("ReadEEPButton");
+    ASSERT_FALSE(form->Operations().Idle());
+    EXPECT_EQ(OperationButtons(), "000000");
+    EXPECT_FALSE(Button("OpenFileButton")->isEnabled());
+    if (escape) {
+      form->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+      QTest::keyClick(form.get(), Qt::Key_Escape);
+    } else {
+      Click("CancelButton");
+    }
+    EXPECT_TRUE(form->Operations().Idle());
+    EXPECT_EQ(StatusText(), "Cancelled...");
+    EXPECT_EQ(OperationButtons(), "010010");
+    EXPECT_TRUE(Button("OpenFileButton")->isEnabled());
+    Bus()->SetFaults(Mega16, LoaderFaults());
+  }
+}
+
+TEST_F(WindowOperationsTest, SilentDeviceEndsWithTimeOverflow) {
+  form->Operations().SetWatchDogInterval(std::chrono::milliseconds(200));
+  LoaderFaults faults;
+  faults.StopAfterFrames = Bus()->Counters(Mega16).FramesSent + 1;
+  Bus()->SetFaults(Mega16, faults);
+  ClickAndWait("ReadFlashButton");
+  EXPECT_EQ(StatusText(), "Time overflow");
+  EXPECT_EQ(OperationButtons(), "010010");
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/fileextension.h"
+#include "app/fitpathtowidth.h"
+#include "app/fonts.h"
+#include "windowfixture.h"
+
+namespace {
+
+using WindowSourceFileTest = WindowFixture;
+
+TEST_F(WindowSourceFileTest, OpeningAHexFileEnablesTheFlashWriteAndVerify) {
+  ASSERT_TRUE(Start());
+  Select(0);
+  form->SetStatusText("earlier outcome");
+  const std::string path = dir.Write("firmware.hex", ":020000020000FC\r\n:00000001FF\r\n");
+  OpenSource(path);
+  EXPECT_TRUE(boxes.Boxes.empty());
+  ASSERT_EQ(dialogs.OpenFilters.size(), 1u);
+  EXPECT_EQ(dialogs.OpenFilters[0], "Intel HEX format|*.hex; *.eep");
+  EXPECT_EQ(Label("FileNameLabel")->text().toStdString(), path);
+  EXPECT_TRUE(state.FlashFileLoaded);
+  EXPECT_FALSE(state.EepromFileLoaded);
+  EXPECT_EQ(state.SourceLines, (TextLines{":020000020000FC", ":00000001FF"}));
+  EXPECT_EQ(StatusText(), "");
+  EXPECT_EQ(OperationButtons(), "111010");
+  EXPECT_TRUE(Button("OpenFileButton")->isEnabled());
+}
+
+TEST_F(WindowSourceFileTest, OpeningAnEepFileEnablesTheEepromWriteAndVerify) {
+  ASSERT_TRUE(Start());
+  Select(0);
+  OpenSource(dir.Write("data.eep", ":00000001FF"));
+  EXPECT_FALSE(state.FlashFileLoaded);
+  EXPECT_TRUE(state.EepromFileLoaded);
+  EXPECT_EQ(OperationButtons(), "010111");
+}
+
+// The extension is compared letter for letter: data.EEP and notes.txt are loaded but
+// neither kind.
+TEST_F(WindowSourceFileTest, FilesOfNeitherKindAreLoadedButEnableNoWriteOrVerify) {
+  ASSERT_TRUE(Start());
+  Select(0);
+  for (const char* name : {"data.EEP", "notes.txt", "fw.old/image", "PROG.HEX"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.Write(name, "first line\nsecond line");
+    OpenSource(path);
+    EXPECT_TRUE(boxes.Boxes.empty());
+    EXPECT_EQ(Label("FileNameLabel")->text().toStdString(), path);
+    EXPECT_FALSE(state.FlashFileLoaded);
+    EXPECT_FALSE(state.EepromFileLoaded);
+    EXPECT_EQ(state.SourceLines, (TextLines{"first line", "second line"}));
+    EXPECT_EQ(OperationButtons(), "010010");
+  }
+}
+
+TEST_F(WindowSourceFileTest, CancellingTheOpenDialogChangesNothing) {
+  ASSERT_TRUE(Start());
+  Select(0);
+  const std::string path = dir.Write("firmware.hex", ":00000001FF");
+  OpenSource(path);
+  dialogs.OpenAnswers.push_back(std::nullopt);
+  Click("OpenFileButton");
+  EXPECT_EQ(Label("FileNameLabel")->text().toStdString(), path);
+  EXPECT_TRUE(state.FlashFileLoaded);
+  EXPECT_EQ(state.SourceLines, TextLines{":00000001FF"});
+  EXPECT_EQ(OperationButtons(), "111010");
+}
+
+TEST_F(WindowSourceFileTest, MissingFileShowsCannotOpenAndLeavesNothingLoaded) {
+  ASSERT_TRUE(Start());
+  Select(0);
+  OpenSource(dir.Write("firmware.hex", ":00000001FF"));
+  const std::string missing = dir.File("typed-name.hex");
+  OpenSource(missing);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Cannot open file " + missing});
+  EXPECT_EQ(boxes.Boxes[0].Caption, "Tarvelin v2.1");
+  EXPECT_EQ(Label("FileNameLabel")->text(), "");
+  EXPECT_FALSE(state.FlashFileLoaded);
+  EXPECT_FALSE(state.EepromFileLoaded);
+  EXPECT_TRUE(state.SourceLines.empty());
+  EXPECT_EQ(OperationButtons(), "010010");
+  EXPECT_TRUE(Button("OpenFileButton")->isEnabled());
+}
+
+// A file opened before any device is chosen becomes usable once identification succeeds.
+TEST_F(WindowSourceFileTest, FileOpenedBeforeIdentificationIsUsableAtOnceAfterIt) {
+  ASSERT_TRUE(Start());
+  OpenSource(dir.Write("firmware.hex", ":00000001FF"));
+  EXPECT_EQ(OperationButtons(), "000000");
+  Select(0);
+  EXPECT_EQ(OperationButtons(), "111010");
+}
+
+TEST_F(WindowSourceFileTest, LongPathIsShortenedFromTheLeftToFitTheLabel) {
+  ASSERT_TRUE(Start());
+  const std::string path =
+      dir.Write("projects/customer-with-a-long-name/firmware-releases/board-revision-c/main.hex",
+                ":00000001FF");
+  OpenSource(path);
+  QLabel* label = Label("FileNameLabel");
+  const QString shown = label->text();
+  EXPECT_TRUE(shown.startsWith(".../")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith("/board-revision-c/main.hex")) << shown.toStdString();
+  EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(shown), 309);
+  EXPECT_TRUE(state.FlashFileLoaded);
+}
+
+TEST(FileExtensionTest, FromTheLastDotUnlessASeparatorFollows) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/home/ann/firmware.hex", ".hex"},
+      {"/home/ann/data.EEP", ".EEP"},
+      {"/home/ann/fw.old/image", ""},
+      {"/home/ann/image", ""},
+      {"archive.tar.gz", ".gz"},
+      {"/home/ann/.eep", ".eep"},
+      {"name.", "."},
+  };
+  for (const auto& [path, extension] : cases) EXPECT_EQ(FileExtension(path), extension) << path;
+}
+
+// The candidates, from the longest: .../ann/fw/build/main.hex, .../fw/build/main.hex,
+// .../build/main.hex, .../main.hex, main.hex. The first that fits is shown.
+TEST(FitPathToWidthTest, DropsLeadingDirectoriesOneAtATime) {
+  const QFont font = ArialFont(13, true);
+  const QFontMetrics metrics(font);
+  const QString path = "/home/ann/fw/build/main.hex";
+  const auto width = [&](const QString& text) { return metrics.horizontalAdvance(text); };
+  EXPECT_EQ(FitPathToWidth(path, font, width(path)), path);
+  EXPECT_EQ(FitPathToWidth(path, font, 1000), path);
+  const QString candidates[] = {".../ann/fw/build/main.hex", ".../fw/build/main.hex",
+                                ".../build/main.hex", ".../main.hex", "main.hex"};
+  for (const QString& candidate : candidates) {
+    SCOPED_TRACE(candidate.toStdString());
+    EXPECT_EQ(FitPathToWidth(path, font, width(candidate)), candidate);
+  }
+  // The file name is never shortened, even when it does not fit.
+  EXPECT_EQ(FitPathToWidth(path, font, 5), "main.hex");
+  const QString longName = "/d/a-file-name-much-too-long-for-any-label-of-this-window.hex";
+  EXPECT_EQ(FitPathToWidth(longName, font, 309),
+            "a-file-name-much-too-long-for-any-label-of-this-window.hex");
+  // A relative path has no root to stand for.
+  EXPECT_EQ(FitPathToWidth("fw/build/main.hex", font, width(".../build/main.hex")),
+            ".../build/main.hex");
+}
+
+}  // namespace

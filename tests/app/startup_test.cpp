@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/runtarvelin.h"
+#include "app/tmainform.h"
+#include "link/comport.h"
+#include "sim/simbus.h"
+#include "windowfixture.h"
+
+namespace {
+
+using WindowStartupTest = WindowFixture;
+
+struct FailingStart {
+  const char* Name;
+  const char* Config;  // null: no config.cfg
+  const char* Items;   // null: no items.cfg
+  const char* Prefix;  // null: no prefix.cfg
+  const char* Caption;
+  const char* Message;
+};
+
+// Every start-up failure: one box with its message while no window is on screen, then
+// the end of the program with exit code 0.
+TEST_F(WindowStartupTest, EachFailingConfigurationShowsItsMessageAndEndsWithExitCodeZero) {
+  const FailingStart cases[] = {
+      {"config.cfg missing", nullptr, "A=1", nullptr, "Tarvelin v2.1",
+       "Cannot open file config.cfg"},
+      {"baud rate with a blank", "Port=sim:test\nBaudrate=9600 ", "A=1", nullptr, "Tarvelin v2.1",
+       "File config.cfg format error\n'9600 ' is not a valid integer value"},
+      {"baud rate missing", "Port=sim:test", "A=1", nullptr, "Tarvelin v2.1",
+       "File config.cfg format error\n'' is not a valid integer value"},
+      {"port does not open", "Port=nowhere\nBaudrate=9600", "A=1", nullptr, "Error",
+       "Port nowhere error."},
+      {"key with a blank gives an empty port", "Port =sim:test\nBaudrate=9600", "A=1", nullptr,
+       "Error", "Port  error."},
+      {"items.cfg missing", "Port=sim:test\nBaudrate=9600", nullptr, nullptr, "Tarvelin v2.1",
+       "Cannot open file items.cfg"},
+      {"empty line in items.cfg", "Port=sim:test\nBaudrate=9600", "A=1\n\nB=2", nullptr,
+       "Tarvelin v2.1", "File items.cfg format error\n'' is not a valid integer value"},
+      {"bad prefix line", "Port=sim:test\nBaudrate=9600", "A=1", "$55\n0x", "Tarvelin v2.1",
+       "File prefix.cfg format error\n'0x' is not a valid integer value"},
+  };
+  for (const FailingStart& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir here;
+    if (c.Config != nullptr) here.Write("config.cfg", c.Config);
+    if (c.Items != nullptr) here.Write("items.cfg", c.Items);
+    if (c.Prefix != nullptr) here.Write("prefix.cfg", c.Prefix);
+    WorkingDirectory cwd(here.Path());
+    ScriptedMessageBoxes scripted;
+    AppEnvironment environment;
+    environment.Boxes = &scripted;
+    environment.Dialogs = &dialogs;
+    environment.ModelDirectory = modelDirectory;
+    // Any window that showed would keep the event loop running: fail instead of hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+      ADD_FAILURE() << "a window was shown";
+      QApplication::closeAllWindows();
+    });
+    guard.start(30000);
+
+    EXPECT_EQ(RunTarvelin(port, environment), 0);
+    ASSERT_EQ(scripted.Boxes.size(), 1u);
+    EXPECT_FALSE(scripted.Boxes[0].Question);
+    EXPECT_EQ(scripted.Boxes[0].Caption.toStdString(), c.Caption);
+    EXPECT_EQ(scripted.Boxes[0].Text.toStdString(), c.Message);
+    EXPECT_FALSE(scripted.Boxes[0].ParentVisible);
+    for (QWidget* window : QApplication::topLevelWidgets()) EXPECT_FALSE(window->isVisible());
+    port.Close();
+  }
+}
+
+// A prefix is a real prefix even when prefix.cfg holds more than the port can send at
+// once: then it is refused at start-up, with the reason, before any query goes out.
+TEST_F(WindowStartupTest, PrefixTooLongForTheTransmitBufferEndsTheStartUp) {
+  std::string prefix;
+  for (int i = 0; i <= COMport::BufferSize; ++i) prefix += "0\n";
+  dir.Write("prefix.cfg", prefix);
+  EXPECT_FALSE(Start());
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(boxes.Texts()[0],
+            "File prefix.cfg format error\nThe prefix has 4099 bytes; at most 4098 fit "
+            "the transmit buffer");
+}
+
+// The port was opened and the lamp drawn before items.cfg failed: the program still ends.
+TEST_F(WindowStartupTest, FailingItemsFileEndsAfterThePortOpened) {
+  EXPECT_FALSE(Start("A=1\nB\n"));
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                               "File items.cfg format error\n'' is not a valid integer value"});
+  EXPECT_TRUE(port.IsOpen());
+  EXPECT_EQ(form->LampIndex(), 0);
+  EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(WindowStartupTest, WindowShowsItsInitialState) {
+  dir.Write("prefix.cfg", "$55\n-1\n");
+  ASSERT_TRUE(Start("Pump=300\nA=1\na=2\nMain=0x10\n"));
+  EXPECT_TRUE(boxes.Boxes.empty());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(Label("StatusPanel0")->text(), "Port sim:test");
+  EXPECT_EQ(Label("StatusPanel1")->text(), "Baud Rate 115200 bps");
+  EXPECT_EQ(StatusText(), "");
+
+  QComboBox* list = DeviceList();
+  ASSERT_EQ(list->count(), 4);
+  EXPECT_EQ(list->itemText(0), "Pump");
+  EXPECT_EQ(list->itemText(2), "a");
+  EXPECT_EQ(list->currentIndex(), -1);
+  EXPECT_EQ(state.ItemAddresses, (std::vector<std::uint8_t>{44, 1, 1, 16}));
+  EXPECT_TRUE(list->isEnabled());
+
+  EXPECT_TRUE(transceiver->PrefixEnabled());
+  ASSERT_TRUE(transceiver->PrefixBytes().has_value());
+  EXPECT_EQ(transceiver->PrefixBytes()->Length(), 2u);
+  EXPECT_EQ((*transceiver->PrefixBytes())[1], 0xFF);
+
+  EXPECT_EQ(Label("DeviceTypeStaticText")->text(), "");
+  EXPECT_EQ(Label("FileNameLabel")->text(), "");
+  EXPECT_EQ(form->LampIndex(), 0);
+  EXPECT_EQ(OperationButtons(), "000000");
+  EXPECT_TRUE(Button("OpenFileButton")->isEnabled());
+  EXPECT_TRUE(Button("CancelButton")->isEnabled());
+  EXPECT_TRUE(Button("AboutButton")->isEnabled());
+  EXPECT_EQ(transceiver->ActiveReceiver(), transceiver->DefaultReceiverPtr());
+  EXPECT_FALSE(state.Connected);
+  EXPECT_TRUE(state.SourceLines.empty());
+}
+
+TEST_F(WindowStartupTest, HexBaudRateAndNoPrefix) {
+  dir.Write("prefix.cfg", "");
+  dir.Write("config.cfg", "Port=sim:test\nBaudrate=$2580\n");
+  dir.Write("items.cfg", "");
+  AppEnvironment environment;
+  environment.Boxes = &boxes;
+  environment.Dialogs = &dialogs;
+  environment.ConfigDirectory = dir.Path();
+  environment.ModelDirectory = modelDirectory;
+  transceiver = std::make_unique<Transceiver>(port);
+  form = std::make_unique<TMainForm>(state, *transceiver, environment);
+  ASSERT_TRUE(form->StartUp());
+  EXPECT_EQ(Label("StatusPanel1")->text(), "Baud Rate 9600 bps");
+  EXPECT_EQ(DeviceList()->count(), 0);
+  EXPECT_TRUE(DeviceList()->isEnabled());
+  EXPECT_FALSE(transceiver->PrefixEnabled());
+}
+
+// The whole program: start-up, the window, the About box, the event loop; closing the
+// window ends it with exit code 0.
+TEST_F(WindowStartupTest, NormalRunEndsWithExitCodeZeroWhenTheWindowCloses) {
+  TempDir here;
+  here.Write("config.cfg", "Port=sim:test\nBaudrate=115200\n");
+  here.Write("items.cfg", "Mega16=5\n");
+  WorkingDirectory cwd(here.Path());
+  AppEnvironment environment;
+  environment.Boxes = &boxes;
+  environment.Dialogs = &dialogs;
+  environment.ModelDirectory = modelDirectory;
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() == "MainForm" && window->isVisible()) {
+        shown = true;
+        EXPECT_NE(window->findChild<QWidget*>("AboutForm"), nullptr);
+        window->close();
+      }
+    }
+  });
+  EXPECT_EQ(RunTarvelin(port, environment), 0);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+}  // namespace
