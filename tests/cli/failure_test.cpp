@@ -201,7 +201,9 @@ TEST_F(CliFailure, SeveralDevicesGoOnAfterAFailureUnlessToldToStop) {
 // Ctrl-C cancels the waiting exchange as the Cancel button does, nothing more is sent,
 // and the devices after it are left alone.
 TEST_F(CliFailure, CtrlCCancelsTheRunningReadAndStops) {
-  WriteBus("9.ReplyDelayMs=20\n");
+  // 30 ms before each answer (line time, under the bus's time scale): the read of 128
+  // pages would take seconds, so the signal surely comes while it runs.
+  WriteBus("9.ReplyDelayMs=1500\n");
   Keep("out-9.hex");
   const CliResult result =
       RunCliInterrupted(dir.Path(), {"read-flash", "out-{address}.hex", "--address", "9,5"}, " 1/128 ");
