@@ -195,9 +195,11 @@ ReadResult SimBus::Read(std::uint8_t* buffer, std::size_t max, std::chrono::micr
   const bool limited = timeout >= std::chrono::microseconds(0) && timeout < LongestTimeout;
   const Clock::time_point reference = lastReadGotData_ ? lastArrival_ : called;
   const Clock::time_point deadline = limited ? reference + timeout : Clock::time_point::max();
-  // Back-to-back characters are never split, whatever the timeout.
+  // One Read returns one burst at most; back-to-back characters are never split. A caller
+  // with a longer gap joins the bursts again with its next Read.
+  const Clock::duration chunkGap = ChunkGapCharacters * characterWall_;
   const Clock::duration splitGap =
-      limited ? std::max<Clock::duration>(timeout, characterWall_) : ChunkGapCharacters * characterWall_;
+      limited ? std::clamp<Clock::duration>(timeout, characterWall_, std::max(chunkGap, characterWall_)) : chunkGap;
   lastReadGotData_ = false;
   for (;;) {
     if (interrupt_) {
@@ -299,15 +301,11 @@ std::vector<std::uint8_t> SimBus::Addresses() const {
   return addresses;
 }
 
-const SimBus::Station& SimBus::Find(std::uint8_t address) const {
-  for (const auto& station : stations_) {
+SimBus::Station& SimBus::Find(std::uint8_t address) {
+  for (auto& station : stations_) {
     if (station->Device.Address() == address) return *station;
   }
   throw std::out_of_range("no simulated device at address " + std::to_string(address));
-}
-
-SimBus::Station& SimBus::Find(std::uint8_t address) {
-  return const_cast<Station&>(static_cast<const SimBus&>(*this).Find(address));
 }
 
 void SimBus::WithDevice(std::uint8_t address, const std::function<void(LoaderDevice&)>& use) {
@@ -324,37 +322,37 @@ void SimBus::SetTimings(std::uint8_t address, const LoaderTimings& timings) {
   WithDevice(address, [&](LoaderDevice& device) { device.Timings() = timings; });
 }
 
-std::vector<std::uint8_t> SimBus::Flash(std::uint8_t address) const {
+std::vector<std::uint8_t> SimBus::Flash(std::uint8_t address) {
   std::vector<std::uint8_t> memory;
-  const_cast<SimBus*>(this)->WithDevice(address, [&](LoaderDevice& device) { memory = device.Flash(); });
+  WithDevice(address, [&](LoaderDevice& device) { memory = device.Flash(); });
   return memory;
 }
 
-std::vector<std::uint8_t> SimBus::Eeprom(std::uint8_t address) const {
+std::vector<std::uint8_t> SimBus::Eeprom(std::uint8_t address) {
   std::vector<std::uint8_t> memory;
-  const_cast<SimBus*>(this)->WithDevice(address, [&](LoaderDevice& device) { memory = device.Eeprom(); });
+  WithDevice(address, [&](LoaderDevice& device) { memory = device.Eeprom(); });
   return memory;
 }
 
-LoaderCounters SimBus::Counters(std::uint8_t address) const {
+LoaderCounters SimBus::Counters(std::uint8_t address) {
   LoaderCounters counters;
-  const_cast<SimBus*>(this)->WithDevice(address, [&](LoaderDevice& device) { counters = device.Counters(); });
+  WithDevice(address, [&](LoaderDevice& device) { counters = device.Counters(); });
   return counters;
 }
 
-std::vector<WireCharacter> SimBus::WireLog() const {
+std::vector<WireCharacter> SimBus::WireLog() {
   std::lock_guard lock(mutex_);
-  if (open_) const_cast<SimBus*>(this)->Advance(Clock::now());
+  if (open_) Advance(Clock::now());
   return {log_.begin(), log_.end()};
 }
 
-std::vector<WireCharacter> SimBus::HostCharacters() const {
+std::vector<WireCharacter> SimBus::HostCharacters() {
   std::vector<WireCharacter> all = WireLog();
   std::erase_if(all, [](const WireCharacter& c) { return !c.FromHost; });
   return all;
 }
 
-std::vector<WireCharacter> SimBus::DeviceCharacters() const {
+std::vector<WireCharacter> SimBus::DeviceCharacters() {
   std::vector<WireCharacter> all = WireLog();
   std::erase_if(all, [](const WireCharacter& c) { return c.FromHost; });
   return all;

@@ -32,7 +32,7 @@ struct SimBusOptions {
 //
 // Read behaves as if the reader were never late: a character is readable only once its
 // paced arrival time has come; one Read never returns characters across a pause in
-// their arrival longer than its timeout (ChunkGap for a Read without limit); and a Read
+// their arrival longer than its timeout or ChunkGap, whichever is shorter; and a Read
 // right after one that returned data counts its timeout from the arrival of the last
 // character returned. So the host's chunks follow the pauses on the line exactly, however
 // loaded the machine.
@@ -88,20 +88,21 @@ public:
   void AddDevice(const LoaderSetup& setup);
   std::vector<std::uint8_t> Addresses() const;
 
-  // The device with this address (the first, if added twice), for reading back and for
-  // changing faults and timings. Each throws std::out_of_range for an unknown address.
+  // The device with this address (the first, if added twice), brought up to the present,
+  // for reading back and for changing faults and timings; `use` runs with the bus locked
+  // and must not call the bus. Each throws std::out_of_range for an unknown address.
   void WithDevice(std::uint8_t address, const std::function<void(LoaderDevice&)>& use);
   void SetFaults(std::uint8_t address, const LoaderFaults& faults);
   void SetTimings(std::uint8_t address, const LoaderTimings& timings);
-  std::vector<std::uint8_t> Flash(std::uint8_t address) const;
-  std::vector<std::uint8_t> Eeprom(std::uint8_t address) const;
-  LoaderCounters Counters(std::uint8_t address) const;
+  std::vector<std::uint8_t> Flash(std::uint8_t address);
+  std::vector<std::uint8_t> Eeprom(std::uint8_t address);
+  LoaderCounters Counters(std::uint8_t address);
 
-  // Every character on the line since Open (or ClearWireLog), in line order, at most
-  // the limit (default 262144; the oldest go first).
-  std::vector<WireCharacter> WireLog() const;
-  std::vector<WireCharacter> HostCharacters() const;
-  std::vector<WireCharacter> DeviceCharacters() const;
+  // Every character on the line since Open (or ClearWireLog) up to the present, in line
+  // order, at most the limit (default 262144; the oldest go first).
+  std::vector<WireCharacter> WireLog();
+  std::vector<WireCharacter> HostCharacters();
+  std::vector<WireCharacter> DeviceCharacters();
   void ClearWireLog();
   void SetWireLogLimit(std::size_t limit);
 
@@ -134,7 +135,6 @@ private:
   Clock::duration Scaled(std::chrono::nanoseconds lineTime) const;
   std::chrono::nanoseconds LineTime(Clock::time_point at) const;
   void SetCharacterTimes();
-  const Station& Find(std::uint8_t address) const;
   Station& Find(std::uint8_t address);
 
   mutable std::mutex mutex_;

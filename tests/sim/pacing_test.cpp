@@ -129,18 +129,22 @@ TEST_F(Pacing, SetParityWaitsUntilEarlierCharactersHaveLeft) {
 
 TEST_F(Pacing, ALateReaderStillSeesTheFrameAndTheBlockApart) {
   Open();
-  SendCommand(5, 0xFB, 0x00, 0x00);
-  ASSERT_TRUE(bus->WaitQuiet(seconds(5)));
-  std::this_thread::sleep_for(milliseconds(5));  // everything has arrived long ago
-  std::uint8_t buffer[256];
-  ReadResult r = bus->Read(buffer, sizeof buffer, microseconds(-1));
-  EXPECT_EQ(r.Status, ReadStatus::Data);
-  EXPECT_EQ(r.Count, 4u);
-  r = bus->Read(buffer, sizeof buffer, bus->ChunkGap());
-  EXPECT_EQ(r.Status, ReadStatus::Timeout);
-  r = bus->Read(buffer, sizeof buffer, bus->ChunkGap());
-  EXPECT_EQ(r.Status, ReadStatus::Data);
-  EXPECT_EQ(r.Count, 66u);
+  for (microseconds firstWait : {microseconds(-1), microseconds(seconds(5))}) {
+    SCOPED_TRACE(firstWait.count());
+    SendCommand(5, 0xFB, 0x00, 0x00);
+    ASSERT_TRUE(bus->WaitQuiet(seconds(5)));
+    std::this_thread::sleep_for(milliseconds(5));  // everything has arrived long ago
+    std::uint8_t buffer[256];
+    ReadResult r = bus->Read(buffer, sizeof buffer, firstWait);
+    EXPECT_EQ(r.Status, ReadStatus::Data);
+    EXPECT_EQ(r.Count, 4u);
+    r = bus->Read(buffer, sizeof buffer, bus->ChunkGap());
+    EXPECT_EQ(r.Status, ReadStatus::Timeout);
+    r = bus->Read(buffer, sizeof buffer, firstWait);
+    EXPECT_EQ(r.Status, ReadStatus::Data);
+    EXPECT_EQ(r.Count, 66u);
+    EXPECT_EQ(bus->Read(buffer, sizeof buffer, bus->ChunkGap()).Status, ReadStatus::Timeout);
+  }
 }
 
 TEST_F(Pacing, HostAndDeviceNeverShareTheLine) {
