@@ -10,7 +10,7 @@
 // The configuration of one run: the window's files with the command line's overrides.
 struct CliConfig {
   PortSettings Port;
-  std::vector<DeviceItem> Items;       // read only when devices are named or --all is given
+  std::vector<DeviceItem> Items;  // read only when devices are named or --all is given
   std::optional<DataContainer> Prefix;
 };
 

@@ -4,11 +4,16 @@
 #include "image/configtext.h"
 
 namespace {
-constexpr const char* NoTerminal = "No terminal to ask on, so the answer is No; pass --yes to answer Yes.";
+constexpr const char* NoTerminal =
+    "No terminal to ask on, so the answer is No; pass --yes to answer Yes.";
 }
 
 CliShell::CliShell(Console& console, ProgramState& state, Transceiver& transceiver, bool assumeYes)
-    : console_(console), progress_(console), state_(state), transceiver_(transceiver), assumeYes_(assumeYes) {}
+    : console_(console),
+      progress_(console),
+      state_(state),
+      transceiver_(transceiver),
+      assumeYes_(assumeYes) {}
 
 void CliShell::ShowError(const std::string& text) {
   Activity();

@@ -16,7 +16,7 @@
 // to the FILE of the command, and the end of each operation is recorded so that the
 // runner can stop waiting.
 class CliShell : public Shell {
-public:
+ public:
   CliShell(Console& console, ProgramState& state, Transceiver& transceiver, bool assumeYes);
 
   void ShowError(const std::string& text) override;
@@ -58,7 +58,7 @@ public:
   bool PortFailed() const { return portFailed_; }
   bool Saved() const { return saved_; }
 
-private:
+ private:
   void Activity();
   void End(Outcome outcome);
 

@@ -15,22 +15,32 @@ namespace {
 
 OperationRunner::Starter StarterOf(Command command) {
   switch (command) {
-    case Command::WriteFlash: return &DeviceOperations::WriteFlashButtonClick;
-    case Command::ReadFlash: return &DeviceOperations::ReadFlashButtonClick;
-    case Command::VerifyFlash: return &DeviceOperations::VerifyFlashButtonClick;
-    case Command::WriteEeprom: return &DeviceOperations::WriteEEPButtonClick;
-    case Command::ReadEeprom: return &DeviceOperations::ReadEEPButtonClick;
-    case Command::VerifyEeprom: return &DeviceOperations::VerifyEEPButtonClick;
+    case Command::WriteFlash:
+      return &DeviceOperations::WriteFlashButtonClick;
+    case Command::ReadFlash:
+      return &DeviceOperations::ReadFlashButtonClick;
+    case Command::VerifyFlash:
+      return &DeviceOperations::VerifyFlashButtonClick;
+    case Command::WriteEeprom:
+      return &DeviceOperations::WriteEEPButtonClick;
+    case Command::ReadEeprom:
+      return &DeviceOperations::ReadEEPButtonClick;
+    case Command::VerifyEeprom:
+      return &DeviceOperations::VerifyEEPButtonClick;
     case Command::Identify:
-    case Command::Scan: break;
+    case Command::Scan:
+      break;
   }
   return nullptr;
 }
 
-Command VerifyOf(Command write) { return write == Command::WriteFlash ? Command::VerifyFlash : Command::VerifyEeprom; }
+Command VerifyOf(Command write) {
+  return write == Command::WriteFlash ? Command::VerifyFlash : Command::VerifyEeprom;
+}
 
 bool IsFlash(Command command) {
-  return command == Command::WriteFlash || command == Command::ReadFlash || command == Command::VerifyFlash;
+  return command == Command::WriteFlash || command == Command::ReadFlash ||
+         command == Command::VerifyFlash;
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -39,7 +49,8 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-CommandRunner::CommandRunner(const CliOptions& options, Console& console, std::string modelDirectory)
+CommandRunner::CommandRunner(const CliOptions& options, Console& console,
+                             std::string modelDirectory)
     : options_(options),
       console_(console),
       modelDirectory_(std::move(modelDirectory)),
@@ -48,7 +59,8 @@ CommandRunner::CommandRunner(const CliOptions& options, Console& console, std::s
       operations_(state_, transceiver_, shell_),
       runner_(shell_, operations_, console),
       watcher_([this] { runner_.Interrupt(); }) {
-  if (options_.WatchDogMs) runner_.SetWatchDogInterval(std::chrono::milliseconds(*options_.WatchDogMs));
+  if (options_.WatchDogMs)
+    runner_.SetWatchDogInterval(std::chrono::milliseconds(*options_.WatchDogMs));
   report_.Cmd = options_.Cmd;
   report_.File = options_.File;
 }
@@ -69,8 +81,8 @@ ExitCode CommandRunner::Run() {
 
 ExitCode CommandRunner::Prepare() {
   for (ExitCode (CommandRunner::*step)() :
-       {&CommandRunner::LoadConfiguration, &CommandRunner::ChooseTargets, &CommandRunner::ReadSource,
-        &CommandRunner::OpenPort}) {
+       {&CommandRunner::LoadConfiguration, &CommandRunner::ChooseTargets,
+        &CommandRunner::ReadSource, &CommandRunner::OpenPort}) {
     const ExitCode code = (this->*step)();
     if (code != ExitCode::Success) return code;
   }
@@ -121,13 +133,16 @@ ExitCode CommandRunner::ReadSource() {
 ExitCode CommandRunner::OpenPort() {
   COMport& port = COMport::Instance();
   port.SetDeviceFactory(MakeSerialDevice);
-  transceiver_.SetPortErrorReporter([this](const std::string& text) { shell_.ShowPortError(text); });
+  transceiver_.SetPortErrorReporter(
+      [this](const std::string& text) { shell_.ShowPortError(text); });
   transceiver_.StopListening();
   if (config_.Prefix && !transceiver_.SetPrefix(*config_.Prefix)) {
-    return StopWith(ExitCode::Configuration, "File prefix.cfg holds more bytes than one send can carry");
+    return StopWith(ExitCode::Configuration,
+                    "File prefix.cfg holds more bytes than one send can carry");
   }
   if (!transceiver_.Open(config_.Port.Port, config_.Port.Baudrate)) {
-    report_.Error = shell_.Errors().empty() ? "Port " + config_.Port.Port + " error." : shell_.Errors().front();
+    report_.Error =
+        shell_.Errors().empty() ? "Port " + config_.Port.Port + " error." : shell_.Errors().front();
     return ExitCode::Port;
   }
   return ExitCode::Success;
@@ -182,7 +197,8 @@ void CommandRunner::Scan() {
   }
   progress.Finish();
   if (report_.Code == ExitCode::Port) return;
-  report_.Code = report_.Devices.empty() && !watcher_.Interrupted() ? ExitCode::DeviceNotFound : worst;
+  report_.Code =
+      report_.Devices.empty() && !watcher_.Interrupted() ? ExitCode::DeviceNotFound : worst;
   if (report_.Devices.empty()) console_.Info("No device answered.");
 }
 
@@ -193,7 +209,8 @@ DeviceResult CommandRunner::ProcessDevice(const DeviceTarget& target) {
   shell_.BeginDevice();
   console_.Info(target.Label() + ": " + CommandName(options_.Cmd) + FileOf(target));
   result.Code = Identify(result, true);
-  if (result.Code == ExitCode::Success && options_.Cmd != Command::Identify) result.Code = RunCommand(result);
+  if (result.Code == ExitCode::Success && options_.Cmd != Command::Identify)
+    result.Code = RunCommand(result);
   result.Seconds = SecondsSince(start);
   Finish(result);
   return result;
@@ -229,7 +246,8 @@ ExitCode CommandRunner::RunCommand(DeviceResult& result) {
     console_.Error("Device lost: address " + std::to_string(result.Target.Address) +
                    " no longer answers with signature " + result.Device.Sig.ToHex());
   }
-  if (IsRead(options_.Cmd) && shell_.Saved()) result.File = ExpandOutputPath(options_.File, result.Target);
+  if (IsRead(options_.Cmd) && shell_.Saved())
+    result.File = ExpandOutputPath(options_.File, result.Target);
   return shell_.PortFailed() ? ExitCode::Port : ExitCodeFor(outcome);
 }
 

@@ -20,12 +20,12 @@
 // command for each device in turn, a summary line per device (or the --json document)
 // on standard output, and the exit code of the worst outcome.
 class CommandRunner {
-public:
+ public:
   CommandRunner(const CliOptions& options, Console& console, std::string modelDirectory);
 
   ExitCode Run();
 
-private:
+ private:
   ExitCode Prepare();
   ExitCode LoadConfiguration();
   ExitCode ChooseTargets();

@@ -68,7 +68,8 @@ std::optional<bool> Console::AskOnTerminal(const std::string& question) {
       return false;
     }
     if (answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes") return true;
-    if (answer.empty() || answer == "n" || answer == "N" || answer == "no" || answer == "No") return false;
+    if (answer.empty() || answer == "n" || answer == "N" || answer == "no" || answer == "No")
+      return false;
   }
 }
 

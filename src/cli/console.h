@@ -6,7 +6,7 @@
 // Standard error of the command line: messages, one live line that is redrawn in place
 // on a terminal (the progress bar), and questions asked on the terminal.
 class Console {
-public:
+ public:
   explicit Console(bool quiet);
 
   // True when standard error is a terminal (the progress bar is drawn in place).
@@ -28,7 +28,7 @@ public:
   // when standard input or standard error is no terminal: the caller must not guess.
   std::optional<bool> AskOnTerminal(const std::string& question);
 
-private:
+ private:
   void Write(const std::string& text);
   void HideLive();
   void ShowLive();

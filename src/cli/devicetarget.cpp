@@ -7,13 +7,15 @@ namespace {
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
 DeviceTarget ByName(const std::string& name, const std::vector<DeviceItem>& items) {
-  const auto found = std::find_if(items.begin(), items.end(),
-                                  [&](const DeviceItem& item) { return SameIgnoringCase(item.Name, name); });
+  const auto found = std::find_if(items.begin(), items.end(), [&](const DeviceItem& item) {
+    return SameIgnoringCase(item.Name, name);
+  });
   if (found == items.end()) throw UnknownDevice("No device named " + name + " in items.cfg");
   return {found->Name, found->Address};
 }
@@ -25,10 +27,12 @@ std::string DeviceTarget::Label() const {
   return Name.empty() ? address : Name + " (" + address + ")";
 }
 
-std::vector<DeviceTarget> ResolveTargets(const CliOptions& options, const std::vector<DeviceItem>& items) {
+std::vector<DeviceTarget> ResolveTargets(const CliOptions& options,
+                                         const std::vector<DeviceItem>& items) {
   std::vector<DeviceTarget> targets;
   for (const DeviceSelector& selector : options.Devices) {
-    targets.push_back(selector.ByName ? ByName(selector.Name, items) : DeviceTarget{"", selector.Address});
+    targets.push_back(selector.ByName ? ByName(selector.Name, items)
+                                      : DeviceTarget{"", selector.Address});
   }
   if (options.All) {
     for (const DeviceItem& item : items) targets.push_back({item.Name, item.Address});

@@ -18,14 +18,15 @@ struct DeviceTarget {
 
 // A device name that items.cfg does not list; what() says so.
 class UnknownDevice : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
 // The devices of the options, in the order given; --all adds every entry of items.cfg
 // in file order. A name matches an entry ignoring letter case, as the configuration
 // files' keys do. Throws UnknownDevice.
-std::vector<DeviceTarget> ResolveTargets(const CliOptions& options, const std::vector<DeviceItem>& items);
+std::vector<DeviceTarget> ResolveTargets(const CliOptions& options,
+                                         const std::vector<DeviceItem>& items);
 
 // The scan range as targets without names.
 std::vector<DeviceTarget> ScanTargets(const CliOptions& options);

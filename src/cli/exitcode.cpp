@@ -16,17 +16,21 @@ constexpr std::array<CodeText, 16> Codes{{
     {ExitCode::Success, "success", "every device done"},
     {ExitCode::Internal, "internal error", "an unexpected failure of tarvelin-cli itself"},
     {ExitCode::Usage, "usage error", "the command line is wrong"},
-    {ExitCode::Declined, "not confirmed", "a question was answered No, or no terminal to ask (use --yes)"},
-    {ExitCode::SourceFile, "source file error", "file missing, not Intel HEX, or too big for the device"},
+    {ExitCode::Declined, "not confirmed",
+     "a question was answered No, or no terminal to ask (use --yes)"},
+    {ExitCode::SourceFile, "source file error",
+     "file missing, not Intel HEX, or too big for the device"},
     {ExitCode::SaveFailed, "save error", "the data were read but could not be saved"},
-    {ExitCode::DeviceNotFound, "device not found or lost", "no answer, or the device stopped answering"},
+    {ExitCode::DeviceNotFound, "device not found or lost",
+     "no answer, or the device stopped answering"},
     {ExitCode::TimedOut, "time-out", "the device stopped answering during an operation"},
     {ExitCode::Checksum, "checksum error", "data kept arriving with a bad checksum"},
     {ExitCode::Range, "range error", "an access outside the device's address space"},
     {ExitCode::Protocol, "protocol error", "a wrong, unexpected or unsupported reply"},
     {ExitCode::VerifyMismatch, "verify mismatch", "the device's memory differs from the file"},
     {ExitCode::WriteError, "write error", "the device reports a write error"},
-    {ExitCode::Configuration, "configuration error", "config.cfg, items.cfg, prefix.cfg or a model file"},
+    {ExitCode::Configuration, "configuration error",
+     "config.cfg, items.cfg, prefix.cfg or a model file"},
     {ExitCode::Port, "port error", "the port does not open, or failed"},
     {ExitCode::Interrupted, "interrupted", "Ctrl-C cancelled the running exchange"},
 }};
@@ -35,22 +39,36 @@ constexpr std::array<CodeText, 16> Codes{{
 
 ExitCode ExitCodeFor(Outcome outcome) {
   switch (outcome) {
-    case Outcome::Complete: return ExitCode::Success;
-    case Outcome::Declined: return ExitCode::Declined;
+    case Outcome::Complete:
+      return ExitCode::Success;
+    case Outcome::Declined:
+      return ExitCode::Declined;
     case Outcome::SourceFormatError:
-    case Outcome::SourceTooBig: return ExitCode::SourceFile;
-    case Outcome::Refused: return ExitCode::Configuration;
-    case Outcome::DeviceNotFound: return ExitCode::DeviceNotFound;
-    case Outcome::PortError: return ExitCode::Port;
+    case Outcome::SourceTooBig:
+      return ExitCode::SourceFile;
+    case Outcome::Refused:
+      return ExitCode::Configuration;
+    case Outcome::DeviceNotFound:
+      return ExitCode::DeviceNotFound;
+    case Outcome::PortError:
+      return ExitCode::Port;
     case Outcome::ProtocolError:
-    case Outcome::Unsupported: return ExitCode::Protocol;
-    case Outcome::OutOfRange: return ExitCode::Range;
-    case Outcome::WriteError: return ExitCode::WriteError;
-    case Outcome::ChecksumError: return ExitCode::Checksum;
-    case Outcome::DataDiffer: return ExitCode::VerifyMismatch;
-    case Outcome::TimedOut: return ExitCode::TimedOut;
-    case Outcome::Cancelled: return ExitCode::Interrupted;
-    case Outcome::SaveFailed: return ExitCode::SaveFailed;
+    case Outcome::Unsupported:
+      return ExitCode::Protocol;
+    case Outcome::OutOfRange:
+      return ExitCode::Range;
+    case Outcome::WriteError:
+      return ExitCode::WriteError;
+    case Outcome::ChecksumError:
+      return ExitCode::Checksum;
+    case Outcome::DataDiffer:
+      return ExitCode::VerifyMismatch;
+    case Outcome::TimedOut:
+      return ExitCode::TimedOut;
+    case Outcome::Cancelled:
+      return ExitCode::Interrupted;
+    case Outcome::SaveFailed:
+      return ExitCode::SaveFailed;
   }
   return ExitCode::Internal;
 }
@@ -68,7 +86,8 @@ std::string ExitCodeTable() {
   std::string table;
   for (const CodeText& entry : Codes) {
     char line[160];
-    std::snprintf(line, sizeof line, "  %3d  %-25s %s\n", ToInt(entry.Code), entry.Name, entry.Meaning);
+    std::snprintf(line, sizeof line, "  %3d  %-25s %s\n", ToInt(entry.Code), entry.Name,
+                  entry.Meaning);
     table += line;
   }
   return table;

@@ -10,21 +10,21 @@
 // remaining devices.
 enum class ExitCode : int {
   Success = 0,
-  Internal = 1,          // an unexpected failure of the program itself
-  Usage = 2,             // the command line is wrong
-  Declined = 3,          // a question was answered No (or could not be asked: --yes)
-  SourceFile = 4,        // source file missing, not Intel HEX, or too big for the device
-  SaveFailed = 5,        // the data were read but could not be saved
-  DeviceNotFound = 6,    // no answer at the address, or the device was lost
-  TimedOut = 7,          // "Time overflow"
-  Checksum = 8,          // a page or the EEPROM kept arriving with a bad checksum
-  Range = 9,             // an access outside the device's address space
-  Protocol = 10,         // wrong address, unexpected or unsupported reply
-  VerifyMismatch = 11,   // the device's memory differs from the file
-  WriteError = 12,       // the device reports a write error
-  Configuration = 13,    // config.cfg, items.cfg, prefix.cfg or a model file
-  Port = 14,             // the port does not open or failed
-  Interrupted = 130      // Ctrl-C: the running exchange was cancelled
+  Internal = 1,         // an unexpected failure of the program itself
+  Usage = 2,            // the command line is wrong
+  Declined = 3,         // a question was answered No (or could not be asked: --yes)
+  SourceFile = 4,       // source file missing, not Intel HEX, or too big for the device
+  SaveFailed = 5,       // the data were read but could not be saved
+  DeviceNotFound = 6,   // no answer at the address, or the device was lost
+  TimedOut = 7,         // "Time overflow"
+  Checksum = 8,         // a page or the EEPROM kept arriving with a bad checksum
+  Range = 9,            // an access outside the device's address space
+  Protocol = 10,        // wrong address, unexpected or unsupported reply
+  VerifyMismatch = 11,  // the device's memory differs from the file
+  WriteError = 12,      // the device reports a write error
+  Configuration = 13,   // config.cfg, items.cfg, prefix.cfg or a model file
+  Port = 14,            // the port does not open or failed
+  Interrupted = 130     // Ctrl-C: the running exchange was cancelled
 };
 
 // The exit code of an operation's outcome.

@@ -8,7 +8,7 @@ class QSocketNotifier;
 // the running exchange can be cancelled cleanly. A second signal while the first is
 // being handled ends the process the usual way.
 class InterruptWatcher {
-public:
+ public:
   explicit InterruptWatcher(std::function<void()> onInterrupt);
   ~InterruptWatcher();
   InterruptWatcher(const InterruptWatcher&) = delete;
@@ -19,14 +19,14 @@ public:
   // While one exists, the signals have their default action (used while a question
   // waits on the terminal: nothing has been sent, so ending the process is safe).
   class Pause {
-  public:
+   public:
     Pause();
     ~Pause();
     Pause(const Pause&) = delete;
     Pause& operator=(const Pause&) = delete;
   };
 
-private:
+ private:
   void Fired();
 
   std::function<void()> onInterrupt_;

@@ -6,12 +6,18 @@ namespace {
 
 std::string Escaped(unsigned char byte) {
   switch (byte) {
-    case '"': return "\\\"";
-    case '\\': return "\\\\";
-    case '\n': return "\\n";
-    case '\r': return "\\r";
-    case '\t': return "\\t";
-    default: break;
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    default:
+      break;
   }
   if (byte < 0x20 || byte >= 0x7F) {
     char text[8];
@@ -21,7 +27,9 @@ std::string Escaped(unsigned char byte) {
   return std::string(1, static_cast<char>(byte));
 }
 
-std::string Field(const std::string& name, const std::string& json) { return JsonString(name) + ": " + json; }
+std::string Field(const std::string& name, const std::string& json) {
+  return JsonString(name) + ": " + json;
+}
 
 std::string Number(double value) {
   char text[32];

@@ -25,7 +25,9 @@ void Print(std::FILE* stream, const std::string& text) {
 }
 
 // The model files ship beside the executable, whatever the working directory.
-std::string ModelDirectory() { return QCoreApplication::applicationDirPath().toStdString() + "/AVR_signatures"; }
+std::string ModelDirectory() {
+  return QCoreApplication::applicationDirPath().toStdString() + "/AVR_signatures";
+}
 
 int Run(const CliOptions& options) {
   Console console(options.Quiet);

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <chrono>
-
 #include <QEventLoop>
 #include <QTimer>
+#include <chrono>
 
 #include "cli/clishell.h"
 #include "cli/console.h"
@@ -14,7 +13,7 @@
 // the operations reports its end; a guard that no sign of life for three watchdog
 // intervals can outlast cancels the operation anyway, so the command line never hangs.
 class OperationRunner {
-public:
+ public:
   using Starter = void (DeviceOperations::*)();
 
   OperationRunner(CliShell& shell, DeviceOperations& operations, Console& console);
@@ -28,7 +27,7 @@ public:
   // its starter has sent the first command).
   void Interrupt();
 
-private:
+ private:
   void GuardExpired();
 
   CliShell& shell_;

@@ -47,12 +47,13 @@ std::int32_t ParseInteger(const std::string& option, const std::string& text) {
 
 std::uint8_t ParseAddress(const std::string& option, const std::string& text) {
   const std::int32_t value = ParseInteger(option, text);
-  if (value < 1 || value > 255) throw UsageError(option + ": a bus address is 1 to 255, not " + text);
+  if (value < 1 || value > 255)
+    throw UsageError(option + ": a bus address is 1 to 255, not " + text);
   return static_cast<std::uint8_t>(value);
 }
 
 class Parser {
-public:
+ public:
   explicit Parser(const std::vector<std::string>& arguments) : args_(arguments) {}
 
   CliOptions Parse() {
@@ -60,7 +61,8 @@ public:
     for (index_ = 0; index_ < args_.size(); ++index_) {
       const std::string& arg = args_[index_];
       if (arg == "--") {
-        words.insert(words.end(), args_.begin() + static_cast<std::ptrdiff_t>(index_) + 1, args_.end());
+        words.insert(words.end(), args_.begin() + static_cast<std::ptrdiff_t>(index_) + 1,
+                     args_.end());
         break;
       }
       if (arg.size() > 1 && arg[0] == '-') {
@@ -75,7 +77,7 @@ public:
     return options_;
   }
 
-private:
+ private:
   using Handler = std::function<void(const std::string& name, const std::string& value)>;
 
   void Option(const std::string& arg) {
@@ -106,7 +108,7 @@ private:
 
   static std::string LongName(const std::string& name) {
     static const std::map<std::string, std::string> shorts{
-        {"-h", "--help"}, {"-y", "--yes"},  {"-q", "--quiet"},  {"-d", "--device"},
+        {"-h", "--help"},    {"-y", "--yes"},  {"-q", "--quiet"}, {"-d", "--device"},
         {"-a", "--address"}, {"-p", "--port"}, {"-b", "--baud"},
     };
     const auto found = shorts.find(name);
@@ -201,11 +203,15 @@ private:
   void Check() const {
     const bool scan = options_.Cmd == Command::Scan;
     const bool devices = options_.All || !options_.Devices.empty();
-    if (scan && devices) throw UsageError("scan asks a range of addresses (--from, --to), not --device, --address or --all");
-    if (!scan && !devices) throw UsageError("no device given: use --device NAME, --address N or --all");
+    if (scan && devices)
+      throw UsageError(
+          "scan asks a range of addresses (--from, --to), not --device, --address or --all");
+    if (!scan && !devices)
+      throw UsageError("no device given: use --device NAME, --address N or --all");
     if (!scan && rangeGiven_) throw UsageError("--from and --to belong to scan");
     if (scan && options_.From > options_.To) throw UsageError("--from must not be above --to");
-    if (options_.Verify && !IsWrite(options_.Cmd)) throw UsageError("--verify belongs to write-flash and write-eeprom");
+    if (options_.Verify && !IsWrite(options_.Cmd))
+      throw UsageError("--verify belongs to write-flash and write-eeprom");
   }
 
   const std::vector<std::string>& args_;
@@ -217,7 +223,9 @@ private:
 
 }  // namespace
 
-CliOptions ParseOptions(const std::vector<std::string>& arguments) { return Parser(arguments).Parse(); }
+CliOptions ParseOptions(const std::vector<std::string>& arguments) {
+  return Parser(arguments).Parse();
+}
 
 std::string CommandName(Command command) {
   for (const CommandEntry& entry : Commands) {
@@ -226,8 +234,12 @@ std::string CommandName(Command command) {
   return "";
 }
 
-bool IsWrite(Command command) { return command == Command::WriteFlash || command == Command::WriteEeprom; }
+bool IsWrite(Command command) {
+  return command == Command::WriteFlash || command == Command::WriteEeprom;
+}
 
-bool IsRead(Command command) { return command == Command::ReadFlash || command == Command::ReadEeprom; }
+bool IsRead(Command command) {
+  return command == Command::ReadFlash || command == Command::ReadEeprom;
+}
 
 bool TakesFile(Command command) { return command != Command::Identify && command != Command::Scan; }

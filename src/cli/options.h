@@ -7,13 +7,22 @@
 #include <vector>
 
 // What the user asked for.
-enum class Command { Identify, Scan, WriteFlash, ReadFlash, VerifyFlash, WriteEeprom, ReadEeprom, VerifyEeprom };
+enum class Command {
+  Identify,
+  Scan,
+  WriteFlash,
+  ReadFlash,
+  VerifyFlash,
+  WriteEeprom,
+  ReadEeprom,
+  VerifyEeprom
+};
 
 // One --device NAME or --address N, in the order given.
 struct DeviceSelector {
   bool ByName = false;
-  std::string Name;           // an items.cfg name when ByName
-  std::uint8_t Address = 0;   // a bus address otherwise
+  std::string Name;          // an items.cfg name when ByName
+  std::uint8_t Address = 0;  // a bus address otherwise
 };
 
 struct CliOptions {
@@ -29,16 +38,16 @@ struct CliOptions {
   bool Yes = false;
   bool Quiet = false;
   bool Json = false;
-  bool Verify = false;                  // read back and compare after a write
+  bool Verify = false;  // read back and compare after a write
   bool StopOnError = false;
-  std::uint8_t From = 1;                // scan range
+  std::uint8_t From = 1;  // scan range
   std::uint8_t To = 255;
-  std::optional<int> WatchDogMs;        // tests only: a shorter watchdog
+  std::optional<int> WatchDogMs;  // tests only: a shorter watchdog
 };
 
 // A command line that cannot be run; what() says why.
 class UsageError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 

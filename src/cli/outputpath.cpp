@@ -8,7 +8,8 @@ constexpr const char* AddressField = "{address}";
 constexpr const char* NameField = "{name}";
 
 std::string ReplaceAll(std::string text, const std::string& field, const std::string& value) {
-  for (auto at = text.find(field); at != std::string::npos; at = text.find(field, at + value.size())) {
+  for (auto at = text.find(field); at != std::string::npos;
+       at = text.find(field, at + value.size())) {
     text.replace(at, field.size(), value);
   }
   return text;
@@ -24,5 +25,6 @@ std::string ExpandOutputPath(const std::string& pattern, const DeviceTarget& tar
 }
 
 bool HasDevicePlaceholder(const std::string& pattern) {
-  return pattern.find(AddressField) != std::string::npos || pattern.find(NameField) != std::string::npos;
+  return pattern.find(AddressField) != std::string::npos ||
+         pattern.find(NameField) != std::string::npos;
 }

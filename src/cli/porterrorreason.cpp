@@ -31,7 +31,8 @@ std::string PermissionRemedy(const std::string& portName) {
   char mode[8];
   std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
   return "Only its owner may open " + portName + " (mode " + mode +
-         "). Give the device to a group such as dialout (a udev rule), join that group and log in again.";
+         "). Give the device to a group such as dialout (a udev rule), join that group and log in "
+         "again.";
 }
 
 }  // namespace

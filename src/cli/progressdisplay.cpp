@@ -62,7 +62,8 @@ void ProgressDisplay::FlushStatus() {
 
 std::string ProgressDisplay::StepText() const {
   char line[64];
-  std::snprintf(line, sizeof line, "%3d%% %d/%d %s", Percent(), position_, maximum_, Elapsed().c_str());
+  std::snprintf(line, sizeof line, "%3d%% %d/%d %s", Percent(), position_, maximum_,
+                Elapsed().c_str());
   std::string text = line;
   if (!status_.empty()) text += " " + status_;
   return text;
@@ -80,7 +81,9 @@ std::string ProgressDisplay::BarText() const {
 }
 
 std::string ProgressDisplay::Elapsed() const {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_).count();
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_)
+          .count();
   char text[48];
   std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(seconds / 60),
                 static_cast<long long>(seconds % 60));

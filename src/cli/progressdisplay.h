@@ -10,7 +10,7 @@
 // The status text that an operation ends with, and one that stands before a message,
 // stay on lines of their own.
 class ProgressDisplay {
-public:
+ public:
   explicit ProgressDisplay(Console& console);
 
   // A new operation: elapsed time from now, position 0, no status.
@@ -24,7 +24,7 @@ public:
   void Finish();
   bool Running() const { return running_; }
 
-private:
+ private:
   std::string StepText() const;
   std::string BarText() const;
   std::string Elapsed() const;

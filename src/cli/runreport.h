@@ -12,13 +12,13 @@
 // What happened to one device.
 struct DeviceResult {
   DeviceTarget Target;
-  bool Answered = false;          // a signature came back
-  bool Identified = false;        // and its model file was loaded
-  PLC Device;                     // signature, model name and sizes (when identified)
-  std::vector<std::string> Steps; // the operations run, e.g. write-flash, verify-flash
-  std::string File;               // the file written by a read, when it was saved
+  bool Answered = false;           // a signature came back
+  bool Identified = false;         // and its model file was loaded
+  PLC Device;                      // signature, model name and sizes (when identified)
+  std::vector<std::string> Steps;  // the operations run, e.g. write-flash, verify-flash
+  std::string File;                // the file written by a read, when it was saved
   ExitCode Code = ExitCode::Success;
-  std::string Status;             // the last status text
+  std::string Status;  // the last status text
   std::vector<std::string> Errors;
   double Seconds = 0;
 };
@@ -31,5 +31,5 @@ struct RunReport {
   std::int32_t Baudrate = 0;
   std::vector<DeviceResult> Devices;
   ExitCode Code = ExitCode::Success;
-  std::string Error;              // the failure that stopped the run before the devices
+  std::string Error;  // the failure that stopped the run before the devices
 };

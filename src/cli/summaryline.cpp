@@ -13,7 +13,9 @@ std::string Facts(const DeviceResult& result) {
   return text;
 }
 
-std::string Failure(ExitCode code) { return ExitCodeName(code) + " (exit " + std::to_string(ToInt(code)) + ")"; }
+std::string Failure(ExitCode code) {
+  return ExitCodeName(code) + " (exit " + std::to_string(ToInt(code)) + ")";
+}
 
 std::string StepsText(const DeviceResult& result, Command command) {
   if (result.Steps.empty()) return CommandName(command);

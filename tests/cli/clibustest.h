@@ -14,7 +14,7 @@
 //   Fan  at address 9, an ATmega8  (1E9307): flash 8192 bytes in 64-byte pages, EEPROM 512
 // The bus runs fifty times faster than the line; the host keeps its own pauses.
 class CliBusTest : public ::testing::Test {
-protected:
+ protected:
   static constexpr std::uint8_t PumpAddress = 5;
   static constexpr std::uint8_t FanAddress = 9;
   static constexpr std::size_t PumpFlash = 4096;
@@ -30,7 +30,8 @@ protected:
 
   // The bus file with extra lines (device settings, more devices) after the two devices.
   void WriteBus(const std::string& extra) {
-    WriteFile(dir / "bus.cfg", "TimeScale=0.02\n5=1E9205\n5.State=state5\n9=1E9307\n9.State=state9\n" + extra);
+    WriteFile(dir / "bus.cfg",
+              "TimeScale=0.02\n5=1E9205\n5.State=state5\n9=1E9307\n9.State=state9\n" + extra);
   }
 
   CliResult Run(const std::vector<std::string>& arguments) { return RunCli(dir.Path(), arguments); }
@@ -42,7 +43,8 @@ protected:
   }
 
   // The device's whole memory, read back through the command line into a fresh file.
-  std::vector<std::uint8_t> ReadBack(const std::string& command, const std::string& device, std::size_t size) {
+  std::vector<std::uint8_t> ReadBack(const std::string& command, const std::string& device,
+                                     std::size_t size) {
     const std::string name = "readback-" + device + ".hex";
     const CliResult result = Run({command, name, "--device", device});
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
@@ -58,4 +60,6 @@ protected:
 };
 
 // True when text contains part.
-inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+inline bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}

@@ -73,14 +73,15 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(path_, ignored);
 }
 
 namespace {
 
-CliResult Spawn(unsigned uid, unsigned gid, const std::string& workDir, const std::vector<std::string>& arguments,
-                const std::string& interruptWhen) {
+CliResult Spawn(unsigned uid, unsigned gid, const std::string& workDir,
+                const std::vector<std::string>& arguments, const std::string& interruptWhen) {
   const bool switchUser = uid != getuid();
   const std::string outPath = workDir + "/.cli-stdout";
   const std::string errPath = workDir + "/.cli-stderr";
@@ -93,7 +94,8 @@ CliResult Spawn(unsigned uid, unsigned gid, const std::string& workDir, const st
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    if (switchUser && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(124);
+    if (switchUser && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+      _exit(124);
     ExecIn(workDir, arguments);
   }
   CliResult result;
@@ -116,7 +118,8 @@ CliResult RunCliInterrupted(const std::string& workDir, const std::vector<std::s
   return Spawn(getuid(), getgid(), workDir, arguments, interruptWhen);
 }
 
-CliResult RunCliAs(unsigned uid, unsigned gid, const std::string& workDir, const std::vector<std::string>& arguments) {
+CliResult RunCliAs(unsigned uid, unsigned gid, const std::string& workDir,
+                   const std::vector<std::string>& arguments) {
   return Spawn(uid, gid, workDir, arguments, "");
 }
 
@@ -167,7 +170,8 @@ bool FileExists(const std::string& path) { return std::filesystem::exists(path);
 
 namespace {
 
-std::string Record(std::uint8_t type, std::uint16_t address, const std::uint8_t* data, std::size_t count) {
+std::string Record(std::uint8_t type, std::uint16_t address, const std::uint8_t* data,
+                   std::size_t count) {
   char text[8];
   unsigned sum = static_cast<unsigned>(count) + (address >> 8) + (address & 0xFF) + type;
   std::string line;
@@ -216,18 +220,21 @@ std::map<std::uint32_t, std::uint8_t> ParseHex(const std::string& text) {
     if (type == 2) base = (HexByte(line, 9) * 256 + HexByte(line, 11)) * 16;
     if (type == 4) base = (HexByte(line, 9) * 256 + HexByte(line, 11)) << 16;
     if (type != 0) continue;
-    for (unsigned i = 0; i < count; ++i) bytes[base + address + i] = static_cast<std::uint8_t>(HexByte(line, 9 + 2 * i));
+    for (unsigned i = 0; i < count; ++i)
+      bytes[base + address + i] = static_cast<std::uint8_t>(HexByte(line, 9 + 2 * i));
   }
   return bytes;
 }
 
 std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed) {
   std::vector<std::uint8_t> bytes(n);
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + seed * 31 + (i >> 8)) & 0xFF);
+  for (std::size_t i = 0; i < n; ++i)
+    bytes[i] = static_cast<std::uint8_t>((i * 7 + seed * 31 + (i >> 8)) & 0xFF);
   return bytes;
 }
 
-std::vector<std::uint8_t> Image(const std::map<std::uint32_t, std::uint8_t>& bytes, std::size_t memorySize) {
+std::vector<std::uint8_t> Image(const std::map<std::uint32_t, std::uint8_t>& bytes,
+                                std::size_t memorySize) {
   std::vector<std::uint8_t> image(memorySize, 0xFF);
   for (const auto& [address, value] : bytes) {
     if (address < memorySize) image[address] = value;
@@ -237,6 +244,8 @@ std::vector<std::uint8_t> Image(const std::map<std::uint32_t, std::uint8_t>& byt
 
 int Count(const std::string& text, const std::string& needle) {
   int count = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
+  for (auto at = text.find(needle); at != std::string::npos;
+       at = text.find(needle, at + needle.size()))
+    ++count;
   return count;
 }

@@ -9,7 +9,7 @@
 
 // A fresh directory under the system's temp directory, removed with everything in it.
 class TempDir {
-public:
+ public:
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
@@ -18,7 +18,7 @@ public:
   const std::string& Path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+ private:
   std::string path_;
 };
 
@@ -37,7 +37,8 @@ CliResult RunCliInterrupted(const std::string& workDir, const std::vector<std::s
                             const std::string& interruptWhen);
 
 // The same as another user without supplementary groups (the caller must be root).
-CliResult RunCliAs(unsigned uid, unsigned gid, const std::string& workDir, const std::vector<std::string>& arguments);
+CliResult RunCliAs(unsigned uid, unsigned gid, const std::string& workDir,
+                   const std::vector<std::string>& arguments);
 
 // The same on a pseudo-terminal: standard input, output and error are the terminal;
 // input is typed after the program has asked (when it contains a question mark) or at
@@ -61,7 +62,8 @@ std::map<std::uint32_t, std::uint8_t> ParseHex(const std::string& text);
 std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed);
 
 // Every byte of an Intel HEX image of memorySize bytes: the file's bytes, 0xFF elsewhere.
-std::vector<std::uint8_t> Image(const std::map<std::uint32_t, std::uint8_t>& bytes, std::size_t memorySize);
+std::vector<std::uint8_t> Image(const std::map<std::uint32_t, std::uint8_t>& bytes,
+                                std::size_t memorySize);
 
 // The number of times needle occurs in text.
 int Count(const std::string& text, const std::string& needle);

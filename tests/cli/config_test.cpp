@@ -27,26 +27,71 @@ struct ConfigCase {
 TEST_F(CliConfig, TheConfigurationFilesFailWithTheWindowsMessages) {
   const std::string config = "Port=sim:bus.cfg\r\nBaudrate=115200\r\n";
   const std::vector<ConfigCase> cases{
-      {"no config.cfg", "", "", "", {"identify", "--address", "5"}, "Cannot open file config.cfg\n"},
-      {"--port alone needs config.cfg", "", "", "", {"identify", "-a", "5", "--port", "sim:bus.cfg"},
+      {"no config.cfg",
+       "",
+       "",
+       "",
+       {"identify", "--address", "5"},
        "Cannot open file config.cfg\n"},
-      {"--baud alone needs config.cfg", "", "", "", {"identify", "-a", "5", "--baud", "9600"},
+      {"--port alone needs config.cfg",
+       "",
+       "",
+       "",
+       {"identify", "-a", "5", "--port", "sim:bus.cfg"},
        "Cannot open file config.cfg\n"},
-      {"Baudrate with a blank", "Port=sim:bus.cfg\r\nBaudrate=9600 \r\n", "", "", {"identify", "--address", "5"},
+      {"--baud alone needs config.cfg",
+       "",
+       "",
+       "",
+       {"identify", "-a", "5", "--baud", "9600"},
+       "Cannot open file config.cfg\n"},
+      {"Baudrate with a blank",
+       "Port=sim:bus.cfg\r\nBaudrate=9600 \r\n",
+       "",
+       "",
+       {"identify", "--address", "5"},
        "File config.cfg format error\n'9600 ' is not a valid integer value\n"},
-      {"no Baudrate", "Port=sim:bus.cfg\r\n", "", "", {"identify", "--address", "5"},
+      {"no Baudrate",
+       "Port=sim:bus.cfg\r\n",
+       "",
+       "",
+       {"identify", "--address", "5"},
        "File config.cfg format error\n'' is not a valid integer value\n"},
-      {"a name needs items.cfg", config, "", "", {"identify", "--device", "Pump"}, "Cannot open file items.cfg\n"},
-      {"--all needs items.cfg", config, "", "", {"identify", "--all"}, "Cannot open file items.cfg\n"},
-      {"bad items.cfg", config, "Pump=5\r\n\r\nFan=9\r\n", "", {"identify", "--all"},
+      {"a name needs items.cfg",
+       config,
+       "",
+       "",
+       {"identify", "--device", "Pump"},
+       "Cannot open file items.cfg\n"},
+      {"--all needs items.cfg",
+       config,
+       "",
+       "",
+       {"identify", "--all"},
+       "Cannot open file items.cfg\n"},
+      {"bad items.cfg",
+       config,
+       "Pump=5\r\n\r\nFan=9\r\n",
+       "",
+       {"identify", "--all"},
        "File items.cfg format error\n'' is not a valid integer value\n"},
-      {"unknown name", config, "Pump=5\r\n", "", {"identify", "--device", "Pumpe"}, "No device named Pumpe in items.cfg\n"},
-      {"bad prefix.cfg", config, "", "$55\r\nx\r\n", {"identify", "--address", "5"},
+      {"unknown name",
+       config,
+       "Pump=5\r\n",
+       "",
+       {"identify", "--device", "Pumpe"},
+       "No device named Pumpe in items.cfg\n"},
+      {"bad prefix.cfg",
+       config,
+       "",
+       "$55\r\nx\r\n",
+       {"identify", "--address", "5"},
        "File prefix.cfg format error\n'x' is not a valid integer value\n"},
   };
   for (const ConfigCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    for (const char* name : {"config.cfg", "items.cfg", "prefix.cfg"}) std::filesystem::remove(dir / name);
+    for (const char* name : {"config.cfg", "items.cfg", "prefix.cfg"})
+      std::filesystem::remove(dir / name);
     if (!c.Config.empty()) WriteFile(dir / "config.cfg", c.Config);
     if (!c.Items.empty()) WriteFile(dir / "items.cfg", c.Items);
     if (!c.Prefix.empty()) WriteFile(dir / "prefix.cfg", c.Prefix);
@@ -60,7 +105,8 @@ TEST_F(CliConfig, TheConfigurationFilesFailWithTheWindowsMessages) {
 TEST_F(CliConfig, PortAndBaudTogetherNeedNoConfigFileAndAddressesNoItemsFile) {
   std::filesystem::remove(dir / "config.cfg");
   std::filesystem::remove(dir / "items.cfg");
-  const CliResult result = Run({"identify", "--address", "5", "--port", "sim:bus.cfg", "--baud", "57600"});
+  const CliResult result =
+      Run({"identify", "--address", "5", "--port", "sim:bus.cfg", "--baud", "57600"});
   EXPECT_EQ(result.ExitCode, 0) << result.Err;
   EXPECT_TRUE(Has(result.Out, "1E9205 ATmega48")) << result.Out;
 }
@@ -82,7 +128,9 @@ TEST_F(CliConfig, ConfigDirHoldsTheThreeFiles) {
   std::filesystem::remove(dir / "items.cfg");
   const CliResult result = Run({"identify", "--device", "left", "--config-dir", "station"});
   EXPECT_EQ(result.ExitCode, 0) << result.Err;
-  EXPECT_EQ(result.Out, "Left (address 9): 1E9307 ATmega8, flash 8192 bytes, EEPROM 512 bytes, page 64 bytes\n");
+  EXPECT_EQ(
+      result.Out,
+      "Left (address 9): 1E9307 ATmega8, flash 8192 bytes, EEPROM 512 bytes, page 64 bytes\n");
 }
 
 TEST_F(CliConfig, APrefixIsSentAheadOfEverySignatureQuery) {
@@ -93,18 +141,23 @@ TEST_F(CliConfig, APrefixIsSentAheadOfEverySignatureQuery) {
 }
 
 TEST_F(CliConfig, APortThatDoesNotOpenSaysWhy) {
-  const CliResult missing = Run({"identify", "-a", "5", "--port", "/dev/tarvelin-no-such-port", "--baud", "9600"});
+  const CliResult missing =
+      Run({"identify", "-a", "5", "--port", "/dev/tarvelin-no-such-port", "--baud", "9600"});
   EXPECT_EQ(missing.ExitCode, 14);
-  EXPECT_TRUE(Has(missing.Err, "Port /dev/tarvelin-no-such-port error.\nNo such file or directory.\n")) << missing.Err;
+  EXPECT_TRUE(
+      Has(missing.Err, "Port /dev/tarvelin-no-such-port error.\nNo such file or directory.\n"))
+      << missing.Err;
   EXPECT_TRUE(Has(missing.Err, "No such device")) << missing.Err;
   EXPECT_EQ(missing.Out, "");
 
-  const CliResult json = Run({"identify", "-a", "5", "--port", "/dev/tarvelin-no-such-port", "-b", "9600", "--json"});
+  const CliResult json =
+      Run({"identify", "-a", "5", "--port", "/dev/tarvelin-no-such-port", "-b", "9600", "--json"});
   EXPECT_EQ(json.ExitCode, 14);
   EXPECT_TRUE(Has(json.Out, "\"exit_code\": 14")) << json.Out;
   EXPECT_TRUE(Has(json.Out, "\"error\": \"Port /dev/tarvelin-no-such-port error.\"")) << json.Out;
 
-  const CliResult bus = Run({"identify", "-a", "5", "--port", "sim:no-such-bus.cfg", "--baud", "9600"});
+  const CliResult bus =
+      Run({"identify", "-a", "5", "--port", "sim:no-such-bus.cfg", "--baud", "9600"});
   EXPECT_EQ(bus.ExitCode, 14);
   EXPECT_TRUE(Has(bus.Err, "Port sim:no-such-bus.cfg error.\n")) << bus.Err;
   EXPECT_GT(Count(bus.Err, "\n"), 1) << "the bus's own reason follows: " << bus.Err;
@@ -124,7 +177,9 @@ TEST_F(CliConfig, APortInUseSaysAnotherProgramHoldsIt) {
   close(slave);
   close(master);
   EXPECT_EQ(result.ExitCode, 14);
-  EXPECT_TRUE(Has(result.Err, "Port " + port + " error.\nDevice or resource busy.\nAnother program holds " + port))
+  EXPECT_TRUE(
+      Has(result.Err,
+          "Port " + port + " error.\nDevice or resource busy.\nAnother program holds " + port))
       << result.Err;
 }
 
@@ -140,8 +195,11 @@ TEST_F(CliConfig, APortTheUserMayNotOpenNamesTheGroupToJoin) {
     ASSERT_EQ(chown(port.c_str(), 0, dialout->gr_gid), 0);
     chmod(port.c_str(), 0660);
     chmod(dir.Path().c_str(), 0755);
-    result = RunCliAs(65534, 65534, dir.Path(), {"identify", "-a", "5", "--port", port, "--baud", "9600"});
-    EXPECT_TRUE(Has(result.Err, "which belongs to the group 'dialout'. Join it (sudo usermod -aG dialout $USER)"))
+    result = RunCliAs(65534, 65534, dir.Path(),
+                      {"identify", "-a", "5", "--port", port, "--baud", "9600"});
+    EXPECT_TRUE(
+        Has(result.Err,
+            "which belongs to the group 'dialout'. Join it (sudo usermod -aG dialout $USER)"))
         << result.Err;
   } else {
     chmod(port.c_str(), 0);

@@ -8,10 +8,12 @@
 namespace {
 
 class CliFailure : public CliBusTest {
-protected:
+ protected:
   // A file that must survive a failing run unchanged.
   void Keep(const std::string& name) { File(name, "precious contents\r\n"); }
-  void ExpectKept(const std::string& name) { EXPECT_EQ(ReadFile(dir / name), "precious contents\r\n") << name; }
+  void ExpectKept(const std::string& name) {
+    EXPECT_EQ(ReadFile(dir / name), "precious contents\r\n") << name;
+  }
 };
 
 TEST_F(CliFailure, AMissingSourceFileStopsBeforeTheBusIsUsed) {
@@ -29,7 +31,8 @@ TEST_F(CliFailure, ASourceFileThatIsNoIntelHexChangesNothingOnTheDevice) {
 
   for (const char* command : {"write-flash", "verify-flash", "write-eeprom"}) {
     SCOPED_TRACE(command);
-    const std::string file = std::string(command).find("eeprom") != std::string::npos ? "bad.eep" : "bad.hex";
+    const std::string file =
+        std::string(command).find("eeprom") != std::string::npos ? "bad.eep" : "bad.hex";
     const CliResult result = Run({command, file, "--address", "5", "--yes"});
     EXPECT_EQ(result.ExitCode, 4);
     EXPECT_TRUE(Has(result.Err, "Source file format error.")) << result.Err;
@@ -45,14 +48,16 @@ TEST_F(CliFailure, AnImageTooBigForTheDeviceIsASourceFileError) {
   File("big.hex", HexText(Pattern(PumpFlash + 1, 9), true));
   const CliResult result = Run({"write-flash", "big.hex", "--device", "Pump", "--yes"});
   EXPECT_EQ(result.ExitCode, 4);
-  EXPECT_TRUE(Has(result.Err, "Source file contains data which too big for ATmega48")) << result.Err;
+  EXPECT_TRUE(Has(result.Err, "Source file contains data which too big for ATmega48"))
+      << result.Err;
 }
 
 // The bus knows the device's geometry from a model directory of its own; the program
 // looks in AVR_signatures beside itself, which has no file for 1E0000.
 TEST_F(CliFailure, ADeviceWithoutAModelFileIsAConfigurationError) {
   std::filesystem::create_directory(dir / "models");
-  WriteFile(dir / "models/1E0000.cfg", "DEVICE=Unknown\nFLASHEND=0x7FF\nEEPROMEND=0xFF\nPAGESIZE=32\n");
+  WriteFile(dir / "models/1E0000.cfg",
+            "DEVICE=Unknown\nFLASHEND=0x7FF\nEEPROMEND=0xFF\nPAGESIZE=32\n");
   WriteFile(dir / "bus.cfg", "TimeScale=0.02\nModels=models\n7=1E0000\n");
   Keep("out.hex");
   const CliResult result = Run({"read-flash", "out.hex", "--address", "7"});
@@ -70,12 +75,14 @@ TEST_F(CliFailure, AnAddressNobodyAnswersIsDeviceNotFound) {
   for (const char* command : {"read-flash", "write-flash", "identify"}) {
     SCOPED_TRACE(command);
     std::vector<std::string> args{command};
-    if (std::string(command) != "identify") args.push_back(std::string(command) == "read-flash" ? "out.hex" : "fw.hex");
+    if (std::string(command) != "identify")
+      args.push_back(std::string(command) == "read-flash" ? "out.hex" : "fw.hex");
     for (const char* more : {"--address", "33", "--yes"}) args.push_back(more);
     const CliResult result = Run(args);
     EXPECT_EQ(result.ExitCode, 6);
     EXPECT_TRUE(Has(result.Err, "Device not found")) << result.Err;
-    EXPECT_EQ(result.Out, std::string("address 33: ") + command + ": device not found or lost (exit 6)\n");
+    EXPECT_EQ(result.Out,
+              std::string("address 33: ") + command + ": device not found or lost (exit 6)\n");
   }
   ExpectKept("out.hex");
 }
@@ -93,7 +100,7 @@ TEST_F(CliFailure, ADeviceThatStopsAnsweringTimesOutAndTheOldFileStays) {
 }
 
 struct FaultCase {
-  std::string Fault;                  // the device's settings in the bus file
+  std::string Fault;  // the device's settings in the bus file
   std::vector<std::string> Arguments;
   int ExitCode;
   std::vector<std::string> Messages;  // on standard error, in this order
@@ -105,14 +112,32 @@ TEST_F(CliFailure, EachDeviceFaultHasItsMessagesAndExitCode) {
   File("fw.hex", HexText(Pattern(640, 4), true));
   File("fw.eep", HexText(Pattern(64, 4), false));
   const std::vector<FaultCase> cases{
-      {"5.ReplyAddress=6", {"read-eeprom", "out.hex"}, 10, {"Error of the protocol of connection."}},
-      {"5.Unsupported=$FB", {"verify-flash", "fw.hex"}, 10, {"The required device\n doesn't support this command."}},
+      {"5.ReplyAddress=6",
+       {"read-eeprom", "out.hex"},
+       10,
+       {"Error of the protocol of connection."}},
+      {"5.Unsupported=$FB",
+       {"verify-flash", "fw.hex"},
+       10,
+       {"The required device\n doesn't support this command."}},
       {"5.Overrun=1", {"read-flash", "out.hex"}, 10, {"Error of the protocol of connection."}},
-      {"5.FlashWriteErrorAt=416", {"write-flash", "fw.hex"}, 12, {"Write error in byte: 01A0", "ATmega48 write error."}},
-      {"5.EepromWriteErrorAt=3", {"write-eeprom", "fw.eep"}, 12, {"Write error in byte: 0003", "ATmega48 write error."}},
-      {"5.OutOfRangeFromPage=2", {"read-flash", "out.hex"}, 9,
-       {"Attempt of access out of limits\n of resolved address space.", "Try to request addr: 0080"}},
-      {"5.BadChecksum=9\n5.BadChecksumPage=1", {"read-flash", "out.hex"}, 8, {"Page#1 check sum error"}},
+      {"5.FlashWriteErrorAt=416",
+       {"write-flash", "fw.hex"},
+       12,
+       {"Write error in byte: 01A0", "ATmega48 write error."}},
+      {"5.EepromWriteErrorAt=3",
+       {"write-eeprom", "fw.eep"},
+       12,
+       {"Write error in byte: 0003", "ATmega48 write error."}},
+      {"5.OutOfRangeFromPage=2",
+       {"read-flash", "out.hex"},
+       9,
+       {"Attempt of access out of limits\n of resolved address space.",
+        "Try to request addr: 0080"}},
+      {"5.BadChecksum=9\n5.BadChecksumPage=1",
+       {"read-flash", "out.hex"},
+       8,
+       {"Page#1 check sum error"}},
       {"5.BadChecksum=1", {"read-eeprom", "out.hex"}, 8, {"EEPROM check sum error"}},
   };
   for (const FaultCase& c : cases) {
@@ -138,7 +163,8 @@ TEST_F(CliFailure, ADeviceLostBeforeTheFirstCommandIsDeviceLost) {
   File("fw.hex", HexText(Pattern(64, 1), true));
   const CliResult result = Run({"write-flash", "fw.hex", "--address", "5", "--yes"});
   EXPECT_EQ(result.ExitCode, 6);
-  EXPECT_TRUE(Has(result.Err, "Device lost: address 5 no longer answers with signature 1E9205")) << result.Err;
+  EXPECT_TRUE(Has(result.Err, "Device lost: address 5 no longer answers with signature 1E9205"))
+      << result.Err;
 }
 
 TEST_F(CliFailure, WithoutYesAndWithoutATerminalNothingIsWritten) {
@@ -188,7 +214,8 @@ TEST_F(CliFailure, SeveralDevicesGoOnAfterAFailureUnlessToldToStop) {
             "address 33: identify: device not found or lost (exit 6)\n"
             "Fan (address 9): 1E9307 ATmega8, flash 8192 bytes, EEPROM 512 bytes, page 64 bytes\n");
 
-  const CliResult stopped = Run({"identify", "-a", "5", "-a", "33", "-d", "Fan", "--stop-on-error"});
+  const CliResult stopped =
+      Run({"identify", "-a", "5", "-a", "33", "-d", "Fan", "--stop-on-error"});
   EXPECT_EQ(stopped.ExitCode, 6);
   EXPECT_EQ(Count(stopped.Out, "\n"), 2) << stopped.Out;
 
@@ -205,8 +232,8 @@ TEST_F(CliFailure, CtrlCCancelsTheRunningReadAndStops) {
   // pages would take seconds, so the signal surely comes while it runs.
   WriteBus("9.ReplyDelayMs=1500\n");
   Keep("out-9.hex");
-  const CliResult result =
-      RunCliInterrupted(dir.Path(), {"read-flash", "out-{address}.hex", "--address", "9,5"}, " 1/128 ");
+  const CliResult result = RunCliInterrupted(
+      dir.Path(), {"read-flash", "out-{address}.hex", "--address", "9,5"}, " 1/128 ");
   EXPECT_EQ(result.ExitCode, 130) << result.Err;
   EXPECT_TRUE(Has(result.Err, "Cancelled...")) << result.Err;
   EXPECT_EQ(result.Out, "address 9: read-flash: interrupted (exit 130)\n");

@@ -27,8 +27,10 @@ TEST_F(CliMemory, WritesReadsBackAndVerifiesTheFlashOfTwoDevices) {
   EXPECT_EQ(read.Out,
             "Pump (address 5): read-flash: Complete successfully, saved to out-Pump.hex\n"
             "Fan (address 9): read-flash: Complete successfully, saved to out-Fan.hex\n");
-  EXPECT_EQ(Image(ParseHex(ReadFile(dir / "out-Pump.hex")), PumpFlash), Padded(pumpFirmware, PumpFlash));
-  EXPECT_EQ(Image(ParseHex(ReadFile(dir / "out-Fan.hex")), FanFlash), Padded(fanFirmware, FanFlash));
+  EXPECT_EQ(Image(ParseHex(ReadFile(dir / "out-Pump.hex")), PumpFlash),
+            Padded(pumpFirmware, PumpFlash));
+  EXPECT_EQ(Image(ParseHex(ReadFile(dir / "out-Fan.hex")), FanFlash),
+            Padded(fanFirmware, FanFlash));
   // The saved file covers the whole flash.
   EXPECT_EQ(ParseHex(ReadFile(dir / "out-Fan.hex")).size(), FanFlash);
 
@@ -87,10 +89,11 @@ TEST_F(CliMemory, IdentifyShowsSignatureModelAndSizesAlsoAsJson) {
   const CliResult json = Run({"identify", "--address", "9", "--json", "--quiet"});
   ASSERT_EQ(json.ExitCode, 0) << json.Err;
   EXPECT_EQ(json.Err, "");
-  for (const char* field : {"\"command\": \"identify\"", "\"port\": \"sim:bus.cfg\"", "\"baudrate\": 115200",
-                            "\"exit_code\": 0", "\"address\": 9", "\"signature\": \"1E9307\"",
-                            "\"model\": \"ATmega8\"", "\"flash_size\": 8192", "\"eeprom_size\": 512",
-                            "\"page_size\": 64", "\"result\": \"success\""}) {
+  for (const char* field :
+       {"\"command\": \"identify\"", "\"port\": \"sim:bus.cfg\"", "\"baudrate\": 115200",
+        "\"exit_code\": 0", "\"address\": 9", "\"signature\": \"1E9307\"", "\"model\": \"ATmega8\"",
+        "\"flash_size\": 8192", "\"eeprom_size\": 512", "\"page_size\": 64",
+        "\"result\": \"success\""}) {
     EXPECT_TRUE(Has(json.Out, field)) << field << "\n" << json.Out;
   }
 }

@@ -21,7 +21,8 @@ TEST_F(CliScan, FindsExactlyTheDevicesOnTheBus) {
 
 TEST_F(CliScan, ListsADeviceWithoutModelFileAndSaysSo) {
   std::filesystem::create_directory(dir / "models");
-  WriteFile(dir / "models/1E0000.cfg", "DEVICE=Unknown\nFLASHEND=0x7FF\nEEPROMEND=0xFF\nPAGESIZE=32\n");
+  WriteFile(dir / "models/1E0000.cfg",
+            "DEVICE=Unknown\nFLASHEND=0x7FF\nEEPROMEND=0xFF\nPAGESIZE=32\n");
   WriteFile(dir / "bus.cfg", "TimeScale=0.02\nModels=models\n3=1E0000\n");
   const CliResult result = Run({"scan", "--from", "3", "--to", "3", "--json"});
   EXPECT_EQ(result.ExitCode, 13);

@@ -6,9 +6,11 @@ class CliTerminal : public CliBusTest {};
 
 TEST_F(CliTerminal, TheQuestionIsAskedOnTheTerminalAndYesWrites) {
   File("fw.eep", HexText(Pattern(48, 5), false));
-  const CliResult result = RunCliOnTerminal(dir.Path(), {"write-eeprom", "fw.eep", "--address", "5"}, "y\n");
+  const CliResult result =
+      RunCliOnTerminal(dir.Path(), {"write-eeprom", "fw.eep", "--address", "5"}, "y\n");
   EXPECT_EQ(result.ExitCode, 0) << result.Out;
-  EXPECT_TRUE(Has(result.Out, "Do you really want to rewrite\r\n EEPROM data to device? [y/N] ")) << result.Out;
+  EXPECT_TRUE(Has(result.Out, "Do you really want to rewrite\r\n EEPROM data to device? [y/N] "))
+      << result.Out;
   // The bar is redrawn in place: carriage return, bar, percentage, elapsed time.
   EXPECT_TRUE(Has(result.Out, "\r[")) << result.Out;
   EXPECT_TRUE(Has(result.Out, "] 100% 00:0")) << result.Out;
@@ -18,9 +20,11 @@ TEST_F(CliTerminal, TheQuestionIsAskedOnTheTerminalAndYesWrites) {
 
 TEST_F(CliTerminal, NoOnTheTerminalSendsNothing) {
   File("fw.hex", HexText(Pattern(48, 6), true));
-  const CliResult result = RunCliOnTerminal(dir.Path(), {"write-flash", "fw.hex", "--address", "5"}, "n\n");
+  const CliResult result =
+      RunCliOnTerminal(dir.Path(), {"write-flash", "fw.hex", "--address", "5"}, "n\n");
   EXPECT_EQ(result.ExitCode, 3) << result.Out;
-  EXPECT_TRUE(Has(result.Out, "Do you really want to rewrite firmware to device? [y/N] ")) << result.Out;
+  EXPECT_TRUE(Has(result.Out, "Do you really want to rewrite firmware to device? [y/N] "))
+      << result.Out;
   EXPECT_EQ(ReadBack("read-flash", "Pump", PumpFlash), std::vector<std::uint8_t>(PumpFlash, 0xFF));
 }
 

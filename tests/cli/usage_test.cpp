@@ -24,12 +24,14 @@ TEST(CliUsage, WrongCommandLinesSayWhyAndExitWithTwo) {
       {{"identify", "--address", "5x"}, "--address: '5x' is not a valid integer value"},
       {{"identify", "--address", "5,,6"}, "--address: '' is not a valid integer value"},
       {{"identify", "--address"}, "--address needs a value"},
-      {{"identify", "--address", "5", "--baud", "0"}, "--baud: the baud rate must be positive, not 0"},
+      {{"identify", "--address", "5", "--baud", "0"},
+       "--baud: the baud rate must be positive, not 0"},
       {{"identify", "--address", "5", "--yes=1"}, "--yes takes no value"},
       {{"scan", "--address", "5"}, "scan asks a range of addresses"},
       {{"scan", "--from", "9", "--to", "3"}, "--from must not be above --to"},
       {{"identify", "--address", "5", "--from", "3"}, "--from and --to belong to scan"},
-      {{"read-flash", "out.hex", "--address", "5", "--verify"}, "--verify belongs to write-flash and write-eeprom"},
+      {{"read-flash", "out.hex", "--address", "5", "--verify"},
+       "--verify belongs to write-flash and write-eeprom"},
   };
   TempDir dir;
   for (const UsageCase& c : cases) {
@@ -48,17 +50,34 @@ TEST(CliUsage, HelpListsEveryCommandAndExitCode) {
   TempDir dir;
   const CliResult result = RunCli(dir.Path(), {"--help"});
   EXPECT_EQ(result.ExitCode, 0);
-  for (const char* word : {"identify", "scan", "write-flash FILE", "read-flash FILE", "verify-flash FILE",
-                           "write-eeprom FILE", "read-eeprom FILE", "verify-eeprom FILE", "--device", "--address",
-                           "--all", "--port", "--baud", "--config-dir", "--yes", "--verify", "--stop-on-error",
-                           "--quiet", "--json", "--from", "--to"}) {
+  for (const char* word : {"identify",
+                           "scan",
+                           "write-flash FILE",
+                           "read-flash FILE",
+                           "verify-flash FILE",
+                           "write-eeprom FILE",
+                           "read-eeprom FILE",
+                           "verify-eeprom FILE",
+                           "--device",
+                           "--address",
+                           "--all",
+                           "--port",
+                           "--baud",
+                           "--config-dir",
+                           "--yes",
+                           "--verify",
+                           "--stop-on-error",
+                           "--quiet",
+                           "--json",
+                           "--from",
+                           "--to"}) {
     EXPECT_NE(result.Out.find(word), std::string::npos) << word;
   }
-  for (const char* code : {"  0  success", "  2  usage error", "  3  not confirmed", "  4  source file error",
-                           "  5  save error", "  6  device not found or lost", "  7  time-out",
-                           "  8  checksum error", "  9  range error", " 10  protocol error",
-                           " 11  verify mismatch", " 12  write error", " 13  configuration error",
-                           " 14  port error", "130  interrupted"}) {
+  for (const char* code :
+       {"  0  success", "  2  usage error", "  3  not confirmed", "  4  source file error",
+        "  5  save error", "  6  device not found or lost", "  7  time-out", "  8  checksum error",
+        "  9  range error", " 10  protocol error", " 11  verify mismatch", " 12  write error",
+        " 13  configuration error", " 14  port error", "130  interrupted"}) {
     EXPECT_NE(result.Out.find(code), std::string::npos) << code;
   }
 }
