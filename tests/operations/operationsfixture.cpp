@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "link/frames.h"
+
 Model ATmega328P() { return {}; }
 
 Model ATmega48() { return {5, 0x1E9205, "ATmega48/48A", 4096, 256, 64}; }
@@ -106,6 +108,40 @@ bool ScriptedFixture::PushAndProcess(const Bytes& chunk) {
   const int before = device->Processed();
   device->Push(chunk);
   return RunUntil([&] { return device->Processed() > before; });
+}
+
+std::shared_ptr<ScriptedFixture::PageServer> ScriptedFixture::ServePages(const Bytes& flash,
+                                                                          std::map<int, int> badChecksums) {
+  auto server = std::make_shared<PageServer>();
+  const auto pageSize = static_cast<std::size_t>(state.CurrentDevice.PageSize);
+  const std::uint8_t address = state.CurrentDevice.Sig.Address();
+  device->SetResponder([=](ScriptedDevice& d, const CommandFrame& frame) {
+    if (frame.Command != CMD_READ_PAGE) return;
+    const auto page = static_cast<std::size_t>(frame.Parameter);
+    int bad = 0;
+    {
+      std::lock_guard lock(server->Mutex);
+      bad = badChecksums.count(static_cast<int>(page)) ? badChecksums.at(static_cast<int>(page)) : 0;
+      const int reads = ++server->Reads[static_cast<int>(page)];
+      bad = reads <= bad ? 1 : 0;
+    }
+    Bytes data(pageSize, 0xFF);
+    for (std::size_t i = 0; i < pageSize && page * pageSize + i < flash.size(); ++i) data[i] = flash[page * pageSize + i];
+    Bytes block = Block(data);
+    if (bad) block[pageSize] ^= 0x01;
+    d.Push(Frame(address, REPLY_PAGE_FOLLOWS, static_cast<std::uint16_t>(page)));
+    d.Push(block);
+  });
+  return server;
+}
+
+void ScriptedFixture::ServeEeprom(const std::vector<Bytes>& chunks) {
+  const std::uint8_t address = state.CurrentDevice.Sig.Address();
+  device->SetResponder([=](ScriptedDevice& d, const CommandFrame& frame) {
+    if (frame.Command != CMD_READ_EEPROM) return;
+    d.Push(Frame(address, REPLY_EEPROM_FOLLOWS, 0));
+    for (const auto& chunk : chunks) d.Push(chunk);
+  });
 }
 
 void SimFixture::StartBus(const std::vector<LoaderSetup>& loaders, const Model& identified, std::int32_t baud) {

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 
@@ -78,6 +80,22 @@ protected:
   bool WaitForBlockBytes(std::size_t count);
   // Pushes a chunk and waits until the host has processed it.
   bool PushAndProcess(const Bytes& chunk);
+
+  // Makes the device answer page requests from flash: the announcement, then the page
+  // with its checksum as one chunk; the first badChecksums[page] answers of a page carry
+  // a wrong checksum. Returns the count of answers per page.
+  struct PageServer {
+    std::mutex Mutex;
+    std::map<int, int> Reads;
+    int ReadsOf(int page) {
+      std::lock_guard lock(Mutex);
+      return Reads.count(page) ? Reads[page] : 0;
+    }
+  };
+  std::shared_ptr<PageServer> ServePages(const Bytes& flash, std::map<int, int> badChecksums = {});
+  // Makes the device answer an EEPROM read with the announcement and then the chunks
+  // (already split and checksummed by the test).
+  void ServeEeprom(const std::vector<Bytes>& chunks);
 
   ScriptedDevice* device = nullptr;
 };

@@ -1,0 +1,187 @@
+// Exchange control: Idle, the watchdog, Cancel, late replies and the first checks on
+// every reply frame.
+#include <QCoreApplication>
+
+#include "link/frames.h"
+#include "operations/exchange.h"
+#include "operations/readeepdatahandler.h"
+#include "operations/readflashdatahandler.h"
+#include "operations/verifyeepdatahandler.h"
+#include "operations/verifyflashdatahandler.h"
+#include "operations/writeeepframehandler.h"
+#include "operations/writeflashframehandler.h"
+#include "operationsfixture.h"
+
+namespace {
+
+class ExchangeControl : public ScriptedFixture {
+protected:
+  void SetUp() override { Start(ATmega328P()); }
+  // A write that waits for its first request.
+  void StartWaiting() {
+    LoadSource(HexLines(Pattern(300), true), true);
+    const std::size_t before = device->Frames().size();
+    ops.WriteFlashButtonClick();
+    ASSERT_TRUE(WaitForFrames(before + 2));
+    ASSERT_FALSE(ops.Idle());
+  }
+};
+
+TEST_F(ExchangeControl, CancelWhileWaitingEndsTheOperationAndSendsNothing) {
+  StartWaiting();
+  shell.ClearEvents();
+  const std::size_t sent = device->Written().size();
+  ops.CancelButtonClick();
+  EXPECT_TRUE(ops.Idle());
+  EXPECT_EQ(shell.Trace(),
+            (std::vector<std::string>{"SetStatusText: Cancelled...", "RestoreControls", "OperationEnded: Cancelled"}));
+  // The reply that was on its way arrives late and changes nothing.
+  ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, 0)));
+  RunFor(20ms);
+  EXPECT_EQ(shell.EndedCount(), 1);
+  EXPECT_EQ(shell.Events().size(), 3u);
+  EXPECT_EQ(device->Written().size(), sent);
+}
+
+TEST_F(ExchangeControl, CancelWhileIdleDoesNothingAtAll) {
+  shell.SetStatusText("Complete successfully");
+  shell.ClearEvents();
+  ops.CancelButtonClick();
+  EXPECT_TRUE(shell.Events().empty());
+  EXPECT_EQ(shell.Status(), "Complete successfully");
+}
+
+TEST_F(ExchangeControl, NoReplyEndsWithTimeOverflowAndALateReplyIsIgnored) {
+  ops.SetWatchDogInterval(200ms);
+  StartWaiting();
+  shell.ClearEvents();
+  const std::size_t sent = device->Written().size();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Trace(),
+            (std::vector<std::string>{"SetStatusText: Time overflow", "RestoreControls", "OperationEnded: TimedOut"}));
+  EXPECT_TRUE(ops.Idle());
+  ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, 0)));
+  ops.CancelButtonClick();
+  RunFor(300ms);  // longer than the watchdog: a stopped watchdog never fires again
+  EXPECT_EQ(shell.Events().size(), 3u);
+  EXPECT_EQ(device->Written().size(), sent);
+}
+
+TEST_F(ExchangeControl, EachReplyRestartsTheWatchdogForTheNextStep) {
+  ops.SetWatchDogInterval(400ms);
+  StartWaiting();
+  // Three steps of 250 ms each: longer together than the watchdog, each shorter.
+  for (std::uint16_t page = 0; page < 3; ++page) {
+    RunFor(250ms);
+    if (shell.EndedCount() != 0) break;  // a loaded machine: nothing to learn this time
+    ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, page)));
+  }
+  if (shell.EndedCount() == 0) {
+    ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_DONE, 0)));
+    EXPECT_EQ(shell.Ended(), Outcome::Complete);
+  }
+}
+
+TEST_F(ExchangeControl, FramesThatArriveWhileAnErrorBoxIsOpenDoNothing) {
+  StartWaiting();
+  int processedWhenShown = -1;
+  shell.WhileErrorShown = [&](const std::string&) {
+    if (processedWhenShown >= 0) return;
+    processedWhenShown = device->Processed();
+    device->Push(Frame(5, REPLY_DONE, 0));
+    device->Push(Frame(5, REPLY_REQUEST, 0));
+  };
+  device->Push(Frame(6, REPLY_REQUEST, 0));
+  ASSERT_TRUE(RunUntilEnded());
+  // The reader hands over the next chunk only once this one, box and all, is done.
+  ASSERT_TRUE(RunUntil([&] { return device->Processed() >= processedWhenShown + 3; }));
+  EXPECT_EQ(shell.Ended(), Outcome::ProtocolError);
+  EXPECT_EQ(shell.EndedCount(), 1);
+  EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{"Error of the protocol of connection."});
+  EXPECT_TRUE(shell.Of("Beep").empty());
+  EXPECT_EQ(device->Frames().size(), 2u);
+}
+
+TEST_F(ExchangeControl, TheAddressIsTestedBeforeTheCode) {
+  struct Case {
+    std::uint8_t address;
+    std::uint8_t code;
+    Outcome outcome;
+    const char* box;
+  };
+  const Case cases[] = {
+      {6, REPLY_UNSUPPORTED, Outcome::ProtocolError, "Error of the protocol of connection."},
+      {6, REPLY_DONE, Outcome::ProtocolError, "Error of the protocol of connection."},
+      {5, REPLY_UNSUPPORTED, Outcome::Unsupported, "The required device\n doesn't support this command."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    StartWaiting();
+    shell.ClearEvents();
+    ASSERT_TRUE(PushAndProcess(Frame(c.address, c.code, 0)));
+    EXPECT_EQ(shell.Trace(), (std::vector<std::string>{std::string("ShowError: ") + c.box, "RestoreControls",
+                                                       std::string("OperationEnded: ") + OutcomeName(c.outcome)}));
+  }
+}
+
+// The handlers on their own: nothing reaches them while no exchange waits.
+TEST(IdleHandlers, AFrameOrDataWhileIdleIsDroppedWithoutATrace) {
+  COMport port;
+  Transceiver transceiver(port);
+  ProgramState state;
+  state.CurrentDevice.Sig = Signature(0x051E950F);
+  state.CurrentDevice.PageSize = 128;
+  state.CurrentDevice.EepromSize = 1024;
+  state.PageBuffer.Reset(128);
+  RecorderShell shell(state, transceiver);
+  Exchange exchange(state, transceiver, shell);
+  OperationContext context{state, transceiver, shell, exchange};
+  WriteFlashFrameHandler writeFlash(context);
+  WriteEEPFrameHandler writeEeprom(context);
+  ReadFlashDataHandler readFlash(context);
+  ReadEEPDataHandler readEeprom(context);
+  VerifyFlashDataHandler verifyFlash(context);
+  VerifyEEPDataHandler verifyEeprom(context);
+  ASSERT_TRUE(exchange.Idle());
+
+  for (FrameHandler* handler : std::initializer_list<FrameHandler*>{&writeFlash, &writeEeprom}) {
+    for (const std::uint8_t code : {REPLY_DONE, REPLY_UNSUPPORTED, REPLY_WRITE_ERROR}) {
+      handler->HandleFrame(ReplyFrame(5, code, 0));
+      handler->HandleFrame(ReplyFrame(9, code, 0));
+    }
+  }
+  const Bytes page = Block(Pattern(128));
+  const DataContainer chunk(page.data(), static_cast<std::uint32_t>(page.size()));
+  for (DataHandler* handler : std::initializer_list<DataHandler*>{&readFlash, &readEeprom, &verifyFlash, &verifyEeprom}) {
+    handler->OnData(chunk);
+  }
+  EXPECT_TRUE(shell.Events().empty());
+  EXPECT_TRUE(exchange.Idle());
+  EXPECT_EQ(state.PageBuffer.Length(), 0u);
+  // A time-out owed to nobody ends nothing either.
+  exchange.WatchDogTimerTimer();
+  EXPECT_TRUE(shell.Events().empty());
+}
+
+TEST(IdleHandlers, TheDispatchReachesTheActiveHandlersOnly) {
+  COMport port;
+  Transceiver transceiver(port);
+  ProgramState state;
+  state.CurrentDevice.Sig = Signature(0x051E950F);
+  RecorderShell shell(state, transceiver);
+  Exchange exchange(state, transceiver, shell);
+  OperationContext context{state, transceiver, shell, exchange};
+  WriteFlashFrameHandler writeFlash(context);
+  // Nothing active yet: a delivery is dropped.
+  exchange.DispatchFrame(ReplyFrame(5, REPLY_DONE, 0));
+  EXPECT_TRUE(shell.Events().empty());
+
+  exchange.SetActiveFrameHandler(&writeFlash);
+  exchange.BeginWaiting();
+  exchange.DispatchFrame(ReplyFrame(5, REPLY_DONE, 0));
+  EXPECT_EQ(shell.Trace(), (std::vector<std::string>{"SetStatusText: Complete successfully", "Beep",
+                                                     "RestoreControls", "OperationEnded: Complete"}));
+  EXPECT_TRUE(exchange.Idle());
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// What the starters do before and at the start of an exchange: the source checks, the
+// questions, the signature check and the start command.
+#include "link/frames.h"
+#include "operationkind.h"
+#include "operationsfixture.h"
+
+namespace {
+
+const std::string Blanks13(13, ' ');
+
+class Starters : public ScriptedFixture {
+protected:
+  void SetUp() override { Start(ATmega328P()); }
+  // A file the operation accepts.
+  void LoadGoodSource(Operation operation) {
+    LoadSource(IsFlash(operation) ? HexLines(Pattern(300), true) : HexLines(Pattern(100), false), IsFlash(operation));
+  }
+};
+
+TEST_F(Starters, EachWriteAsksTheOneQuestionThatFitsTheFilesFirstLine) {
+  struct Case {
+    Operation operation;
+    bool segmentRecord;
+    std::string question;
+  };
+  const Case cases[] = {
+      {Operation::WriteFlash, true, "Do you really want to rewrite firmware to device?"},
+      {Operation::WriteFlash, false,
+       "Possibly the source file contains data\n which aren't" + Blanks13 + "the Flash data.\n Do you want to continue?"},
+      {Operation::WriteEEP, true,
+       "Possibly the source file contains data\n which aren't" + Blanks13 + "the EEPROM data.\n Do you want to continue?"},
+      {Operation::WriteEEP, false, "Do you really want to rewrite\n EEPROM data to device?"},
+  };
+  for (const auto& c : cases) {
+    for (const bool yes : {false, true}) {
+      SCOPED_TRACE(std::string(OperationName(c.operation)) + (c.segmentRecord ? ", segment record" : "") +
+                   (yes ? ", Yes" : ", No"));
+      const std::size_t framesBefore = device->Frames().size();
+      LoadSource(HexLines(Pattern(100), c.segmentRecord), c.operation == Operation::WriteFlash);
+      shell.Answers = {yes};
+      Click(ops, c.operation);
+      EXPECT_EQ(shell.Of("AskYesNo"), std::vector<std::string>{c.question});
+      if (yes) {
+        ASSERT_TRUE(WaitForFrames(framesBefore + 2));
+        EXPECT_EQ(shell.Of("DisableCommands").size(), 1u);
+        ops.CancelButtonClick();
+        EXPECT_EQ(shell.Ended(), Outcome::Cancelled);
+      } else {
+        EXPECT_EQ(shell.Trace(), (std::vector<std::string>{"AskYesNo: " + c.question, "OperationEnded: Declined"}));
+        RunFor(20ms);
+        EXPECT_EQ(device->Frames().size(), framesBefore);
+        EXPECT_TRUE(shell.Controls().WriteFlash || shell.Controls().WriteEEP);
+      }
+    }
+  }
+}
+
+TEST_F(Starters, ASourceThatIsNoHexOrTooBigStopsBeforeAnythingIsDisabledOrSent) {
+  struct Case {
+    const char* name;
+    Operation operation;
+    TextLines source;
+    Outcome outcome;
+    std::string box;
+  };
+  const std::string tooBig = "Source file contains data which too big for ATmega328P";
+  const Case cases[] = {
+      {"no HEX", Operation::WriteFlash, {":020000020000FC", "hello"}, Outcome::SourceFormatError,
+       "Source file format error."},
+      {"no data", Operation::WriteFlash, {":00000001FF"}, Outcome::SourceFormatError, "Source file format error."},
+      {"no HEX", Operation::WriteEEP, {":10000000GG"}, Outcome::SourceFormatError, "Source file format error."},
+      {"no HEX", Operation::VerifyFlash, {""}, Outcome::SourceFormatError, "Source file format error."},
+      {"32769 bytes", Operation::WriteFlash, HexLines(Pattern(32769), true), Outcome::SourceTooBig, tooBig},
+      {"1025 bytes", Operation::WriteEEP, HexLines(Pattern(1025), false), Outcome::SourceTooBig, tooBig},
+      {"32769 bytes", Operation::VerifyFlash, HexLines(Pattern(32769), true), Outcome::SourceTooBig, tooBig},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", " + OperationName(c.operation));
+    LoadSource(c.source, IsFlash(c.operation));
+    Click(ops, c.operation);
+    EXPECT_EQ(shell.Trace(), (std::vector<std::string>{"ShowError: " + c.box,
+                                                       std::string("OperationEnded: ") + OutcomeName(c.outcome)}));
+    EXPECT_TRUE(shell.Controls().OpenFile);
+    shell.ClearEvents();
+  }
+  RunFor(20ms);
+  EXPECT_TRUE(device->Frames().empty());
+}
+
+TEST_F(Starters, AnImageOfExactlyTheMemorySizeIsAccepted) {
+  LoadSource(HexLines(Pattern(1024), false), false);
+  ops.WriteEEPButtonClick();
+  ASSERT_TRUE(WaitForFrames(2));
+  EXPECT_EQ(device->Frames()[1].Command, CMD_WRITE_EEPROM);
+  EXPECT_EQ(device->Frames()[1].Parameter, 1024);
+  ops.CancelButtonClick();
+}
+
+TEST_F(Starters, EveryOperationAsksForTheSignatureFirstAndStartsWaitingAfterItsCommand) {
+  struct Case {
+    Operation operation;
+    std::uint8_t command;
+    std::int32_t parameter;
+  };
+  const Case cases[] = {
+      {Operation::WriteFlash, CMD_WRITE_FLASH, 2},  {Operation::WriteEEP, CMD_WRITE_EEPROM, 100},
+      {Operation::ReadFlash, CMD_READ_PAGE, 0},     {Operation::ReadEEP, CMD_READ_EEPROM, 0},
+      {Operation::VerifyFlash, CMD_READ_PAGE, 0},   {Operation::VerifyEEP, CMD_READ_EEPROM, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(OperationName(c.operation));
+    const std::size_t before = device->Frames().size();
+    LoadGoodSource(c.operation);
+    Click(ops, c.operation);
+    ASSERT_TRUE(WaitForFrames(before + 2));
+    const auto frames = device->Frames();
+    EXPECT_EQ(frames[before].Command, CMD_SIGNATURE);
+    EXPECT_EQ(frames[before].Address, 5);
+    EXPECT_EQ(frames[before + 1].Address, 5);
+    EXPECT_EQ(frames[before + 1].Command, c.command);
+    EXPECT_EQ(frames[before + 1].Parameter, c.parameter);
+    EXPECT_FALSE(ops.Idle());
+    EXPECT_EQ(transceiver.ActiveReceiver(), transceiver.FrameReceiverPtr());
+    EXPECT_EQ(shell.Of("DisableCommands").size(), 1u);
+    EXPECT_TRUE(shell.Of("RestoreControls").empty());
+    ops.CancelButtonClick();
+    shell.ClearEvents();
+  }
+}
+
+TEST_F(Starters, AStartCommandThatCannotBeSentLosesTheDeviceWithTheControlsLeftDisabled) {
+  for (const Operation operation : AllOperations) {
+    SCOPED_TRACE(OperationName(operation));
+    Start(ATmega328P());
+    LoadGoodSource(operation);
+    device->BreakAfterFrames(1);
+    Click(ops, operation);
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_EQ(shell.Ended(), Outcome::PortError);
+    EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{"Port test error."});
+    EXPECT_EQ(shell.Lamp(), 2);
+    EXPECT_FALSE(state.Connected);
+    EXPECT_TRUE(ControlsLeftDisabled());
+    EXPECT_EQ(shell.Trace().back(), "OperationEnded: PortError");
+  }
+}
+
+TEST_F(Starters, APageRequestThatCannotBeSentMidwayLosesTheDeviceWithTheControlsLeftDisabled) {
+  ServePages(Pattern(32768));
+  device->BreakAfterFrames(3);  // the query, pages 0 and 1; page 2 cannot be asked for
+  ops.ReadFlashButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::PortError);
+  EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{"Port test error."});
+  EXPECT_FALSE(state.Connected);
+  EXPECT_TRUE(ControlsLeftDisabled());
+  EXPECT_EQ(shell.Progress(), 2);  // the bar keeps its position
+}
+
+TEST_F(Starters, ADeviceThatNoLongerAnswersIsLostAfterFourQueries) {
+  device->SetAnswerSignature(false);
+  LoadSource(HexLines(Pattern(300), true), true);
+  ops.WriteFlashButtonClick();
+  EXPECT_EQ(shell.Ended(), Outcome::DeviceNotFound);
+  EXPECT_EQ(device->Frames().size(), 4u);
+  EXPECT_EQ(shell.Trace().back(), "OperationEnded: DeviceNotFound");
+  EXPECT_EQ(shell.Of("SetLamp"), std::vector<std::string>{"2"});
+  EXPECT_TRUE(ControlsLeftDisabled());
+}
+
+}  // namespace
