@@ -28,7 +28,11 @@ bool CliShell::AskYesNo(const std::string& text) {
     console_.Info(text + " [yes: --yes]");
     return true;
   }
-  if (const auto answer = console_.AskOnTerminal(text)) return *answer;
+  if (const auto answer = console_.AskOnTerminal(text)) {
+    // A slow answer is no sign of a stuck operation.
+    Activity();
+    return *answer;
+  }
   console_.Error(text);
   console_.Error(NoTerminal);
   errors_.push_back(NoTerminal);

@@ -199,7 +199,7 @@ void CommandRunner::Scan() {
   if (report_.Code == ExitCode::Port) return;
   report_.Code =
       report_.Devices.empty() && !watcher_.Interrupted() ? ExitCode::DeviceNotFound : worst;
-  if (report_.Devices.empty()) console_.Info("No device answered.");
+  if (report_.Devices.empty()) console_.Error("No device answered.");
 }
 
 DeviceResult CommandRunner::ProcessDevice(const DeviceTarget& target) {
@@ -226,7 +226,7 @@ ExitCode CommandRunner::Identify(DeviceResult& result, bool announceMissing) {
   if (connected) return ExitCode::Success;
   if (shell_.PortFailed()) return ExitCode::Port;
   if (!result.Answered) {
-    if (announceMissing) console_.Error(shell_.DeviceText());
+    if (announceMissing) Report(result, shell_.DeviceText());
     return ExitCode::DeviceNotFound;
   }
   // The model file is missing or holds a bad value; the message has been shown.
@@ -243,8 +243,8 @@ ExitCode CommandRunner::RunCommand(DeviceResult& result) {
     outcome = RunStep(result, VerifyOf(options_.Cmd));
   }
   if (outcome == Outcome::DeviceNotFound && !shell_.PortFailed()) {
-    console_.Error("Device lost: address " + std::to_string(result.Target.Address) +
-                   " no longer answers with signature " + result.Device.Sig.ToHex());
+    Report(result, "Device lost: address " + std::to_string(result.Target.Address) +
+                       " no longer answers with signature " + result.Device.Sig.ToHex());
   }
   if (IsRead(options_.Cmd) && shell_.Saved())
     result.File = ExpandOutputPath(options_.File, result.Target);
@@ -261,9 +261,15 @@ std::string CommandRunner::FileOf(const DeviceTarget& target) const {
   return " " + (IsRead(options_.Cmd) ? ExpandOutputPath(options_.File, target) : options_.File);
 }
 
+void CommandRunner::Report(DeviceResult& result, const std::string& text) {
+  console_.Error(text);
+  result.Errors.push_back(text);
+}
+
 void CommandRunner::Finish(DeviceResult& result) {
   result.Status = shell_.LastStatus();
-  result.Errors = shell_.Errors();
+  // The operations' messages came first; the runner's own close the list.
+  result.Errors.insert(result.Errors.begin(), shell_.Errors().begin(), shell_.Errors().end());
 }
 
 void CommandRunner::PrintReport() {

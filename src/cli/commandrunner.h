@@ -41,6 +41,8 @@ class CommandRunner {
   Outcome RunStep(DeviceResult& result, Command step);
   // " FILE" of the command for this device, or nothing.
   std::string FileOf(const DeviceTarget& target) const;
+  // A message of the runner's own about this device: shown and kept for --json.
+  void Report(DeviceResult& result, const std::string& text);
   void Finish(DeviceResult& result);
   bool StopAfter(const DeviceResult& result) const;
   void PrintReport();

@@ -98,6 +98,20 @@ TEST_F(CliMemory, IdentifyShowsSignatureModelAndSizesAlsoAsJson) {
   }
 }
 
+TEST_F(CliMemory, JsonNamesTheStepsTheSavedFileAndTheErrorsOfEachDevice) {
+  const CliResult result = Run({"read-eeprom", "out-{address}.eep", "--address", "9,33", "--json"});
+  EXPECT_EQ(result.ExitCode, 6);
+  EXPECT_TRUE(FileExists(dir / "out-9.eep"));
+  for (const char* field :
+       {"\"command\": \"read-eeprom\"", "\"file\": \"out-{address}.eep\"", "\"exit_code\": 6",
+        "\"result\": \"device not found or lost\"", "\"steps\": [\"read-eeprom\"]",
+        "\"saved_to\": \"out-9.eep\"", "\"status\": \"Complete successfully\"", "\"address\": 33",
+        "\"signature\": null", "\"errors\": [\"Device not found\"]"}) {
+    EXPECT_TRUE(Has(result.Out, field)) << field << "\n" << result.Out;
+  }
+  EXPECT_EQ(Count(result.Out, "\"address\": "), 2);
+}
+
 TEST_F(CliMemory, WithoutATerminalProgressComesOneLinePerStep) {
   File("fw.eep", HexText(Pattern(32, 7), false));
   const CliResult result = Run({"write-eeprom", "fw.eep", "--address", "9", "--yes"});
