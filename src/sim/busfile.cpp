@@ -17,12 +17,13 @@ namespace {
 
 // A value that does not fit its key; caught with the line it came from.
 class SettingError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
 std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return text;
 }
 
@@ -42,8 +43,11 @@ double Decimal(const std::string& text) {
   if (begin == std::string::npos) begin = text.size();
   const char* first = text.data() + begin;
   const char* last = text.data() + text.size();
-  const bool shape = first != last && std::all_of(first, last, [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; }) &&
-                     std::count(first, last, '.') <= 1 && !(last - first == 1 && *first == '.');
+  const bool shape =
+      first != last &&
+      std::all_of(first, last,
+                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; }) &&
+      std::count(first, last, '.') <= 1 && !(last - first == 1 && *first == '.');
   double value = 0;
   if (!shape || std::from_chars(first, last, value).ptr != last) {
     throw SettingError("'" + text + "' is not a valid number");
@@ -68,7 +72,8 @@ std::vector<std::string> CommaList(const std::string& text) {
   std::size_t from = 0;
   for (;;) {
     const std::size_t comma = text.find(',', from);
-    items.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    items.push_back(
+        text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
     if (comma == std::string::npos) return items;
     from = comma + 1;
   }
@@ -92,42 +97,89 @@ using SettingHandler = std::function<void(SettingContext&, const std::string&)>;
 const std::map<std::string, SettingHandler>& DeviceSettings() {
   static const std::map<std::string, SettingHandler> table = {
       {"flash", [](SettingContext& c, const std::string& v) { c.FlashFile = Resolve(c.Base, v); }},
-      {"eeprom", [](SettingContext& c, const std::string& v) { c.EepromFile = Resolve(c.Base, v); }},
-      {"state", [](SettingContext& c, const std::string& v) { c.Device.StateDir = Resolve(c.Base, v); }},
-      {"pagewritems", [](SettingContext& c, const std::string& v) { c.Device.Setup.Timings.PageWrite = Milliseconds(v); }},
-      {"eeprombytems", [](SettingContext& c, const std::string& v) { c.Device.Setup.Timings.EepromByte = Milliseconds(v); }},
-      {"ackgapms", [](SettingContext& c, const std::string& v) { c.Device.Setup.Timings.AckGap = Milliseconds(v); }},
-      {"rxtimeoutms", [](SettingContext& c, const std::string& v) { c.Device.Setup.Timings.RxTimeout = Milliseconds(v); }},
-      {"replydelayms", [](SettingContext& c, const std::string& v) { c.Device.Setup.Timings.ReplyDelay = Milliseconds(v); }},
-      {"noanswer", [](SettingContext& c, const std::string& v) { c.Device.Setup.Faults.NoAnswer = StrToInt(v) != 0; }},
-      {"stopafterframes", [](SettingContext& c, const std::string& v) { c.Device.Setup.Faults.StopAfterFrames = Count(v); }},
-      {"badchecksum", [](SettingContext& c, const std::string& v) { c.Device.Setup.Faults.BadChecksumBlocks = Count(v); }},
-      {"badchecksumpage", [](SettingContext& c, const std::string& v) { c.Device.Setup.Faults.BadChecksumPage = Count(v); }},
-      {"replyaddress", [](SettingContext& c, const std::string& v) { c.Device.Setup.Faults.ReplyAddress = ToByte(StrToInt(v)); }},
-      {"signatureaddress", [](SettingContext& c, const std::string& v) { c.Device.Setup.Faults.SignatureAddress = ToByte(StrToInt(v)); }},
+      {"eeprom",
+       [](SettingContext& c, const std::string& v) { c.EepromFile = Resolve(c.Base, v); }},
+      {"state",
+       [](SettingContext& c, const std::string& v) { c.Device.StateDir = Resolve(c.Base, v); }},
+      {"pagewritems",
+       [](SettingContext& c, const std::string& v) {
+         c.Device.Setup.Timings.PageWrite = Milliseconds(v);
+       }},
+      {"eeprombytems",
+       [](SettingContext& c, const std::string& v) {
+         c.Device.Setup.Timings.EepromByte = Milliseconds(v);
+       }},
+      {"ackgapms", [](SettingContext& c,
+                      const std::string& v) { c.Device.Setup.Timings.AckGap = Milliseconds(v); }},
+      {"rxtimeoutms",
+       [](SettingContext& c, const std::string& v) {
+         c.Device.Setup.Timings.RxTimeout = Milliseconds(v);
+       }},
+      {"replydelayms",
+       [](SettingContext& c, const std::string& v) {
+         c.Device.Setup.Timings.ReplyDelay = Milliseconds(v);
+       }},
+      {"noanswer", [](SettingContext& c,
+                      const std::string& v) { c.Device.Setup.Faults.NoAnswer = StrToInt(v) != 0; }},
+      {"stopafterframes",
+       [](SettingContext& c, const std::string& v) {
+         c.Device.Setup.Faults.StopAfterFrames = Count(v);
+       }},
+      {"badchecksum",
+       [](SettingContext& c, const std::string& v) {
+         c.Device.Setup.Faults.BadChecksumBlocks = Count(v);
+       }},
+      {"badchecksumpage",
+       [](SettingContext& c, const std::string& v) {
+         c.Device.Setup.Faults.BadChecksumPage = Count(v);
+       }},
+      {"replyaddress",
+       [](SettingContext& c, const std::string& v) {
+         c.Device.Setup.Faults.ReplyAddress = ToByte(StrToInt(v));
+       }},
+      {"signatureaddress",
+       [](SettingContext& c, const std::string& v) {
+         c.Device.Setup.Faults.SignatureAddress = ToByte(StrToInt(v));
+       }},
       {"unsupported",
        [](SettingContext& c, const std::string& v) {
          if (Lower(v) == "all") {
            c.Device.Setup.Faults.UnsupportedAll = true;
            return;
          }
-         for (const std::string& item : CommaList(v)) c.Device.Setup.Faults.Unsupported.insert(ToByte(StrToInt(item)));
+         for (const std::string& item : CommaList(v))
+           c.Device.Setup.Faults.Unsupported.insert(ToByte(StrToInt(item)));
        }},
-      {"overrun", [](SettingContext& c, const std::string& v) { c.Device.Setup.Faults.Overrun = Count(v); }},
+      {"overrun",
+       [](SettingContext& c, const std::string& v) { c.Device.Setup.Faults.Overrun = Count(v); }},
       {"splitat",
        [](SettingContext& c, const std::string& v) {
-         for (const std::string& item : CommaList(v)) c.Device.Setup.Faults.SplitAt.push_back(static_cast<std::size_t>(Count(item)));
+         for (const std::string& item : CommaList(v))
+           c.Device.Setup.Faults.SplitAt.push_back(static_cast<std::size_t>(Count(item)));
        }},
-      {"splitpausems", [](SettingContext& c, const std::string& v) { c.Device.Setup.Faults.SplitPause = Milliseconds(v); }},
-      {"flashwriteerrorat", [](SettingContext& c, const std::string& v) { c.Device.Setup.Faults.FlashWriteErrorAt = Count(v); }},
-      {"eepromwriteerrorat", [](SettingContext& c, const std::string& v) { c.Device.Setup.Faults.EepromWriteErrorAt = Count(v); }},
-      {"outofrangefrompage", [](SettingContext& c, const std::string& v) { c.Device.Setup.Faults.OutOfRangeFromPage = Count(v); }},
+      {"splitpausems",
+       [](SettingContext& c, const std::string& v) {
+         c.Device.Setup.Faults.SplitPause = Milliseconds(v);
+       }},
+      {"flashwriteerrorat",
+       [](SettingContext& c, const std::string& v) {
+         c.Device.Setup.Faults.FlashWriteErrorAt = Count(v);
+       }},
+      {"eepromwriteerrorat",
+       [](SettingContext& c, const std::string& v) {
+         c.Device.Setup.Faults.EepromWriteErrorAt = Count(v);
+       }},
+      {"outofrangefrompage",
+       [](SettingContext& c, const std::string& v) {
+         c.Device.Setup.Faults.OutOfRangeFromPage = Count(v);
+       }},
   };
   return table;
 }
 
 std::uint32_t SixDigitSignature(const std::string& text) {
-  if (text.size() != 6 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); })) {
+  if (text.size() != 6 ||
+      !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); })) {
     throw SettingError("'" + text + "' is not a six-digit signature");
   }
   return static_cast<std::uint32_t>(StrToInt("0x" + text));
@@ -141,9 +193,12 @@ struct Entry {
 };
 
 class BusFileReader {
-public:
+ public:
   BusFileReader(const std::string& path, const std::string& defaultModels, BusFile& bus)
-      : path_(path), base_(std::filesystem::path(path).parent_path()), defaultModels_(defaultModels), bus_(bus) {}
+      : path_(path),
+        base_(std::filesystem::path(path).parent_path()),
+        defaultModels_(defaultModels),
+        bus_(bus) {}
 
   bool Read(std::string& error) {
     try {
@@ -161,7 +216,7 @@ public:
     return false;
   }
 
-private:
+ private:
   [[noreturn]] static void Fail(const Entry& e, const std::string& what) {
     throw std::runtime_error("line " + std::to_string(e.Line) + ": " + what);
   }
@@ -194,7 +249,8 @@ private:
           if (scaleSeen) continue;
           scaleSeen = true;
           bus_.TimeScale = Decimal(e.Value);
-          if (*bus_.TimeScale <= 0 || *bus_.TimeScale > 1000) Fail(e, "TimeScale must lie above 0, at most 1000");
+          if (*bus_.TimeScale <= 0 || *bus_.TimeScale > 1000)
+            Fail(e, "TimeScale must lie above 0, at most 1000");
         } else if (key == "models") {
           if (modelsSeen) continue;
           modelsSeen = true;
@@ -223,7 +279,8 @@ private:
     }
     DeviceModel model;
     std::string why;
-    if (!ReadDeviceModel(ModelFilePath(bus_.ModelsDir, device.Setup.Signature), model, why)) Fail(e, why);
+    if (!ReadDeviceModel(ModelFilePath(bus_.ModelsDir, device.Setup.Signature), model, why))
+      Fail(e, why);
     device.Setup.DeviceName = model.Name;
     device.Setup.FlashSize = model.FlashSize;
     device.Setup.EepromSize = model.EepromSize;
@@ -237,7 +294,9 @@ private:
     const std::uint8_t address = ToByte(StrToInt(e.Name.substr(0, dot)));
     const std::string key = Lower(e.Name.substr(dot + 1));
     BusDevice* device = Find(address);
-    if (device == nullptr) Fail(e, "setting '" + e.Name + "' for address " + std::to_string(address) + ", which has no device line");
+    if (device == nullptr)
+      Fail(e, "setting '" + e.Name + "' for address " + std::to_string(address) +
+                  ", which has no device line");
     const auto handler = DeviceSettings().find(key);
     if (handler == DeviceSettings().end()) Fail(e, "unknown setting '" + e.Name + "'");
     const std::size_t index = static_cast<std::size_t>(device - bus_.Devices.data());
@@ -290,7 +349,8 @@ private:
 
 }  // namespace
 
-bool ReadBusFile(const std::string& path, const std::string& defaultModelsDir, BusFile& bus, std::string& error) {
+bool ReadBusFile(const std::string& path, const std::string& defaultModelsDir, BusFile& bus,
+                 std::string& error) {
   bus = BusFile{};
   return BusFileReader(path, defaultModelsDir, bus).Read(error);
 }

@@ -27,4 +27,5 @@ struct BusFile {
 // Keys ignore letter case and the first of several equal names counts. Relative paths
 // are taken from the bus file's directory; the model directory defaults to
 // defaultModelsDir. False with a reason (file, line, what) in error.
-bool ReadBusFile(const std::string& path, const std::string& defaultModelsDir, BusFile& bus, std::string& error);
+bool ReadBusFile(const std::string& path, const std::string& defaultModelsDir, BusFile& bus,
+                 std::string& error);

@@ -17,7 +17,8 @@ bool ReadDeviceModel(const std::string& path, DeviceModel& model, std::string& e
     const std::int64_t flash = (std::int64_t{StrToInt(LookupValue(lines, "FLASHEND"))} + 1) * 2;
     const std::int64_t eeprom = std::int64_t{StrToInt(LookupValue(lines, "EEPROMEND"))} + 1;
     const std::int64_t page = std::int64_t{StrToInt(LookupValue(lines, "PAGESIZE"))} * 2;
-    if (flash <= 0 || flash > MaxMemory || eeprom < 0 || eeprom > MaxMemory || page <= 0 || page > flash) {
+    if (flash <= 0 || flash > MaxMemory || eeprom < 0 || eeprom > MaxMemory || page <= 0 ||
+        page > flash) {
       error = "model file " + path + ": no device has this memory geometry";
       return false;
     }

@@ -35,8 +35,8 @@ std::string Trimmed(const std::string& line) {
 
 }  // namespace
 
-bool ParseHexMemory(const std::vector<std::string>& lines, std::size_t size, std::vector<std::uint8_t>& memory,
-                    std::string& error) {
+bool ParseHexMemory(const std::vector<std::string>& lines, std::size_t size,
+                    std::vector<std::uint8_t>& memory, std::string& error) {
   memory.assign(size, 0xFF);
   std::uint32_t base = 0;
   std::vector<std::uint8_t> bytes;
@@ -44,7 +44,8 @@ bool ParseHexMemory(const std::vector<std::string>& lines, std::size_t size, std
     const std::string line = Trimmed(lines[n]);
     if (line.empty()) continue;
     const std::string where = "line " + std::to_string(n + 1) + ": ";
-    if (line[0] != ':' || !DecodeRecord(line, bytes) || bytes.size() < 5 || bytes.size() != 5u + bytes[0]) {
+    if (line[0] != ':' || !DecodeRecord(line, bytes) || bytes.size() < 5 ||
+        bytes.size() != 5u + bytes[0]) {
       error = where + "not an Intel HEX record";
       return false;
     }
@@ -62,7 +63,8 @@ bool ParseHexMemory(const std::vector<std::string>& lines, std::size_t size, std
         for (std::size_t i = 0; i < count; ++i) {
           const std::size_t address = base + offset + i;
           if (address >= size) {
-            error = where + "data beyond the end of the memory (" + std::to_string(size) + " bytes)";
+            error =
+                where + "data beyond the end of the memory (" + std::to_string(size) + " bytes)";
             return false;
           }
           memory[address] = data[i];
@@ -89,7 +91,8 @@ bool ParseHexMemory(const std::vector<std::string>& lines, std::size_t size, std
   return true;
 }
 
-bool ReadHexMemory(const std::string& path, std::size_t size, std::vector<std::uint8_t>& memory, std::string& error) {
+bool ReadHexMemory(const std::string& path, std::size_t size, std::vector<std::uint8_t>& memory,
+                   std::string& error) {
   TextLines lines;
   try {
     lines = ReadTextFile(path);

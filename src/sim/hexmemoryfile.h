@@ -12,8 +12,9 @@
 // Fills `memory` (size bytes, erased to 0xFF first) from the file at path. False with a
 // reason in error for a file that cannot be read, a malformed record, or data beyond
 // the memory.
-bool ReadHexMemory(const std::string& path, std::size_t size, std::vector<std::uint8_t>& memory, std::string& error);
+bool ReadHexMemory(const std::string& path, std::size_t size, std::vector<std::uint8_t>& memory,
+                   std::string& error);
 
 // The same for HEX text already split into lines.
-bool ParseHexMemory(const std::vector<std::string>& lines, std::size_t size, std::vector<std::uint8_t>& memory,
-                    std::string& error);
+bool ParseHexMemory(const std::vector<std::string>& lines, std::size_t size,
+                    std::vector<std::uint8_t>& memory, std::string& error);

@@ -14,8 +14,10 @@ constexpr int MaxBadBlocksInARow = 3;
 std::uint8_t High(std::uint32_t value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
 std::uint8_t Low(std::uint32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
-void Fill(std::vector<std::uint8_t>& memory, const std::vector<std::uint8_t>& contents, const char* what) {
-  if (contents.size() > memory.size()) throw std::invalid_argument(std::string(what) + " contents larger than the memory");
+void Fill(std::vector<std::uint8_t>& memory, const std::vector<std::uint8_t>& contents,
+          const char* what) {
+  if (contents.size() > memory.size())
+    throw std::invalid_argument(std::string(what) + " contents larger than the memory");
   std::fill(memory.begin(), memory.end(), std::uint8_t{0xFF});
   std::copy(contents.begin(), contents.end(), memory.begin());
 }
@@ -30,15 +32,22 @@ LoaderDevice::LoaderDevice(const LoaderSetup& setup)
       eeprom_(setup.EepromSize, 0xFF),
       timings_(setup.Timings),
       faults_(setup.Faults) {
-  if (setup.FlashSize == 0 || setup.PageSize == 0) throw std::invalid_argument("flash and page size must not be 0");
+  if (setup.FlashSize == 0 || setup.PageSize == 0)
+    throw std::invalid_argument("flash and page size must not be 0");
   Fill(flash_, setup.Flash, "flash");
   Fill(eeprom_, setup.Eeprom, "EEPROM");
 }
 
-void LoaderDevice::SetFlash(const std::vector<std::uint8_t>& contents) { Fill(flash_, contents, "flash"); }
-void LoaderDevice::SetEeprom(const std::vector<std::uint8_t>& contents) { Fill(eeprom_, contents, "EEPROM"); }
+void LoaderDevice::SetFlash(const std::vector<std::uint8_t>& contents) {
+  Fill(flash_, contents, "flash");
+}
+void LoaderDevice::SetEeprom(const std::vector<std::uint8_t>& contents) {
+  Fill(eeprom_, contents, "EEPROM");
+}
 
-void LoaderDevice::SetCharacterTime(std::chrono::nanoseconds characterTime) { characterTime_ = characterTime; }
+void LoaderDevice::SetCharacterTime(std::chrono::nanoseconds characterTime) {
+  characterTime_ = characterTime;
+}
 
 void LoaderDevice::Reset() {
   state_ = State::Ignoring;
@@ -92,7 +101,8 @@ void LoaderDevice::OnCommandByte(std::uint8_t byte, std::vector<TxSegment>& answ
   if (commandCount_ < 3) return;
   state_ = State::Ignoring;
   commandCount_ = 0;
-  Dispatch(commandBytes_[0], static_cast<std::uint16_t>(commandBytes_[1] << 8 | commandBytes_[2]), answer);
+  Dispatch(commandBytes_[0], static_cast<std::uint16_t>(commandBytes_[1] << 8 | commandBytes_[2]),
+           answer);
 }
 
 bool LoaderDevice::IsUnsupported(std::uint8_t command) const {
@@ -108,7 +118,8 @@ bool LoaderDevice::IsUnsupported(std::uint8_t command) const {
   return true;
 }
 
-void LoaderDevice::Dispatch(std::uint8_t command, std::uint16_t parameter, std::vector<TxSegment>& answer) {
+void LoaderDevice::Dispatch(std::uint8_t command, std::uint16_t parameter,
+                            std::vector<TxSegment>& answer) {
   ++counters_.FramesReceived;
   ++counters_.Commands[command];
   if (IsUnsupported(command)) {
@@ -118,7 +129,9 @@ void LoaderDevice::Dispatch(std::uint8_t command, std::uint16_t parameter, std::
   switch (static_cast<LoaderCommand>(command)) {
     case LoaderCommand::Signature: {
       const std::uint8_t address = faults_.SignatureAddress.value_or(address_);
-      SendBytes({address, static_cast<std::uint8_t>(signature_ >> 16), High(signature_), Low(signature_)}, {}, answer);
+      SendBytes(
+          {address, static_cast<std::uint8_t>(signature_ >> 16), High(signature_), Low(signature_)},
+          {}, answer);
       return;
     }
     case LoaderCommand::WriteFlash:
@@ -139,8 +152,8 @@ void LoaderDevice::Dispatch(std::uint8_t command, std::uint16_t parameter, std::
 std::size_t LoaderDevice::PageCount() const { return (flash_.size() + pageSize_ - 1) / pageSize_; }
 
 bool LoaderDevice::PageRefused(std::size_t page) const {
-  return page >= PageCount() ||
-         (faults_.OutOfRangeFromPage >= 0 && page >= static_cast<std::size_t>(faults_.OutOfRangeFromPage));
+  return page >= PageCount() || (faults_.OutOfRangeFromPage >= 0 &&
+                                 page >= static_cast<std::size_t>(faults_.OutOfRangeFromPage));
 }
 
 void LoaderDevice::StartFlashWrite(std::uint16_t lastPage, std::vector<TxSegment>& answer) {
@@ -153,12 +166,14 @@ void LoaderDevice::StartFlashWrite(std::uint16_t lastPage, std::vector<TxSegment
   RequestPage(0, {}, answer);
 }
 
-void LoaderDevice::RequestPage(int page, std::chrono::nanoseconds after, std::vector<TxSegment>& answer) {
+void LoaderDevice::RequestPage(int page, std::chrono::nanoseconds after,
+                               std::vector<TxSegment>& answer) {
   if (PageRefused(static_cast<std::size_t>(page))) {
     EndWrite(LoaderReply::OutOfRange, static_cast<std::uint16_t>(page), after, answer);
     return;
   }
-  if (SendFrame(LoaderReply::Request, static_cast<std::uint16_t>(page), after, answer)) ++counters_.PageRequests[page];
+  if (SendFrame(LoaderReply::Request, static_cast<std::uint16_t>(page), after, answer))
+    ++counters_.PageRequests[page];
   ExpectBlock(BlockKind::FlashPage, page, pageSize_);
 }
 
@@ -171,8 +186,10 @@ void LoaderDevice::StartEepromWrite(std::uint16_t count, std::vector<TxSegment>&
   RequestEeprom(count, {}, answer);
 }
 
-void LoaderDevice::RequestEeprom(std::size_t count, std::chrono::nanoseconds after, std::vector<TxSegment>& answer) {
-  if (SendFrame(LoaderReply::Request, static_cast<std::uint16_t>(count), after, answer)) ++counters_.EepromRequests;
+void LoaderDevice::RequestEeprom(std::size_t count, std::chrono::nanoseconds after,
+                                 std::vector<TxSegment>& answer) {
+  if (SendFrame(LoaderReply::Request, static_cast<std::uint16_t>(count), after, answer))
+    ++counters_.EepromRequests;
   ExpectBlock(BlockKind::Eeprom, 0, count);
 }
 
@@ -189,7 +206,8 @@ void LoaderDevice::OnBlockByte(std::uint8_t byte, std::vector<TxSegment>& answer
   if (block_.size() < blockExpected_ + 2) return;
   state_ = State::Ignoring;
   ++counters_.BlocksReceived;
-  const std::uint16_t received = static_cast<std::uint16_t>(block_[blockExpected_] | block_[blockExpected_ + 1] << 8);
+  const std::uint16_t received =
+      static_cast<std::uint16_t>(block_[blockExpected_] | block_[blockExpected_ + 1] << 8);
   if (LoaderChecksum(block_.data(), blockExpected_) != received) {
     BadBlock(answer);
     return;
@@ -219,10 +237,12 @@ void LoaderDevice::FinishFlashPage(std::vector<TxSegment>& answer) {
   const std::size_t begin = static_cast<std::size_t>(blockPage_) * pageSize_;
   const std::size_t end = std::min(begin + pageSize_, flash_.size());
   const long failAt = faults_.FlashWriteErrorAt;
-  if (failAt >= 0 && static_cast<std::size_t>(failAt) >= begin && static_cast<std::size_t>(failAt) < end) {
+  if (failAt >= 0 && static_cast<std::size_t>(failAt) >= begin &&
+      static_cast<std::size_t>(failAt) < end) {
     const std::size_t written = static_cast<std::size_t>(failAt) - begin;
     std::copy_n(block_.begin(), written, flash_.begin() + static_cast<std::ptrdiff_t>(begin));
-    EndWrite(LoaderReply::WriteError, static_cast<std::uint16_t>(failAt & 0xFFFF), timings_.PageWrite, answer);
+    EndWrite(LoaderReply::WriteError, static_cast<std::uint16_t>(failAt & 0xFFFF),
+             timings_.PageWrite, answer);
     return;
   }
   std::copy_n(block_.begin(), end - begin, flash_.begin() + static_cast<std::ptrdiff_t>(begin));
@@ -247,8 +267,8 @@ void LoaderDevice::FinishEeprom(std::vector<TxSegment>& answer) {
   EndWrite(LoaderReply::Done, 0, timings_.EepromByte * static_cast<long>(count), answer);
 }
 
-void LoaderDevice::EndWrite(LoaderReply reply, std::uint16_t parameter, std::chrono::nanoseconds after,
-                            std::vector<TxSegment>& answer) {
+void LoaderDevice::EndWrite(LoaderReply reply, std::uint16_t parameter,
+                            std::chrono::nanoseconds after, std::vector<TxSegment>& answer) {
   SendFrame(reply, parameter, after, answer);
   Reset();
   writeEnded_ = true;
@@ -265,8 +285,8 @@ void LoaderDevice::SendPage(std::uint16_t page, std::vector<TxSegment>& answer) 
   std::vector<std::uint8_t> data(pageSize_, 0xFF);
   const std::size_t begin = static_cast<std::size_t>(page) * pageSize_;
   const std::size_t end = std::min(begin + pageSize_, flash_.size());
-  std::copy(flash_.begin() + static_cast<std::ptrdiff_t>(begin), flash_.begin() + static_cast<std::ptrdiff_t>(end),
-            data.begin());
+  std::copy(flash_.begin() + static_cast<std::ptrdiff_t>(begin),
+            flash_.begin() + static_cast<std::ptrdiff_t>(end), data.begin());
   SendBlock(data, page, answer);
 }
 
@@ -276,13 +296,15 @@ void LoaderDevice::SendEeprom(std::vector<TxSegment>& answer) {
 }
 
 bool LoaderDevice::Silent() const {
-  return faults_.NoAnswer || (faults_.StopAfterFrames >= 0 && counters_.FramesSent >= faults_.StopAfterFrames);
+  return faults_.NoAnswer ||
+         (faults_.StopAfterFrames >= 0 && counters_.FramesSent >= faults_.StopAfterFrames);
 }
 
-bool LoaderDevice::SendFrame(LoaderReply code, std::uint16_t parameter, std::chrono::nanoseconds after,
-                             std::vector<TxSegment>& answer) {
+bool LoaderDevice::SendFrame(LoaderReply code, std::uint16_t parameter,
+                             std::chrono::nanoseconds after, std::vector<TxSegment>& answer) {
   const std::uint8_t address = faults_.ReplyAddress.value_or(address_);
-  return SendBytes({address, static_cast<std::uint8_t>(code), High(parameter), Low(parameter)}, after, answer);
+  return SendBytes({address, static_cast<std::uint8_t>(code), High(parameter), Low(parameter)},
+                   after, answer);
 }
 
 bool LoaderDevice::SendBytes(std::vector<std::uint8_t> frame, std::chrono::nanoseconds after,
@@ -293,16 +315,19 @@ bool LoaderDevice::SendBytes(std::vector<std::uint8_t> frame, std::chrono::nanos
   return true;
 }
 
-void LoaderDevice::SendBlock(const std::vector<std::uint8_t>& data, int page, std::vector<TxSegment>& answer) {
+void LoaderDevice::SendBlock(const std::vector<std::uint8_t>& data, int page,
+                             std::vector<TxSegment>& answer) {
   std::uint16_t checksum = LoaderChecksum(data.data(), data.size());
-  if (faults_.BadChecksumBlocks > 0 && (faults_.BadChecksumPage < 0 || faults_.BadChecksumPage == page)) {
+  if (faults_.BadChecksumBlocks > 0 &&
+      (faults_.BadChecksumPage < 0 || faults_.BadChecksumPage == page)) {
     --faults_.BadChecksumBlocks;
     checksum = static_cast<std::uint16_t>(checksum + 1);
   }
   std::vector<std::uint8_t> bytes = data;
   bytes.push_back(Low(checksum));
   bytes.push_back(High(checksum));
-  bytes.insert(bytes.end(), static_cast<std::size_t>(std::max(faults_.Overrun, 0)), std::uint8_t{0x00});
+  bytes.insert(bytes.end(), static_cast<std::size_t>(std::max(faults_.Overrun, 0)),
+               std::uint8_t{0x00});
   ++counters_.BlocksSent;
 
   std::vector<std::size_t> cuts = faults_.SplitAt;
@@ -312,12 +337,14 @@ void LoaderDevice::SendBlock(const std::vector<std::uint8_t>& data, int page, st
   std::chrono::nanoseconds delay = AckGap();
   for (std::size_t cut : cuts) {
     if (cut <= from || cut >= bytes.size()) continue;
-    answer.push_back({delay, std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                                                       bytes.begin() + static_cast<std::ptrdiff_t>(cut))});
+    answer.push_back(
+        {delay, std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                          bytes.begin() + static_cast<std::ptrdiff_t>(cut))});
     from = cut;
     delay = SplitPause();
   }
-  answer.push_back({delay, std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end())});
+  answer.push_back({delay, std::vector<std::uint8_t>(
+                               bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end())});
 }
 
 std::chrono::nanoseconds LoaderDevice::AckGap() const {
@@ -325,4 +352,6 @@ std::chrono::nanoseconds LoaderDevice::AckGap() const {
   return std::max<std::chrono::nanoseconds>(std::chrono::milliseconds(2), characterTime_ * 6);
 }
 
-std::chrono::nanoseconds LoaderDevice::SplitPause() const { return faults_.SplitPause.value_or(AckGap() * 2); }
+std::chrono::nanoseconds LoaderDevice::SplitPause() const {
+  return faults_.SplitPause.value_or(AckGap() * 2);
+}

@@ -23,14 +23,15 @@
 // waits without limit for command bytes and for the first byte of a block; once a
 // block has begun, silence longer than RxTimeout drops it.
 class LoaderDevice {
-public:
+ public:
   // Throws std::invalid_argument for a flash or page size of 0 or initial memory larger
   // than the memory.
   explicit LoaderDevice(const LoaderSetup& setup);
 
   // A host character has arrived (its stop bit ended) at line time `at`. What the device
   // sends in answer is appended to `answer` (see TxSegment for the delays).
-  void Receive(std::uint8_t byte, bool ninthBit, std::chrono::nanoseconds at, std::vector<TxSegment>& answer);
+  void Receive(std::uint8_t byte, bool ninthBit, std::chrono::nanoseconds at,
+               std::vector<TxSegment>& answer);
 
   // Power-up: listening for its address, no exchange in progress. Memory is kept.
   void Reset();
@@ -60,7 +61,7 @@ public:
   // True once after each write exchange has ended (its memory may have changed).
   bool TakeWriteEnded();
 
-private:
+ private:
   enum class State { Ignoring, Command, Block };
   enum class BlockKind { FlashPage, Eeprom };
 
@@ -71,7 +72,8 @@ private:
   void StartFlashWrite(std::uint16_t lastPage, std::vector<TxSegment>& answer);
   void StartEepromWrite(std::uint16_t count, std::vector<TxSegment>& answer);
   void RequestPage(int page, std::chrono::nanoseconds after, std::vector<TxSegment>& answer);
-  void RequestEeprom(std::size_t count, std::chrono::nanoseconds after, std::vector<TxSegment>& answer);
+  void RequestEeprom(std::size_t count, std::chrono::nanoseconds after,
+                     std::vector<TxSegment>& answer);
   void ExpectBlock(BlockKind kind, int page, std::size_t count);
   void BadBlock(std::vector<TxSegment>& answer);
   void FinishFlashPage(std::vector<TxSegment>& answer);
@@ -82,7 +84,8 @@ private:
   void SendEeprom(std::vector<TxSegment>& answer);
   bool SendFrame(LoaderReply code, std::uint16_t parameter, std::chrono::nanoseconds after,
                  std::vector<TxSegment>& answer);
-  bool SendBytes(std::vector<std::uint8_t> frame, std::chrono::nanoseconds after, std::vector<TxSegment>& answer);
+  bool SendBytes(std::vector<std::uint8_t> frame, std::chrono::nanoseconds after,
+                 std::vector<TxSegment>& answer);
   void SendBlock(const std::vector<std::uint8_t>& data, int page, std::vector<TxSegment>& answer);
   bool Silent() const;
   bool IsUnsupported(std::uint8_t command) const;

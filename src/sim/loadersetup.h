@@ -10,8 +10,9 @@
 
 // How long the simulated loader takes; line times, before any time scale of the bus.
 struct LoaderTimings {
-  std::chrono::nanoseconds PageWrite = std::chrono::milliseconds(9);     // erase and write one flash page
-  std::chrono::nanoseconds EepromByte = std::chrono::microseconds(3300);  // write one EEPROM byte
+  // Erasing and writing one flash page; writing one EEPROM byte.
+  std::chrono::nanoseconds PageWrite = std::chrono::milliseconds(9);
+  std::chrono::nanoseconds EepromByte = std::chrono::microseconds(3300);
   // Quiet time between an acknowledge frame and the block that follows it, so that the
   // frame arrives as a chunk by itself. Unset: 6 character times, at least 2 ms.
   std::optional<std::chrono::nanoseconds> AckGap;
@@ -25,23 +26,24 @@ struct LoaderTimings {
 // Faults a test or a bus file injects into one simulated loader. The defaults are a
 // healthy device.
 struct LoaderFaults {
-  bool NoAnswer = false;            // ignores everything, answers nothing
-  int StopAfterFrames = -1;         // after sending this many frames it answers nothing more (-1: never)
-  int BadChecksumBlocks = 0;        // the next k blocks it sends carry a wrong checksum
-  int BadChecksumPage = -1;         // ... only the blocks of this flash page (-1: any block)
+  bool NoAnswer = false;      // ignores everything, answers nothing
+  int StopAfterFrames = -1;   // after sending this many frames it answers nothing more (-1: never)
+  int BadChecksumBlocks = 0;  // the next k blocks it sends carry a wrong checksum
+  int BadChecksumPage = -1;   // ... only the blocks of this flash page (-1: any block)
   std::optional<std::uint8_t> ReplyAddress;      // reply frames carry this address byte
   std::optional<std::uint8_t> SignatureAddress;  // signature replies carry this address byte
-  bool UnsupportedAll = false;          // answers every command with REPLY_UNSUPPORTED
-  std::set<std::uint8_t> Unsupported;   // ... or only these command codes
-  int Overrun = 0;                  // extra 0x00 bytes after each block it sends
+  bool UnsupportedAll = false;                   // answers every command with REPLY_UNSUPPORTED
+  std::set<std::uint8_t> Unsupported;            // ... or only these command codes
+  int Overrun = 0;                               // extra 0x00 bytes after each block it sends
   // Pauses inside each block it sends, before these byte offsets (0 < offset < block
   // length with checksum): {128} before the checksum of a 128-byte page, {129} between
   // the two checksum bytes.
   std::vector<std::size_t> SplitAt;
   std::optional<std::chrono::nanoseconds> SplitPause;  // unset: two acknowledge gaps
-  long FlashWriteErrorAt = -1;      // REPLY_WRITE_ERROR when writing this flash byte (-1: never)
-  long EepromWriteErrorAt = -1;     // REPLY_WRITE_ERROR when writing this EEPROM byte (-1: never)
-  int OutOfRangeFromPage = -1;      // pages from this one on are refused with REPLY_OUT_OF_RANGE (-1: none)
+  long FlashWriteErrorAt = -1;   // REPLY_WRITE_ERROR when writing this flash byte (-1: never)
+  long EepromWriteErrorAt = -1;  // REPLY_WRITE_ERROR when writing this EEPROM byte (-1: never)
+  // Pages from this one on are refused with REPLY_OUT_OF_RANGE (-1: none).
+  int OutOfRangeFromPage = -1;
 };
 
 // Everything that makes one simulated loader: bus address, identity, memory geometry

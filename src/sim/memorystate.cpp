@@ -1,5 +1,7 @@
 #include "sim/memorystate.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -8,17 +10,21 @@
 bool LoadMemoryState(const std::string& path, std::vector<std::uint8_t>& memory) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
   const std::size_t count = std::min(bytes.size(), memory.size());
   for (std::size_t i = 0; i < count; ++i) memory[i] = static_cast<std::uint8_t>(bytes[i]);
   return true;
 }
 
-bool SaveMemoryState(const std::string& path, const std::vector<std::uint8_t>& memory, std::string& error) {
-  const std::string temporary = path + ".tmp";
+bool SaveMemoryState(const std::string& path, const std::vector<std::uint8_t>& memory,
+                     std::string& error) {
+  // Unique per process, so that two programs saving the same state never share it.
+  const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(memory.data()), static_cast<std::streamsize>(memory.size()));
+    out.write(reinterpret_cast<const char*>(memory.data()),
+              static_cast<std::streamsize>(memory.size()));
     out.close();
     if (!out) {
       error = "cannot write " + temporary;

@@ -12,4 +12,5 @@ bool LoadMemoryState(const std::string& path, std::vector<std::uint8_t>& memory)
 
 // Saves memory to path through a temporary file beside it, so a failed save leaves the
 // earlier file whole. False with a reason in error on failure.
-bool SaveMemoryState(const std::string& path, const std::vector<std::uint8_t>& memory, std::string& error);
+bool SaveMemoryState(const std::string& path, const std::vector<std::uint8_t>& memory,
+                     std::string& error);

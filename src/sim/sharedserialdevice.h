@@ -10,15 +10,20 @@
 //   auto bus = std::make_shared<SimBus>(SimBusOptions{.TimeScale = 0.01});
 //   port.SetDeviceFactory([bus](const std::string&) { return ShareSerialDevice(bus); });
 class SharedSerialDevice : public SerialDevice {
-public:
+ public:
   explicit SharedSerialDevice(std::shared_ptr<SerialDevice> device) : device_(std::move(device)) {}
 
-  bool Open(const std::string& name, std::int32_t baud) override { return device_->Open(name, baud); }
+  bool Open(const std::string& name, std::int32_t baud) override {
+    return device_->Open(name, baud);
+  }
   void Close() override { device_->Close(); }
   bool IsOpen() const override { return device_->IsOpen(); }
   bool SetParity(Parity parity) override { return device_->SetParity(parity); }
-  bool Write(const std::uint8_t* data, std::size_t count) override { return device_->Write(data, count); }
-  ReadResult Read(std::uint8_t* buffer, std::size_t max, std::chrono::microseconds timeout) override {
+  bool Write(const std::uint8_t* data, std::size_t count) override {
+    return device_->Write(data, count);
+  }
+  ReadResult Read(std::uint8_t* buffer, std::size_t max,
+                  std::chrono::microseconds timeout) override {
     return device_->Read(buffer, max, timeout);
   }
   void Interrupt() override { device_->Interrupt(); }
@@ -26,7 +31,7 @@ public:
   std::chrono::microseconds ChunkGap() const override { return device_->ChunkGap(); }
   int LastErrno() const override { return device_->LastErrno(); }
 
-private:
+ private:
   std::shared_ptr<SerialDevice> device_;
 };
 

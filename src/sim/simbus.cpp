@@ -96,7 +96,9 @@ bool SimBus::BuildFromFile(const std::string& name) {
     return false;
   }
   BusFile bus;
-  if (!ReadBusFile(name.substr(std::string(PortPrefix).size()), DefaultModelsDir(), bus, lastError_)) return false;
+  if (!ReadBusFile(name.substr(std::string(PortPrefix).size()), DefaultModelsDir(), bus,
+                   lastError_))
+    return false;
   std::vector<std::unique_ptr<Station>> stations;
   for (const BusDevice& device : bus.Devices) {
     stations.push_back(std::make_unique<Station>(device.Setup));
@@ -118,9 +120,11 @@ bool SimBus::LoadState(Station& station) {
   }
   LoaderDevice& device = station.Device;
   std::vector<std::uint8_t> memory = device.Flash();
-  if (LoadMemoryState(StatePath(station.StateDir, device.Address(), "flash"), memory)) device.SetFlash(memory);
+  if (LoadMemoryState(StatePath(station.StateDir, device.Address(), "flash"), memory))
+    device.SetFlash(memory);
   memory = device.Eeprom();
-  if (LoadMemoryState(StatePath(station.StateDir, device.Address(), "eeprom"), memory)) device.SetEeprom(memory);
+  if (LoadMemoryState(StatePath(station.StateDir, device.Address(), "eeprom"), memory))
+    device.SetEeprom(memory);
   return true;
 }
 
@@ -128,8 +132,10 @@ void SimBus::SaveState(Station& station) {
   if (station.StateDir.empty()) return;
   const LoaderDevice& device = station.Device;
   std::string why;
-  if (!SaveMemoryState(StatePath(station.StateDir, device.Address(), "flash"), device.Flash(), why) ||
-      !SaveMemoryState(StatePath(station.StateDir, device.Address(), "eeprom"), device.Eeprom(), why)) {
+  if (!SaveMemoryState(StatePath(station.StateDir, device.Address(), "flash"), device.Flash(),
+                       why) ||
+      !SaveMemoryState(StatePath(station.StateDir, device.Address(), "eeprom"), device.Eeprom(),
+                       why)) {
     lastError_ = why;
   }
 }
@@ -138,7 +144,8 @@ std::string SimBus::CheckBusFile(const std::string& name) {
   if (name.rfind(PortPrefix, 0) != 0) return "'" + name + "' is not a simulated bus (sim:<file>)";
   BusFile bus;
   std::string error;
-  if (!ReadBusFile(name.substr(std::string(PortPrefix).size()), DefaultModelsDir(), bus, error)) return error;
+  if (!ReadBusFile(name.substr(std::string(PortPrefix).size()), DefaultModelsDir(), bus, error))
+    return error;
   return {};
 }
 
@@ -199,7 +206,9 @@ ReadResult SimBus::Read(std::uint8_t* buffer, std::size_t max, std::chrono::micr
   // with a longer gap joins the bursts again with its next Read.
   const Clock::duration chunkGap = ChunkGapCharacters * characterWall_;
   const Clock::duration splitGap =
-      limited ? std::clamp<Clock::duration>(timeout, characterWall_, std::max(chunkGap, characterWall_)) : chunkGap;
+      limited
+          ? std::clamp<Clock::duration>(timeout, characterWall_, std::max(chunkGap, characterWall_))
+          : chunkGap;
   lastReadGotData_ = false;
   for (;;) {
     if (interrupt_) {
@@ -213,7 +222,8 @@ ReadResult SimBus::Read(std::uint8_t* buffer, std::size_t max, std::chrono::micr
       if (toHost_.front().End > deadline || max == 0) return {ReadStatus::Timeout, 0};
       std::size_t count = 0;
       Clock::time_point previous = toHost_.front().End;
-      while (count < max && !toHost_.empty() && toHost_.front().End <= now && toHost_.front().End - previous <= splitGap) {
+      while (count < max && !toHost_.empty() && toHost_.front().End <= now &&
+             toHost_.front().End - previous <= splitGap) {
         previous = toHost_.front().End;
         buffer[count++] = toHost_.front().Byte;
         toHost_.pop_front();
@@ -283,7 +293,8 @@ SimBus::Clock::duration SimBus::Scaled(std::chrono::nanoseconds lineTime) const 
 
 std::chrono::nanoseconds SimBus::LineTime(Clock::time_point at) const {
   const auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(at - epoch_);
-  return lineOrigin_ + std::chrono::nanoseconds(static_cast<long long>(static_cast<double>(wall.count()) / scale_));
+  return lineOrigin_ + std::chrono::nanoseconds(
+                           static_cast<long long>(static_cast<double>(wall.count()) / scale_));
 }
 
 void SimBus::AddDevice(const LoaderSetup& setup) {
@@ -377,7 +388,8 @@ void SimBus::Log(const WireCharacter& character) {
 
 bool SimBus::Quiet(Clock::time_point now) const {
   if (!toDevices_.empty() || lineFree_ > now) return false;
-  return std::all_of(stations_.begin(), stations_.end(), [](const auto& s) { return s->Out.empty(); });
+  return std::all_of(stations_.begin(), stations_.end(),
+                     [](const auto& s) { return s->Out.empty(); });
 }
 
 bool SimBus::WaitQuiet(std::chrono::milliseconds timeout) {
@@ -442,7 +454,8 @@ void SimBus::DeliverHostCharacter() {
     answer.clear();
     station->Device.Receive(c.Byte, c.NinthBit, LineTime(c.End), answer);
     for (std::size_t i = 0; i < answer.size(); ++i) {
-      station->Out.push_back({std::move(answer[i]), i == 0 ? std::optional<Clock::time_point>(c.End) : std::nullopt});
+      station->Out.push_back(
+          {std::move(answer[i]), i == 0 ? std::optional<Clock::time_point>(c.End) : std::nullopt});
     }
     if (station->Device.TakeWriteEnded()) SaveState(*station);
   }

@@ -20,7 +20,8 @@
 
 // Settings of a bus built in code.
 struct SimBusOptions {
-  double TimeScale = 1.0;  // every time on the line is multiplied by it (0.01: a hundred times faster)
+  // Every time on the line is multiplied by it (0.01: a hundred times faster).
+  double TimeScale = 1.0;
 };
 
 // The simulated bus: an in-process serial line with simulated loader devices on it.
@@ -43,7 +44,7 @@ struct SimBusOptions {
 //   reads no file.
 // All operations are safe to call from any thread.
 class SimBus : public SerialDevice {
-public:
+ public:
   using Clock = std::chrono::steady_clock;
 
   SimBus();
@@ -66,7 +67,8 @@ public:
   bool Write(const std::uint8_t* data, std::size_t count) override;
   // See the class comment. Failed when closed. An Interrupt made while no Read waits
   // makes the next Read return Interrupted at once.
-  ReadResult Read(std::uint8_t* buffer, std::size_t max, std::chrono::microseconds timeout) override;
+  ReadResult Read(std::uint8_t* buffer, std::size_t max,
+                  std::chrono::microseconds timeout) override;
   void Interrupt() override;
   // 11 bits at the baud rate, times the time scale (at least 1 us).
   std::chrono::microseconds CharacterTime() const override;
@@ -110,7 +112,7 @@ public:
   // false after the timeout or when closed.
   bool WaitQuiet(std::chrono::milliseconds timeout);
 
-private:
+ private:
   struct Station;
   struct HostCharacter {
     Clock::time_point End;
@@ -157,7 +159,7 @@ private:
   Clock::time_point epoch_;                    // LineTime(epoch_) == lineOrigin_
   std::chrono::nanoseconds lineOrigin_{0};
   Clock::time_point lineFree_;
-  Clock::time_point hostSent_;                 // the host's last character has left the line
+  Clock::time_point hostSent_;  // the host's last character has left the line
   bool lastReadGotData_ = false;
   Clock::time_point lastArrival_;
 };

@@ -3,21 +3,23 @@
 #include <fstream>
 
 #include "buskit.h"
-#include "sim/serialdevicefactory.h"
 #include "link/termiosdevice.h"
+#include "sim/serialdevicefactory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 class BusFileTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("simbus-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("simbus-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir / "models");
-    Write("models/1E950F.cfg", "DEVICE=ATmega328P\nFLASHEND=0x3FFF\nEEPROMEND=0x3FF\nPAGESIZE=64\n");
+    Write("models/1E950F.cfg",
+          "DEVICE=ATmega328P\nFLASHEND=0x3FFF\nEEPROMEND=0x3FF\nPAGESIZE=64\n");
     Write("models/1E9999.cfg", "DEVICE=Tiny\r\nflashend=$7F\r\nEepromEnd=31\r\nPageSize=32\r\n");
     Write("models/1E9998.cfg", "DEVICE=Broken\nFLASHEND=0x7F\nEEPROMEND=31\nPAGESIZE=64 \n");
   }
@@ -33,7 +35,9 @@ protected:
 };
 
 TEST_F(BusFileTest, DevicesGetTheirGeometryFromTheModelFiles) {
-  Write("bus.cfg", "# two boards\nModels=models\nTimeScale=0.01\n5=1E950F\n0x0C=1E9999\nno equals sign here\n");
+  Write(
+      "bus.cfg",
+      "# two boards\nModels=models\nTimeScale=0.01\n5=1E950F\n0x0C=1E9999\nno equals sign here\n");
   SimBus bus;
   ASSERT_TRUE(bus.Open(Port(), 9600)) << bus.LastError();
   EXPECT_EQ(bus.Addresses(), (Bytes{5, 12}));
@@ -54,9 +58,11 @@ TEST_F(BusFileTest, DevicesGetTheirGeometryFromTheModelFiles) {
 
 TEST_F(BusFileTest, DeviceSettingsIgnoreLetterCaseAndTheFirstOneCounts) {
   Write("bus.cfg",
-        "Models=models\n5=1E9999\n5.pagewritems=2.5\n5.PAGEWRITEMS=7\n5.EepromByteMs=.5\n5.AckGapMs=3\n"
+        "Models=models\n5=1E9999\n5.pagewritems=2.5\n5.PAGEWRITEMS=7\n5.EepromByteMs=.5\n5."
+        "AckGapMs=3\n"
         "5.RxTimeoutMs=50\n5.ReplyDelayMs=1\n5.NoAnswer=0\n5.StopAfterFrames=7\n5.BadChecksum=2\n"
-        "5.BadChecksumPage=3\n5.ReplyAddress=9\n5.SignatureAddress=300\n5.Unsupported=0xFE,$FB\n5.Overrun=3\n"
+        "5.BadChecksumPage=3\n5.ReplyAddress=9\n5.SignatureAddress=300\n5.Unsupported=0xFE,$FB\n5."
+        "Overrun=3\n"
         "5.SplitAt=10,65\n5.SplitPauseMs=4\n5.FlashWriteErrorAt=0x46\n5.EepromWriteErrorAt=1\n"
         "5.OutOfRangeFromPage=2\n");
   SimBus bus;
@@ -88,7 +94,8 @@ TEST_F(BusFileTest, DeviceSettingsIgnoreLetterCaseAndTheFirstOneCounts) {
 TEST_F(BusFileTest, InitialMemoryFromHexFiles) {
   // Flash: 2 bytes at 0, then 2 bytes at 0x10 + 0x0020 through a segment record;
   // EEPROM: 3 bytes at 4 through a linear record of 0. The start record is skipped.
-  Write("blink.hex", ":020000000102FB\n:020000020001FB\n:020020000A0BC9\n:0400000300000000F9\n:00000001FF\n");
+  Write("blink.hex",
+        ":020000000102FB\n:020000020001FB\n:020020000A0BC9\n:0400000300000000F9\n:00000001FF\n");
   Write("data.eep", ":020000040000FA\r\n:03000400AABBCCC8\r\n:00000001FF\r\n");
   Write("bus.cfg", "Models=models\n5=1E9999\n5.Flash=blink.hex\n5.Eeprom=data.eep\n");
   SimBus bus;
@@ -138,21 +145,33 @@ TEST_F(BusFileTest, RefusedBusFiles) {
   };
   const Case cases[] = {
       {"missing bus file", "", "Cannot open file "},
-      {"signature not six digits", "Models=models\n5=1E95\n", "line 2: '1E95' is not a six-digit signature"},
-      {"no model file", "Models=models\n5=1E0000\n", "line 2: Cannot open file " + (dir / "models/1E0000.cfg").string()},
+      {"signature not six digits", "Models=models\n5=1E95\n",
+       "line 2: '1E95' is not a six-digit signature"},
+      {"no model file", "Models=models\n5=1E0000\n",
+       "line 2: Cannot open file " + (dir / "models/1E0000.cfg").string()},
       {"model value no integer", "Models=models\n5=1E9998\n", "'64 ' is not a valid integer value"},
-      {"unknown bus setting", "Models=models\nTimescail=1\n", "line 2: unknown setting 'Timescail'"},
-      {"unknown device setting", "Models=models\n5=1E9999\n5.Flsh=x.hex\n", "line 3: unknown setting '5.Flsh'"},
-      {"setting without device", "Models=models\n5=1E9999\n6.NoAnswer=1\n", "line 3: setting '6.NoAnswer' for address 6"},
-      {"second device at an address", "Models=models\n5=1E9999\n0x105=1E9999\n", "line 3: a second device at address 5"},
+      {"unknown bus setting", "Models=models\nTimescail=1\n",
+       "line 2: unknown setting 'Timescail'"},
+      {"unknown device setting", "Models=models\n5=1E9999\n5.Flsh=x.hex\n",
+       "line 3: unknown setting '5.Flsh'"},
+      {"setting without device", "Models=models\n5=1E9999\n6.NoAnswer=1\n",
+       "line 3: setting '6.NoAnswer' for address 6"},
+      {"second device at an address", "Models=models\n5=1E9999\n0x105=1E9999\n",
+       "line 3: a second device at address 5"},
       {"address 0", "Models=models\n0=1E9999\n", "line 2: 0 is not a bus address"},
       {"time scale zero", "TimeScale=0\n", "line 1: TimeScale must lie above 0"},
-      {"time scale no number", "TimeScale=fast\n", "line 1: TimeScale: 'fast' is not a valid number"},
-      {"decimal comma", "Models=models\n5=1E9999\n5.PageWriteMs=3,3\n", "line 3: 5.PageWriteMs: '3,3' is not a valid number"},
-      {"negative count", "Models=models\n5=1E9999\n5.Overrun=-1\n", "line 3: 5.Overrun: '-1' is negative"},
-      {"count no integer", "Models=models\n5=1E9999\n5.BadChecksum=two\n", "'two' is not a valid integer value"},
-      {"missing hex file", "Models=models\n5=1E9999\n5.Flash=none.hex\n", "Cannot open file " + (dir / "none.hex").string()},
-      {"bad hex record", "Models=models\n5=1E9999\n5.Flash=bad.hex\n", "bad.hex, line 1: record checksum error"},
+      {"time scale no number", "TimeScale=fast\n",
+       "line 1: TimeScale: 'fast' is not a valid number"},
+      {"decimal comma", "Models=models\n5=1E9999\n5.PageWriteMs=3,3\n",
+       "line 3: 5.PageWriteMs: '3,3' is not a valid number"},
+      {"negative count", "Models=models\n5=1E9999\n5.Overrun=-1\n",
+       "line 3: 5.Overrun: '-1' is negative"},
+      {"count no integer", "Models=models\n5=1E9999\n5.BadChecksum=two\n",
+       "'two' is not a valid integer value"},
+      {"missing hex file", "Models=models\n5=1E9999\n5.Flash=none.hex\n",
+       "Cannot open file " + (dir / "none.hex").string()},
+      {"bad hex record", "Models=models\n5=1E9999\n5.Flash=bad.hex\n",
+       "bad.hex, line 1: record checksum error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,7 +195,8 @@ TEST_F(BusFileTest, FileBusNeedsASimPortNameAndABaudRate) {
 }
 
 TEST_F(BusFileTest, ModelsBesideTheExecutableByDefault) {
-  const fs::path shipped = fs::read_symlink("/proc/self/exe").parent_path() / "AVR_signatures" / "1E950F.cfg";
+  const fs::path shipped =
+      fs::read_symlink("/proc/self/exe").parent_path() / "AVR_signatures" / "1E950F.cfg";
   if (!fs::exists(shipped)) GTEST_SKIP() << "no model files beside the test executable";
   Write("bus.cfg", "5=1E950F\n");
   SimBus bus;

@@ -40,7 +40,7 @@ inline Bytes Join(Bytes a, const Bytes& b) {
 // Talks raw bytes to a simulated bus the way the host does, without any host code: the
 // address byte with MARK, the rest with SPACE, and chunks cut at the chunk gap.
 class BusTest : public ::testing::Test {
-protected:
+ protected:
   static constexpr double Scale = 0.01;
   static constexpr std::int32_t Baud = 9600;
 
@@ -59,7 +59,8 @@ protected:
     ASSERT_TRUE(bus->Write(bytes.data(), bytes.size()));
   }
 
-  void SendCommand(std::uint8_t address, std::uint8_t command, std::uint8_t high, std::uint8_t low) {
+  void SendCommand(std::uint8_t address, std::uint8_t command, std::uint8_t high,
+                   std::uint8_t low) {
     SendAddress(address);
     SendSpace({command, high, low});
   }

@@ -4,7 +4,7 @@
 namespace {
 
 class Exchanges : public BusTest {
-protected:
+ protected:
   void SetUp() override {
     BusTest::SetUp();
     bus->AddDevice(SmallDevice(5, 0x1E950F));
@@ -18,7 +18,7 @@ TEST_F(Exchanges, SignatureQueryIsAnsweredWithAddressAndSignature) {
 }
 
 TEST_F(Exchanges, OtherAddressesAndUnmarkedAddressBytesAreIgnored) {
-  SendCommand(6, 0xFF, 0x00, 0x00);  // not its address
+  SendCommand(6, 0xFF, 0x00, 0x00);     // not its address
   SendSpace({0x05, 0xFF, 0x00, 0x00});  // its address, but with the ninth bit 0
   SendAddress(5);
   SendAddress(6);  // another address byte makes it ignore again

@@ -4,7 +4,7 @@
 namespace {
 
 class Faults : public BusTest {
-protected:
+ protected:
   void SetUp() override {
     BusTest::SetUp();
     LoaderSetup setup = SmallDevice(5);
@@ -48,7 +48,8 @@ TEST_F(Faults, BadChecksumForOnePage) {
     f.BadChecksumPage = 1;
   });
   SendCommand(5, 0xFB, 0x00, 0x00);
-  EXPECT_EQ(ReadAll(), (std::vector<Bytes>{{0x05, 0xFB, 0x00, 0x00}, Join(Repeat(0xA5, 64), {0xC0, 0xD6})}));
+  EXPECT_EQ(ReadAll(),
+            (std::vector<Bytes>{{0x05, 0xFB, 0x00, 0x00}, Join(Repeat(0xA5, 64), {0xC0, 0xD6})}));
   EXPECT_EQ(ReadPage1(), (std::vector<Bytes>{follows1, Join(page1, {0x21, 0xF8})}));
   EXPECT_EQ(ReadPage1(), (std::vector<Bytes>{follows1, Join(page1, {0x20, 0xF8})}));
 }
@@ -78,7 +79,8 @@ TEST_F(Faults, PageOverrun) {
   for (int extra : {1, 3}) {
     SCOPED_TRACE(extra);
     Inject([&](LoaderFaults& f) { f.Overrun = extra; });
-    EXPECT_EQ(ReadPage1(), (std::vector<Bytes>{follows1, Join(Join(page1, {0x20, 0xF8}), Repeat(0x00, extra))}));
+    EXPECT_EQ(ReadPage1(),
+              (std::vector<Bytes>{follows1, Join(Join(page1, {0x20, 0xF8}), Repeat(0x00, extra))}));
   }
 }
 
@@ -93,7 +95,9 @@ TEST_F(Faults, BlockSplitOverSeveralChunks) {
       {"checksum on its own", {64}, {follows1, page1, {0x20, 0xF8}}},
       {"three pieces", {10, 64}, {follows1, Count(0, 10), Count(10, 54), {0x20, 0xF8}}},
       {"checksum split", {65}, {follows1, Join(page1, {0x20}), {0xF8}}},
-      {"offsets outside the block are ignored", {0, 66, 500}, {follows1, Join(page1, {0x20, 0xF8})}},
+      {"offsets outside the block are ignored",
+       {0, 66, 500},
+       {follows1, Join(page1, {0x20, 0xF8})}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

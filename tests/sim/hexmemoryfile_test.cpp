@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "sim/hexmemoryfile.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -10,8 +10,8 @@ TEST(HexMemoryFile, RecordsFillTheMemory) {
   Bytes memory;
   std::string error;
   // Blank lines and blanks around a record are skipped; nothing after the end record is read.
-  ASSERT_TRUE(ParseHexMemory({":020000000102FB", "", "  :020000040000FA  ", ":01000600EE0B", ":00000001FF",
-                              "garbage after the end"},
+  ASSERT_TRUE(ParseHexMemory({":020000000102FB", "", "  :020000040000FA  ", ":01000600EE0B",
+                              ":00000001FF", "garbage after the end"},
                              8, memory, error))
       << error;
   EXPECT_EQ(memory, (Bytes{0x01, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0xEE, 0xFF}));
@@ -24,7 +24,7 @@ TEST(HexMemoryFile, Refusals) {
   };
   const Case cases[] = {
       {"020000000102FB", "line 1: not an Intel HEX record"},
-      {":0200000001FC", "line 1: not an Intel HEX record"},   // shorter than its count
+      {":0200000001FC", "line 1: not an Intel HEX record"},    // shorter than its count
       {":02000000010G0B", "line 1: not an Intel HEX record"},  // not a hex digit
       {":020000000102FC", "line 1: record checksum error"},
       {":020007000102F4", "line 1: data beyond the end of the memory (8 bytes)"},

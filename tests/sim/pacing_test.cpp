@@ -17,7 +17,7 @@ nanoseconds ScaledBy(nanoseconds d, double scale) {
 }
 
 class Pacing : public BusTest {
-protected:
+ protected:
   void SetUp() override {
     BusTest::SetUp();
     bus->AddDevice(SmallDevice(5));
@@ -112,7 +112,8 @@ TEST_F(Pacing, LateReply) {
   bus->WithDevice(5, [](LoaderDevice& d) { d.Timings().ReplyDelay = milliseconds(500); });
   SendCommand(5, 0xFF, 0x00, 0x00);
   EXPECT_EQ(ReadChunk(), (Bytes{0x05, 0x1E, 0x95, 0x0F}));
-  EXPECT_GE(bus->DeviceCharacters()[0].Start - bus->HostCharacters().back().End, ScaledBy(milliseconds(500), Scale));
+  EXPECT_GE(bus->DeviceCharacters()[0].Start - bus->HostCharacters().back().End,
+            ScaledBy(milliseconds(500), Scale));
 }
 
 TEST_F(Pacing, SetParityWaitsUntilEarlierCharactersHaveLeft) {
