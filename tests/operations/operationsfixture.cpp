@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "link/frames.h"
+#include "sim/sharedserialdevice.h"
 
 Model ATmega328P() { return {}; }
 
@@ -145,9 +146,8 @@ void ScriptedFixture::ServeEeprom(const std::vector<Bytes>& chunks) {
 }
 
 void SimFixture::StartBus(const std::vector<LoaderSetup>& loaders, const Model& identified, std::int32_t baud) {
-  auto simulated = std::make_unique<SimBus>(SimBusOptions{TestTimeScale});
-  for (const auto& loader : loaders) simulated->AddDevice(loader);
-  bus = simulated.get();
-  OpenPort(std::move(simulated), baud);
+  bus = std::make_shared<SimBus>(SimBusOptions{TestTimeScale});
+  for (const auto& loader : loaders) bus->AddDevice(loader);
+  OpenPort(ShareSerialDevice(bus), baud);
   Identify(identified);
 }

@@ -108,5 +108,6 @@ protected:
   void StartBus(const std::vector<LoaderSetup>& loaders, const Model& identified,
                 std::int32_t baud = 115200);
 
-  SimBus* bus = nullptr;
+  // Shared with the port, so that it can be read back after the port has closed.
+  std::shared_ptr<SimBus> bus;
 };
