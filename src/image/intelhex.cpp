@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "image/datacontainer.h"
+#include "image/hexdigit.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ constexpr std::size_t TypePos = 7;
 constexpr std::size_t DataPos = 9;
 constexpr std::uint32_t RecordBytes = 16;
 constexpr std::uint64_t BlockSize = 0x10000;
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The two-digit field at pos; nothing when the line ends inside it or a digit is bad.
 std::optional<std::uint8_t> ReadField(const std::string& line, std::size_t pos) {

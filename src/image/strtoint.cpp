@@ -3,19 +3,13 @@
 #include <string>
 
 #include "image/configtext.h"
+#include "image/hexdigit.h"
 
 namespace {
 
 constexpr std::uint64_t LargestHex = 0xFFFFFFFFu;
 constexpr std::uint64_t LargestNegative = 2147483648u;
 constexpr std::uint64_t LargestPositive = 2147483647u;
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
