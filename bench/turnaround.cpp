@@ -34,7 +34,8 @@ constexpr double GoalMicros = 1000;
 // Answers as the operations do, with the 4 ms pause before each answer.
 class BenchDispatch : public ReplyDispatch {
 public:
-  BenchDispatch(Transceiver& transceiver, const DataContainer& image) : transceiver_(transceiver), image_(image) {}
+  BenchDispatch(Transceiver& transceiver, const DataContainer& image)
+      : transceiver_(transceiver), image_(image) {}
 
   void StartWrite() {
     done_ = false;
@@ -89,7 +90,8 @@ struct Burst {
 };
 
 // Each device burst of the wire log followed by a host character: the host's delay.
-std::vector<double> Turnarounds(const std::vector<WireCharacter>& log, bool frames, std::chrono::microseconds gap) {
+std::vector<double> Turnarounds(const std::vector<WireCharacter>& log, bool frames,
+                                std::chrono::microseconds gap) {
   std::vector<double> result;
   Burst burst;
   for (const WireCharacter& c : log) {
@@ -126,10 +128,11 @@ void Report(const char* what, const std::vector<double>& values) {
   }
   double sum = 0;
   for (double v : values) sum += v;
-  std::printf("%-34s n=%zu  median %7.1f us  mean %7.1f us  p90 %7.1f us  p99 %7.1f us  max %7.1f us  %s\n", what,
-              values.size(), Percentile(values, 0.5), sum / static_cast<double>(values.size()),
-              Percentile(values, 0.9), Percentile(values, 0.99), Percentile(values, 1.0),
-              Percentile(values, 0.5) < GoalMicros ? "(goal < 1000 us: met)" : "(goal < 1000 us: MISSED)");
+  std::printf(
+      "%-34s n=%zu  median %7.1f us  mean %7.1f us  p90 %7.1f us  p99 %7.1f us  max %7.1f us  %s\n",
+      what, values.size(), Percentile(values, 0.5), sum / static_cast<double>(values.size()),
+      Percentile(values, 0.9), Percentile(values, 0.99), Percentile(values, 1.0),
+      Percentile(values, 0.5) < GoalMicros ? "(goal < 1000 us: met)" : "(goal < 1000 us: MISSED)");
 }
 
 bool RunUntilDone(const BenchDispatch& dispatch) {
@@ -164,7 +167,8 @@ int main(int argc, char** argv) {
   if (!transceiver.Open("sim:bench", Baud)) return 1;
 
   DataContainer image(static_cast<std::uint32_t>(Pages * PageSize));
-  for (std::uint32_t i = 0; i < image.Capacity(); ++i) image.Push(static_cast<std::uint8_t>(i * 7 + 3));
+  for (std::uint32_t i = 0; i < image.Capacity(); ++i)
+    image.Push(static_cast<std::uint8_t>(i * 7 + 3));
   BenchDispatch dispatch(transceiver, image);
   transceiver.SetReplyDispatch(&dispatch);
   const std::chrono::microseconds gap = port.Device()->ChunkGap();
@@ -191,10 +195,13 @@ int main(int argc, char** argv) {
   const std::vector<WireCharacter> readLog = bus->WireLog();
   const Micros readTime = Clock::now() - readStart;
 
-  std::printf("Host turnaround on the simulated bus, %d baud, %d pages of %d bytes\n", Baud, Pages, PageSize);
-  std::printf("subtracted: chunk gap %lld us, required pause %lld us\n", static_cast<long long>(gap.count()),
+  std::printf("Host turnaround on the simulated bus, %d baud, %d pages of %d bytes\n", Baud, Pages,
+              PageSize);
+  std::printf("subtracted: chunk gap %lld us, required pause %lld us\n",
+              static_cast<long long>(gap.count()),
               static_cast<long long>(std::chrono::microseconds(RequiredPause).count()));
-  std::printf("flash write %.0f ms, flash read %.0f ms\n", writeTime.count() / 1000, readTime.count() / 1000);
+  std::printf("flash write %.0f ms, flash read %.0f ms\n", writeTime.count() / 1000,
+              readTime.count() / 1000);
   Report("request frame -> page block", Turnarounds(writeLog, true, gap));
   Report("page block -> next page request", Turnarounds(readLog, false, gap));
   return 0;

@@ -48,7 +48,8 @@ bool ChunkHandover::Run() {
   QCoreApplication* application = QCoreApplication::instance();
   if (application != nullptr) {
     std::shared_ptr<State> state = state_;
-    QMetaObject::invokeMethod(application, [state, id] { state->Process(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        application, [state, id] { state->Process(id); }, Qt::QueuedConnection);
   }
   state_->done.wait(lock, [&] { return state_->cancelled || state_->pending != id; });
   return !state_->cancelled;

@@ -49,7 +49,8 @@ void COMport::Open(const std::string& name, std::int32_t baud) {
   Name = name;
   Close();
   LastErrno = 0;
-  std::unique_ptr<SerialDevice> device = factory_ ? factory_(name) : std::make_unique<TermiosDevice>();
+  std::unique_ptr<SerialDevice> device =
+      factory_ ? factory_(name) : std::make_unique<TermiosDevice>();
   if (!device) {
     LastErrno = ENOENT;
     throw PortError();

@@ -32,15 +32,19 @@ bool IoctlValue(int fd, unsigned long request, unsigned long value) {
 }
 
 bool GetLine(int fd, termios2& line) { return Ioctl(fd, TCGETS2, &line); }
-bool PutLine(int fd, const termios2& line) { return Ioctl(fd, TCSETS2, const_cast<termios2*>(&line)); }
+bool PutLine(int fd, const termios2& line) {
+  return Ioctl(fd, TCSETS2, const_cast<termios2*>(&line));
+}
 
 void MakeRaw(termios2& line, std::int32_t baud) {
-  line.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
-                                         IGNCR | ICRNL | IUCLC | IXON | IXANY | IXOFF | IMAXBEL);
+  line.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR |
+                             ICRNL | IUCLC | IXON | IXANY | IXOFF | IMAXBEL);
   line.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  line.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHONL | IEXTEN | EXTPROC);
-  line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS | CBAUD |
-                                         (CBAUD << IBSHIFT));
+  line.c_lflag &=
+      ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHONL | IEXTEN | EXTPROC);
+  line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS |
+                                         CBAUD | (CBAUD << IBSHIFT));
   line.c_cflag |= static_cast<tcflag_t>(CS8 | CLOCAL | CREAD | BOTHER | (BOTHER << IBSHIFT));
   line.c_ispeed = static_cast<speed_t>(baud);
   line.c_ospeed = static_cast<speed_t>(baud);

@@ -9,8 +9,8 @@ constexpr std::chrono::microseconds Forever{-1};
 constexpr std::chrono::milliseconds WakeRepeat{50};
 }  // namespace
 
-PortReader::PortReader(SerialDevice& device, std::uint8_t* buffer, std::int32_t size, std::int32_t& count,
-                       std::chrono::microseconds gap, ChunkHandover& handover)
+PortReader::PortReader(SerialDevice& device, std::uint8_t* buffer, std::int32_t size,
+                       std::int32_t& count, std::chrono::microseconds gap, ChunkHandover& handover)
     : device_(device),
       buffer_(buffer),
       size_(static_cast<std::size_t>(size)),

@@ -1,7 +1,8 @@
 #include "link/signature.h"
 
 void Signature::SetFromReply(const std::uint8_t* reply) {
-  word_ = (static_cast<std::uint32_t>(reply[0]) << 24) | (static_cast<std::uint32_t>(reply[1]) << 16) |
+  word_ = (static_cast<std::uint32_t>(reply[0]) << 24) |
+          (static_cast<std::uint32_t>(reply[1]) << 16) |
           (static_cast<std::uint32_t>(reply[2]) << 8) | static_cast<std::uint32_t>(reply[3]);
 }
 

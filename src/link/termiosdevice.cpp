@@ -28,7 +28,8 @@ int PollUntil(pollfd* fds, nfds_t count, std::chrono::microseconds timeout) {
       const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
       rest.tv_sec = static_cast<time_t>(seconds.count());
-      rest.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+      rest.tv_nsec = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
     }
     const int ready = ::ppoll(fds, count, forever ? nullptr : &rest, nullptr);
     if (ready >= 0 || errno != EINTR) return ready;
@@ -146,7 +147,8 @@ bool TermiosDevice::Write(const std::uint8_t* data, std::size_t count) {
   return true;
 }
 
-ReadResult TermiosDevice::Read(std::uint8_t* buffer, std::size_t max, std::chrono::microseconds timeout) {
+ReadResult TermiosDevice::Read(std::uint8_t* buffer, std::size_t max,
+                               std::chrono::microseconds timeout) {
   if (fd_ < 0) {
     errno_ = EBADF;
     return {ReadStatus::Failed, 0};

@@ -31,7 +31,8 @@ public:
   // an Interrupt.
   bool Write(const std::uint8_t* data, std::size_t count) override;
   // Data, Timeout, Interrupted (consumes the Interrupt), or Failed on hang-up or error.
-  ReadResult Read(std::uint8_t* buffer, std::size_t max, std::chrono::microseconds timeout) override;
+  ReadResult Read(std::uint8_t* buffer, std::size_t max,
+                  std::chrono::microseconds timeout) override;
   void Interrupt() override;
   std::chrono::microseconds CharacterTime() const override;
   // Three character times, at least 1 ms (USB adapters deliver in 1 ms frames).

@@ -35,7 +35,8 @@ TEST_F(ComPortChunks, EachBurstBecomesOneChunkInOrderEvenWhenReadByteByByte) {
   fake->Feed({0x07});
   fake->Feed({0x01, 0x02, 0x03, 0x04, 0x05});
   ASSERT_TRUE(WaitChunks(3));
-  EXPECT_EQ(receiver.Chunks, (std::vector<Bytes>{{0x05, 0x81, 0x00, 0x01}, {0x07}, {1, 2, 3, 4, 5}}));
+  EXPECT_EQ(receiver.Chunks,
+            (std::vector<Bytes>{{0x05, 0x81, 0x00, 0x01}, {0x07}, {1, 2, 3, 4, 5}}));
 }
 
 TEST_F(ComPortChunks, BurstLongerThanTheBufferIsSplitAndTheRestZeroed) {
@@ -55,7 +56,8 @@ TEST_F(ComPortChunks, BufferIsZeroAndCountClearedOnceAChunkHasBeenProcessed) {
   ASSERT_TRUE(WaitChunks(1));
   ASSERT_TRUE(fake->WaitDrained());
   EXPECT_EQ(port.RxCount, 0);
-  EXPECT_TRUE(std::all_of(std::begin(port.RxBuffer), std::end(port.RxBuffer), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::all_of(std::begin(port.RxBuffer), std::end(port.RxBuffer),
+                          [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST_F(ComPortChunks, ReceiverSwitchMadeWhileProcessingAppliesToTheNextChunk) {

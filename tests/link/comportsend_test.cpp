@@ -31,7 +31,8 @@ TEST_F(ComPortSend, AddressByteGoesWithMarkAndEverythingElseWithSpace) {
   port.WaitForWriter();
   EXPECT_EQ(Wire(fake->Writes()), (Strings{"05M", "FBS", "12S", "34S", "AAS", "55S"}));
   // Each send is one write, after its own parity switch.
-  EXPECT_EQ(fake->Events(), (Strings{"parity M", "write 05", "parity S", "write FB 12 34", "parity S", "write AA 55"}));
+  EXPECT_EQ(fake->Events(), (Strings{"parity M", "write 05", "parity S", "write FB 12 34",
+                                     "parity S", "write AA 55"}));
 }
 
 TEST_F(ComPortSend, SendAddressReturnsNoEarlierThanFourMillisecondsAfterHandingTheByteOver) {

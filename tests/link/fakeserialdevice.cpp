@@ -83,7 +83,8 @@ bool FakeSerialDevice::Write(const std::uint8_t* data, std::size_t count) {
   return true;
 }
 
-ReadResult FakeSerialDevice::Read(std::uint8_t* buffer, std::size_t max, std::chrono::microseconds timeout) {
+ReadResult FakeSerialDevice::Read(std::uint8_t* buffer, std::size_t max,
+                                  std::chrono::microseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
   ++reads_;
   const bool forever = timeout.count() < 0;

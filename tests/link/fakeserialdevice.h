@@ -38,7 +38,8 @@ public:
   bool IsOpen() const override;
   bool SetParity(Parity parity) override;
   bool Write(const std::uint8_t* data, std::size_t count) override;
-  ReadResult Read(std::uint8_t* buffer, std::size_t max, std::chrono::microseconds timeout) override;
+  ReadResult Read(std::uint8_t* buffer, std::size_t max,
+                  std::chrono::microseconds timeout) override;
   void Interrupt() override;
   std::chrono::microseconds CharacterTime() const override { return std::chrono::microseconds(96); }
   std::chrono::microseconds ChunkGap() const override { return std::chrono::microseconds(1000); }

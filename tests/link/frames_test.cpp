@@ -1,7 +1,8 @@
 // The byte layout of frames on the line, against vectors written from the protocol.
+#include "link/frames.h"
+
 #include <gtest/gtest.h>
 
-#include "link/frames.h"
 #include "link/signature.h"
 
 namespace {
@@ -37,11 +38,14 @@ TEST(Frames, ReplyFrameParameterIsReadHighByteFirst) {
 }
 
 TEST(Frames, CodesHaveTheirWireValues) {
-  EXPECT_EQ((Four{CMD_SIGNATURE, CMD_WRITE_FLASH, CMD_READ_EEPROM, CMD_WRITE_EEPROM}), (Four{0xFF, 0xFE, 0xFD, 0xFC}));
+  EXPECT_EQ((Four{CMD_SIGNATURE, CMD_WRITE_FLASH, CMD_READ_EEPROM, CMD_WRITE_EEPROM}),
+            (Four{0xFF, 0xFE, 0xFD, 0xFC}));
   EXPECT_EQ(CMD_READ_PAGE, 0xFB);
-  EXPECT_EQ((Four{REPLY_DONE, REPLY_REQUEST, REPLY_UNSUPPORTED, REPLY_OUT_OF_RANGE}), (Four{0x80, 0x81, 0x83, 0x84}));
-  EXPECT_EQ((Four{REPLY_WRITE_ERROR, REPLY_PAGE_FOLLOWS, REPLY_EEPROM_FOLLOWS, SIGNATURE_MANUFACTURER}),
-            (Four{0x85, 0xFB, 0xFD, 0x1E}));
+  EXPECT_EQ((Four{REPLY_DONE, REPLY_REQUEST, REPLY_UNSUPPORTED, REPLY_OUT_OF_RANGE}),
+            (Four{0x80, 0x81, 0x83, 0x84}));
+  EXPECT_EQ(
+      (Four{REPLY_WRITE_ERROR, REPLY_PAGE_FOLLOWS, REPLY_EEPROM_FOLLOWS, SIGNATURE_MANUFACTURER}),
+      (Four{0x85, 0xFB, 0xFD, 0x1E}));
 }
 
 TEST(SignatureValue, ReplyBytesMakeAddressAndSixDigitSignature) {

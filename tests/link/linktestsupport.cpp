@@ -8,7 +8,8 @@
 #include "image/datacontainer.h"
 #include "sim/sharedserialdevice.h"
 
-bool ProcessEventsUntil(const std::function<bool()>& condition, std::chrono::milliseconds patience) {
+bool ProcessEventsUntil(const std::function<bool()>& condition,
+                        std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -38,7 +39,8 @@ void RecordingDispatch::DispatchFrame(const ReplyFrame& frame) {
 }
 
 void RecordingDispatch::DispatchData(const DataContainer& chunk) {
-  Data.push_back({Bytes(chunk.Data(), chunk.Data() + chunk.Length()), chunk.Length(), chunk.Capacity()});
+  Data.push_back(
+      {Bytes(chunk.Data(), chunk.Data() + chunk.Length()), chunk.Length(), chunk.Capacity()});
   Order.push_back('D');
   if (OnData) OnData(chunk);
 }
@@ -60,7 +62,8 @@ std::vector<std::string> Wire(const Bytes& bytes, char parity) {
 std::vector<std::string> Wire(const std::vector<FakeSerialDevice::WriteRecord>& writes) {
   std::vector<std::string> wire;
   for (const auto& write : writes) {
-    for (std::string& byte : Wire(write.Bytes, ParityLetter(write.SentWith))) wire.push_back(std::move(byte));
+    for (std::string& byte : Wire(write.Bytes, ParityLetter(write.SentWith)))
+      wire.push_back(std::move(byte));
   }
   return wire;
 }

@@ -31,7 +31,8 @@ public:
   void CloseMaster();
 
   // What the slave sent, count bytes, waiting at most the patience.
-  std::vector<std::uint8_t> Read(std::size_t count, std::chrono::milliseconds patience = std::chrono::seconds(10));
+  std::vector<std::uint8_t> Read(std::size_t count,
+                                 std::chrono::milliseconds patience = std::chrono::seconds(10));
   void Write(const std::vector<std::uint8_t>& bytes);
   SlaveLine Line() const;
 

@@ -77,7 +77,8 @@ TEST_F(Receivers, DataReceiverPassesEveryChunkUnchangedAsItsOwnContainer) {
   receiver.SetDispatch(&dispatch);
   Bytes full(COMport::BufferSize);
   for (std::size_t i = 0; i < full.size(); ++i) full[i] = static_cast<std::uint8_t>(i * 7);
-  const std::vector<Bytes> chunks = {{0x05, 0x81, 0x00, 0x01}, {0x00, 0x00, 0x00, 0x00}, {0xFF}, full};
+  const std::vector<Bytes> chunks = {
+      {0x05, 0x81, 0x00, 0x01}, {0x00, 0x00, 0x00, 0x00}, {0xFF}, full};
   for (const Bytes& chunk : chunks) Deliver(receiver, chunk);
   ASSERT_EQ(dispatch.Data.size(), chunks.size());
   for (std::size_t i = 0; i < chunks.size(); ++i) {

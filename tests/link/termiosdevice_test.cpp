@@ -40,7 +40,8 @@ TEST_F(TermiosDeviceTest, OpensRawEightBitsOneStopNoFlowControlNoInputParityChec
   EXPECT_TRUE(Has(line.Control, CLOCAL | CREAD));
   EXPECT_TRUE(HasNone(line.Control, CSTOPB | CRTSCTS));
   EXPECT_EQ(SendParity(line), 'N');
-  EXPECT_TRUE(HasNone(line.Input, INPCK | IXON | IXOFF | ISTRIP | ICRNL | INLCR | IGNCR | PARMRK | BRKINT));
+  EXPECT_TRUE(
+      HasNone(line.Input, INPCK | IXON | IXOFF | ISTRIP | ICRNL | INLCR | IGNCR | PARMRK | BRKINT));
   EXPECT_TRUE(HasNone(line.Output, OPOST));
   EXPECT_TRUE(HasNone(line.Local, ICANON | ECHO | ISIG | IEXTEN));
   EXPECT_EQ(device.CharacterTime(), microseconds(96));

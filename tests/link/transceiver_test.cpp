@@ -55,11 +55,12 @@ protected:
   // last entry for all later ones).
   void AnswerQueries(std::vector<std::vector<Bytes>> answers) {
     auto queries = std::make_shared<std::size_t>(0);
-    fake->SetResponder([answers, queries](FakeSerialDevice& device, const FakeSerialDevice::WriteRecord& write) {
-      if (!IsQuery(write)) return;
-      const std::size_t n = std::min((*queries)++, answers.size() - 1);
-      for (const Bytes& burst : answers[n]) device.Feed(burst);
-    });
+    fake->SetResponder(
+        [answers, queries](FakeSerialDevice& device, const FakeSerialDevice::WriteRecord& write) {
+          if (!IsQuery(write)) return;
+          const std::size_t n = std::min((*queries)++, answers.size() - 1);
+          for (const Bytes& burst : answers[n]) device.Feed(burst);
+        });
   }
 };
 
@@ -90,8 +91,9 @@ TEST_F(TransceiverTest, SendBlockOfTheLargestBlockFitsTheBuffer) {
 
 TEST_F(TransceiverTest, SendBlockLongerThanTheBufferAllowsIsRefusedWithAMessage) {
   EXPECT_FALSE(transceiver.SendBlock(Container(Bytes(MaxBlockData + 1, 0x11))));
-  EXPECT_EQ(reports, (Strings{"A block of 4097 bytes is longer than the 4096 bytes one send can carry; "
-                              "nothing was sent."}));
+  EXPECT_EQ(reports,
+            (Strings{"A block of 4097 bytes is longer than the 4096 bytes one send can carry; "
+                     "nothing was sent."}));
   EXPECT_TRUE(WireSoFar().empty());
   EXPECT_TRUE(port.IsOpen());
 }
@@ -113,7 +115,9 @@ TEST_F(TransceiverTest, AcknowledgeProcessedSwitchesTheFollowingChunksToData) {
   dispatch.OnFrame = [&](const ReplyFrame& frame) {
     if (frame.Code == REPLY_PAGE_FOLLOWS) transceiver.ListenForData();
   };
-  dispatch.OnData = [&](const DataContainer&) { transceiver.SendCommand(CommandFrame(0x05, CMD_READ_PAGE, 4)); };
+  dispatch.OnData = [&](const DataContainer&) {
+    transceiver.SendCommand(CommandFrame(0x05, CMD_READ_PAGE, 4));
+  };
   ASSERT_TRUE(transceiver.SendCommand(CommandFrame(0x05, CMD_READ_PAGE, 3)));
   fake->Feed({0x05, 0xFB, 0x00, 0x03});
   fake->Feed({0x05, 0x81, 0x00, 0x01});  // data that look like a frame
@@ -182,7 +186,8 @@ TEST_F(TransceiverTest, PrefixGoesWithSpaceAheadOfEachQueryAndIsFollowedBy100Ms)
 }
 
 TEST_F(TransceiverTest, PrefixMustFitTheTransmitBuffer) {
-  EXPECT_FALSE(transceiver.SetPrefix(DataContainer(Bytes(COMport::BufferSize + 1, 1).data(), COMport::BufferSize + 1)));
+  EXPECT_FALSE(transceiver.SetPrefix(
+      DataContainer(Bytes(COMport::BufferSize + 1, 1).data(), COMport::BufferSize + 1)));
   EXPECT_FALSE(transceiver.PrefixBytes().has_value());
   EXPECT_FALSE(transceiver.PrefixEnabled());
   EXPECT_TRUE(transceiver.SetPrefix(DataContainer()));

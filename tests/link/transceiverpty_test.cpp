@@ -74,7 +74,9 @@ TEST_F(TransceiverOnPty, PageReadDeliversTheFrameThenTheBlockAsData) {
   dispatch.OnFrame = [&](const ReplyFrame& frame) {
     if (frame.Code == REPLY_PAGE_FOLLOWS) transceiver.ListenForData();
   };
-  dispatch.OnData = [&](const DataContainer& chunk) { received.insert(received.end(), chunk.Data(), chunk.Data() + chunk.Length()); };
+  dispatch.OnData = [&](const DataContainer& chunk) {
+    received.insert(received.end(), chunk.Data(), chunk.Data() + chunk.Length());
+  };
   ASSERT_TRUE(transceiver.SendCommand(CommandFrame(5, CMD_READ_PAGE, 1)));
   ASSERT_TRUE(ProcessEventsUntil([&] { return received.size() >= PageSize + 2; }));
   ASSERT_EQ(dispatch.Frames.size(), 1u);

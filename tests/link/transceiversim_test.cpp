@@ -20,7 +20,8 @@ LoaderSetup Device(std::uint8_t address, std::uint32_t signature) {
   setup.FlashSize = 16384;
   setup.EepromSize = 512;
   setup.PageSize = PageSize;
-  for (std::size_t i = 0; i < PageSize; ++i) setup.Flash.push_back(static_cast<std::uint8_t>(i + 1));
+  for (std::size_t i = 0; i < PageSize; ++i)
+    setup.Flash.push_back(static_cast<std::uint8_t>(i + 1));
   return setup;
 }
 
