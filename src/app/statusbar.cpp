@@ -1,11 +1,12 @@
 #include "app/statusbar.h"
 
-#include <QApplication>
 #include <QLabel>
 
+#include "app/fonts.h"
+
 StatusBar::StatusBar(QWidget* parent) : QFrame(parent) {
-  // The status bar keeps the system's own font, not the window's bold Arial.
-  setFont(QApplication::font());
+  // A status bar font: plain, 11 pixels high, not the window's bold face.
+  setFont(ArialFont(11, false));
   int left = 0;
   for (int i = 0; i < PanelCount; ++i) {
     auto* panel = new QLabel(this);
@@ -19,11 +20,16 @@ StatusBar::StatusBar(QWidget* parent) : QFrame(parent) {
 }
 
 void StatusBar::SetText(int panel, const QString& text) {
-  panels_.at(panel)->setText(text);
+  QLabel* label = panels_.at(panel);
+  texts_.at(panel) = text;
+  const int room = label->contentsRect().width() - 2;
+  const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, room);
+  label->setText(shown);
+  label->setToolTip(shown == text ? QString() : text);
   // Outcomes are written from handler work that keeps the event loop busy; show them now.
-  panels_.at(panel)->repaint();
+  label->repaint();
 }
 
-QString StatusBar::Text(int panel) const { return panels_.at(panel)->text(); }
+QString StatusBar::Text(int panel) const { return texts_.at(panel); }
 
 QLabel* StatusBar::Panel(int panel) const { return panels_.at(panel); }

@@ -16,11 +16,14 @@ class StatusBar : public QFrame {
 
   explicit StatusBar(QWidget* parent);
 
+  // Text too wide for its panel is cut with "..." and shown whole in the tooltip.
   void SetText(int panel, const QString& text);
+  // The whole text of a panel.
   QString Text(int panel) const;
   // The panel's label, named "StatusPanel0" to "StatusPanel2".
   QLabel* Panel(int panel) const;
 
  private:
   std::array<QLabel*, PanelCount> panels_{};
+  std::array<QString, PanelCount> texts_;
 };

@@ -16,7 +16,11 @@ bool DeliverReportingErrors(const std::function<bool()>& deliver, const ErrorRep
   return false;
 }
 
-TarvelinApplication::TarvelinApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TarvelinApplication::TarvelinApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // The window is laid out in fixed pixels for the classic look: group box captions
+  // set into the frame line, as its places assume.
+  setStyle(QStringLiteral("Windows"));
+}
 
 bool TarvelinApplication::notify(QObject* receiver, QEvent* event) {
   return DeliverReportingErrors([&] { return QApplication::notify(receiver, event); },

@@ -11,8 +11,8 @@ using ErrorReporter = std::function<void(const std::string& text)>;
 // on. Returns what deliver returned, false after an exception.
 bool DeliverReportingErrors(const std::function<bool()>& deliver, const ErrorReporter& report);
 
-// The application object: an error that escapes an event handler is shown in a box
-// and the program goes on.
+// The application object: the classic widget style, and an error that escapes an event
+// handler is shown in a box while the program goes on.
 class TarvelinApplication : public QApplication {
   Q_OBJECT
  public:

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/lampslist.h"
+#include "app/statusbar.h"
 #include "windowfixture.h"
 
 namespace {
@@ -114,6 +115,23 @@ TEST_F(WindowLayoutTest, WindowIsFixedWithItsCaptionAndIcon) {
     EXPECT_EQ(panel->alignment(), Qt::AlignCenter);
     left += widths[i];
   }
+}
+
+// A port name too long for its 80 pixels is cut with "..." and shown whole as a tooltip.
+TEST_F(WindowLayoutTest, TextTooWideForItsStatusPanelIsCut) {
+  ASSERT_TRUE(Start());
+  auto* bar = form->findChild<StatusBar*>("StatusBar");
+  const QString longName = "Port /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  bar->SetText(0, longName);
+  EXPECT_EQ(bar->Text(0), longName);
+  QLabel* panel = Label("StatusPanel0");
+  EXPECT_TRUE(panel->text().startsWith("Port /"));
+  EXPECT_TRUE(panel->text().endsWith(QChar(0x2026)));
+  EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->width());
+  EXPECT_EQ(panel->toolTip(), longName);
+  bar->SetText(0, "Port A");
+  EXPECT_EQ(panel->text(), "Port A");
+  EXPECT_EQ(panel->toolTip(), "");
 }
 
 // Tab walks OpenFile, ?, the device list, Cancel, then Write, Read, Verify of flash and

@@ -106,8 +106,8 @@ TEST_F(WindowStartupTest, WindowShowsItsInitialState) {
   ASSERT_TRUE(Start("Pump=300\nA=1\na=2\nMain=0x10\n"));
   EXPECT_TRUE(boxes.Boxes.empty());
   EXPECT_TRUE(form->isVisible());
-  EXPECT_EQ(Label("StatusPanel0")->text(), "Port sim:test");
-  EXPECT_EQ(Label("StatusPanel1")->text(), "Baud Rate 115200 bps");
+  EXPECT_EQ(StatusPanel(0), "Port sim:test");
+  EXPECT_EQ(StatusPanel(1), "Baud Rate 115200 bps");
   EXPECT_EQ(StatusText(), "");
 
   QComboBox* list = DeviceList();
@@ -147,7 +147,7 @@ TEST_F(WindowStartupTest, HexBaudRateAndNoPrefix) {
   transceiver = std::make_unique<Transceiver>(port);
   form = std::make_unique<TMainForm>(state, *transceiver, environment);
   ASSERT_TRUE(form->StartUp());
-  EXPECT_EQ(Label("StatusPanel1")->text(), "Baud Rate 9600 bps");
+  EXPECT_EQ(StatusPanel(1), "Baud Rate 9600 bps");
   EXPECT_EQ(DeviceList()->count(), 0);
   EXPECT_TRUE(DeviceList()->isEnabled());
   EXPECT_FALSE(transceiver->PrefixEnabled());

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include "app/statusbar.h"
 #include "operations/deviceoperations.h"
 #include "sim/simbus.h"
 
@@ -82,7 +83,9 @@ QComboBox* WindowFixture::DeviceList() const {
   return form->findChild<QComboBox*>("DeviceComboBox");
 }
 
-QString WindowFixture::StatusText() const { return Label("StatusPanel2")->text(); }
+QString WindowFixture::StatusPanel(int panel) const {
+  return form->findChild<StatusBar*>("StatusBar")->Text(panel);
+}
 
 std::string WindowFixture::OperationButtons() const {
   std::string states;

@@ -42,7 +42,9 @@ class WindowFixture : public ::testing::Test {
   QPushButton* Button(const char* name) const;
   QLabel* Label(const char* name) const;
   QComboBox* DeviceList() const;
-  QString StatusText() const;
+  // The whole text of a status panel (the outcome is panel 2).
+  QString StatusPanel(int panel) const;
+  QString StatusText() const { return StatusPanel(2); }
   // The enabled state of the six operation buttons, in the order
   // WriteFlash ReadFlash VerifyFlash WriteEEP ReadEEP VerifyEEP, as "110100".
   std::string OperationButtons() const;
