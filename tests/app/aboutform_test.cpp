@@ -24,6 +24,7 @@ TEST(AboutFormTest, LabelsAndButtonStandWhereTheTableSays) {
   EXPECT_EQ(about.windowTitle(), "About Tarvelin");
   EXPECT_EQ(about.size(), QSize(293, 244));
   EXPECT_EQ(about.minimumSize(), about.maximumSize());
+  EXPECT_EQ(about.pos(), QPoint(558, 168));
   EXPECT_FALSE(about.windowFlags().testFlag(Qt::WindowSystemMenuHint));
   EXPECT_FALSE(about.windowFlags().testFlag(Qt::WindowCloseButtonHint));
   EXPECT_FALSE(about.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include "app/lampslist.h"
@@ -85,6 +86,10 @@ TEST_F(WindowLayoutTest, ControlsStandWhereTheTableSays) {
   EXPECT_EQ(progress->maximum(), 100);
   EXPECT_EQ(progress->value(), 0);
   EXPECT_EQ(DeviceList()->maxVisibleItems(), 10);
+  QStyleOptionViewItem option;
+  EXPECT_EQ(
+      DeviceList()->itemDelegate()->sizeHint(option, DeviceList()->model()->index(0, 0)).height(),
+      14);
   EXPECT_FALSE(DeviceList()->isEditable());
   EXPECT_EQ(Label("DeviceTypeStaticText")->alignment(), Qt::AlignCenter);
   EXPECT_FALSE(Button("CancelButton")->icon().isNull());
@@ -100,6 +105,7 @@ TEST_F(WindowLayoutTest, WindowIsFixedWithItsCaptionAndIcon) {
   EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
   EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_FALSE(form->windowIcon().isNull());
+  EXPECT_EQ(form->pos(), QPoint(756, 144));
   EXPECT_EQ(form->font().pixelSize(), 11);
   EXPECT_TRUE(form->font().bold());
 
