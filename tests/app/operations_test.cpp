@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include "image/datacontainer.h"
@@ -148,25 +151,36 @@ TEST_F(WindowOperationsTest, EepromReadOffersAnEepFile) {
 }
 
 // The save goes to a temporary file that replaces the target only when complete: when
-// it fails, the error box names the path, the file that was there is untouched and the
-// read data stay the source.
+// the write fails halfway (a file size limit stands in for a full disk, even for root),
+// the error box names the path, the file that was there is untouched, nothing is left
+// behind and the read data stay the source.
 TEST_F(WindowOperationsTest, FailedSaveReportsAndLeavesTheExistingFileAlone) {
-  const std::string target = dir.File("target.hex");
-  std::filesystem::create_directory(target);  // nothing can be renamed over a directory
-  dir.Write("target.hex/keep.txt", "precious");
+  Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetFlash(Pattern(16384, 3)); });
+  const std::string target = dir.Write("flash.hex", "precious\r\n");
   dialogs.SaveAnswers.push_back(target);
-  ClickAndWait("ReadEEPButton");
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;  // the HEX text of 16 KB is about 45 KB
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  ClickAndWait("ReadFlashButton");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
   EXPECT_EQ(boxes.Texts(),
             std::vector<std::string>{"Saving the file " + target + " caused an error"});
-  EXPECT_EQ(ReadWholeFile(dir.File("target.hex/keep.txt")), "precious");
+  EXPECT_EQ(ReadWholeFile(target), "precious\r\n");
   EXPECT_EQ(Label("FileNameLabel")->text(), "Noname (just read)");
-  EXPECT_TRUE(state.EepromFileLoaded);
+  EXPECT_TRUE(state.FlashFileLoaded);
   EXPECT_FALSE(state.SourceLines.empty());
-  EXPECT_EQ(OperationButtons(), "010111");
+  EXPECT_EQ(OperationButtons(), "111010");
+  EXPECT_TRUE(Button("OpenFileButton")->isEnabled());
+  std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-    EXPECT_TRUE(entry.path().filename() == "config.cfg" || entry.path().filename() == "items.cfg" ||
-                entry.path().filename() == "target.hex")
-        << "left behind: " << entry.path();
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"config.cfg", "flash.hex", "items.cfg"}));
 }
 
 TEST_F(WindowOperationsTest, SaveIntoAMissingDirectoryFails) {
