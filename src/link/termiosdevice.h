@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -46,5 +47,5 @@ private:
   int fd_ = -1;
   int wake_ = -1;
   std::int32_t baud_ = 0;
-  int errno_ = 0;
+  std::atomic<int> errno_{0};  // the reader and the sender both fail calls
 };
