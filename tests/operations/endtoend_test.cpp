@@ -72,25 +72,33 @@ TEST_F(EndToEnd, EepromWriteThenReadGivesBackTheFile) {
 }
 
 TEST_F(EndToEnd, FlashVerifyPassesOnEqualDataAndReadsOnlyThePagesTheFileCovers) {
+  struct Case {
+    std::size_t length;
+    std::map<int, int> reads;
+  };
+  const Case cases[] = {{300, {{0, 1}, {1, 1}, {2, 1}}}, {256, {{0, 1}, {1, 1}}}, {1, {{0, 1}}}};
   const Model model = ATmega328P();
-  LoaderSetup loader = LoaderFor(model);
-  const Bytes file = Pattern(300);
-  loader.Flash = file;
-  StartBus({loader}, model);
-  LoadSource(HexLines(file, true), true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    LoaderSetup loader = LoaderFor(model);
+    const Bytes file = Pattern(c.length);
+    loader.Flash = file;
+    StartBus({loader}, model);
+    LoadSource(HexLines(file, true), true);
 
-  ops.VerifyFlashButtonClick();
-  ASSERT_TRUE(RunUntilEnded());
-  EXPECT_EQ(shell.Ended(), Outcome::Complete);
-  EXPECT_TRUE(shell.Of("AskYesNo").empty());
-  EXPECT_EQ(shell.Of("SetStatusText"),
-            (std::vector<std::string>{"", "Flash verification...", "Complete successfully"}));
-  EXPECT_EQ(shell.ProgressMaximum(), 300 / 128 + 1);
-  const auto reads = bus->Counters(model.Address).PageReads;
-  EXPECT_EQ(reads, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}}));
-  // A verification changes neither the source nor the file flags.
-  EXPECT_EQ(state.SourceLines, HexLines(file, true));
-  EXPECT_TRUE(state.FlashFileLoaded);
+    ops.VerifyFlashButtonClick();
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_EQ(shell.Ended(), Outcome::Complete);
+    EXPECT_TRUE(shell.Of("AskYesNo").empty());
+    EXPECT_EQ(shell.Of("SetStatusText"),
+              (std::vector<std::string>{"", "Flash verification...", "Complete successfully"}));
+    EXPECT_EQ(shell.ProgressMaximum(), static_cast<int>(c.length / 128 + 1));
+    EXPECT_EQ(bus->Counters(model.Address).PageReads, c.reads);
+    // A verification changes neither the source nor the file flags.
+    EXPECT_EQ(state.SourceLines, HexLines(file, true));
+    EXPECT_TRUE(state.FlashFileLoaded);
+    port.Close();
+  }
 }
 
 TEST_F(EndToEnd, FlashVerifyComparesTheRestOfTheLastCoveredPageWithErased) {

@@ -145,6 +145,17 @@ TEST_F(Starters, AStartCommandThatCannotBeSentLosesTheDeviceWithTheControlsLeftD
   }
 }
 
+TEST_F(Starters, ASignatureQueryThatCannotBeSentLosesTheDeviceWithAPortError) {
+  LoadGoodSource(Operation::ReadFlash);
+  device->BreakAfterFrames(0);
+  ops.ReadFlashButtonClick();
+  EXPECT_EQ(shell.Trace(), (std::vector<std::string>{"SetProgressMaximum: 256", "SetProgress: 0", "SetStatusText",
+                                                     "DisableCommands", "ShowError: Port test error.", "SetLamp: 2",
+                                                     "OperationEnded: PortError"}));
+  EXPECT_FALSE(state.Connected);
+  EXPECT_FALSE(port.IsOpen());
+}
+
 TEST_F(Starters, APageRequestThatCannotBeSentMidwayLosesTheDeviceWithTheControlsLeftDisabled) {
   ServePages(Pattern(32768));
   device->BreakAfterFrames(3);  // the query, pages 0 and 1; page 2 cannot be asked for
