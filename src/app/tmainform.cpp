@@ -4,7 +4,6 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -29,39 +28,36 @@ constexpr int LargeFont = 13;
 constexpr int DeviceListEntries = 10;
 constexpr int DeviceListEntryHeight = 14;
 
+// Names the control and puts it at its place, fixed: the window has no layouts.
 template <class Widget>
-Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height) {
+Widget* Place(Widget* widget, const char* name, QRect place) {
   widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(left, top, width, height);
+  widget->setGeometry(place);
   return widget;
 }
 
 QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* caption, QRect place) {
-  auto* box = Place(new QGroupBox(QString::fromLatin1(caption), parent), name, place.x(), place.y(),
-                    place.width(), place.height());
+  auto* box = Place(new QGroupBox(QString::fromLatin1(caption), parent), name, place);
   box->setFont(ArialFont(LargeFont, true));
   return box;
 }
 
 // A panel with a single border; lowered gives it the sunken bevel.
 QFrame* MakePanel(QWidget* parent, const char* name, QRect place, bool lowered) {
-  auto* panel =
-      Place(new QFrame(parent), name, place.x(), place.y(), place.width(), place.height());
+  auto* panel = Place(new QFrame(parent), name, place);
   panel->setFrameStyle(QFrame::WinPanel | (lowered ? QFrame::Sunken : QFrame::Raised));
   return panel;
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect place) {
-  auto* label =
-      Place(new QLabel(text, parent), name, place.x(), place.y(), place.width(), place.height());
+  auto* label = Place(new QLabel(text, parent), name, place);
   label->setFont(ArialFont(LargeFont, true));
   return label;
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, QRect place,
                         int fontSize) {
-  auto* button = Place(new QPushButton(QString::fromLatin1(caption), parent), name, place.x(),
-                       place.y(), place.width(), place.height());
+  auto* button = Place(new QPushButton(QString::fromLatin1(caption), parent), name, place);
   button->setFont(ArialFont(fontSize, true));
   button->setAutoDefault(false);
   return button;
@@ -87,7 +83,7 @@ TMainForm::TMainForm(ProgramState& state, Transceiver& transceiver, AppEnvironme
   CreateFileGroup();
   CreateDeviceGroup();
   CreateTransmitterGroup();
-  statusBar_ = Place(new StatusBar(this), "StatusBar", 0, 434, ClientWidth, 25);
+  statusBar_ = Place(new StatusBar(this), "StatusBar", {0, 434, ClientWidth, 25});
   SetFocusOrder();
 
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -105,13 +101,13 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::CreateFileGroup() {
-  fileGroupBox_ = MakeGroupBox(this, "FileGroupBox", "Source File", {8, 8, 329, 89});
-  QFrame* fileNamePanel = MakePanel(fileGroupBox_, "FileNamePanel", {8, 16, 313, 25}, false);
+  QGroupBox* fileGroupBox = MakeGroupBox(this, "FileGroupBox", "Source File", {8, 8, 329, 89});
+  QFrame* fileNamePanel = MakePanel(fileGroupBox, "FileNamePanel", {8, 16, 313, 25}, false);
   fileNameLabel_ = MakeLabel(fileNamePanel, "FileNameLabel", QString(), {0, 4, 309, 16});
   openFileButton_ =
-      MakeButton(fileGroupBox_, "OpenFileButton", "Open File", {236, 52, 75, 25}, SmallFont);
+      MakeButton(fileGroupBox, "OpenFileButton", "Open File", {236, 52, 75, 25}, SmallFont);
   openFileButton_->setEnabled(false);
-  aboutButton_ = MakeButton(fileGroupBox_, "AboutButton", "?", {16, 52, 25, 25}, LargeFont);
+  aboutButton_ = MakeButton(fileGroupBox, "AboutButton", "?", {16, 52, 25, 25}, LargeFont);
   connect(openFileButton_, &QPushButton::clicked, this, &TMainForm::OpenFileButtonClick);
   connect(aboutButton_, &QPushButton::clicked, this, &TMainForm::AboutButtonClick);
 }
@@ -119,7 +115,7 @@ void TMainForm::CreateFileGroup() {
 void TMainForm::CreateDeviceGroup() {
   QGroupBox* group = MakeGroupBox(this, "DeviceGroupBox", "Device", {8, 100, 329, 117});
   QFrame* devicePanel = MakePanel(group, "DevicePanel", {8, 16, 153, 93}, false);
-  deviceComboBox_ = Place(new QComboBox(devicePanel), "DeviceComboBox", 16, 36, 117, 20);
+  deviceComboBox_ = Place(new QComboBox(devicePanel), "DeviceComboBox", {16, 36, 117, 20});
   deviceComboBox_->setFont(ArialFont(SmallFont, true));
   deviceComboBox_->setEditable(false);
   deviceComboBox_->setMaxVisibleItems(DeviceListEntries);
@@ -134,15 +130,15 @@ void TMainForm::CreateDeviceGroup() {
   deviceTypeStaticText_->setAlignment(Qt::AlignCenter);
   deviceTypeStaticText_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   QFrame* connectPanel = MakePanel(typePanel, "ConnectPanel", {8, 36, 137, 45}, true);
-  connectLamp_ = Place(new QLabel(connectPanel), "ConnectLamp", 12, 8, LampsList::ImageSize,
-                       LampsList::ImageSize);
+  connectLamp_ = Place(new QLabel(connectPanel), "ConnectLamp",
+                       {12, 8, LampsList::ImageSize, LampsList::ImageSize});
   connectLamp_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   MakeLabel(connectPanel, "ConnectLabel", QStringLiteral("Connect"), {56, 12, 61, 25});
 }
 
 void TMainForm::CreateTransmitterGroup() {
   QGroupBox* group = MakeGroupBox(this, "TransmitterGroupBox", "Transceiver", {8, 220, 329, 213});
-  progressBar_ = Place(new QProgressBar(group), "ProgressBar", 8, 20, 229, 25);
+  progressBar_ = Place(new QProgressBar(group), "ProgressBar", {8, 20, 229, 25});
   progressBar_->setRange(0, 100);
   progressBar_->setValue(0);
   progressBar_->setTextVisible(false);

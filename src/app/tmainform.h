@@ -12,7 +12,6 @@
 class DeviceOperations;
 class QComboBox;
 class QFrame;
-class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -92,7 +91,6 @@ class TMainForm : public QWidget, public Shell {
   QString saveExtension_;
   TAboutForm* about_ = nullptr;
 
-  QGroupBox* fileGroupBox_ = nullptr;
   QLabel* fileNameLabel_ = nullptr;
   QPushButton* openFileButton_ = nullptr;
   QPushButton* aboutButton_ = nullptr;

@@ -13,7 +13,6 @@ namespace {
 
 const QString OpenFilter = QStringLiteral("Intel HEX format|*.hex; *.eep");
 const QString JustRead = QStringLiteral("Noname (just read)");
-constexpr int OutcomePanel = 2;
 
 }  // namespace
 

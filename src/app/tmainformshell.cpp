@@ -1,6 +1,5 @@
 // The window's side of the Shell: what the operations and the identification report.
 #include <QApplication>
-#include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
