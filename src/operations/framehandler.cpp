@@ -9,6 +9,8 @@
 using namespace std::chrono_literals;
 
 void FrameHandler::HandleFrame(const ReplyFrame& frame) {
+  // Whichever of a reply, a time-out and a Cancel comes first makes the exchange idle;
+  // the others then find nothing to end.
   const bool waiting = !Context.Control.Idle();
   Context.Control.StopWaiting();
   if (!waiting) return;
