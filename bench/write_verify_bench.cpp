@@ -47,8 +47,10 @@ constexpr Millis MinimumAckGap{2};
 
 // A shell that answers Yes and remembers how the operation ended.
 class BenchShell : public Shell {
-public:
-  void ShowError(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
+ public:
+  void ShowError(const std::string& text) override {
+    std::fprintf(stderr, "error: %s\n", text.c_str());
+  }
   bool AskYesNo(const std::string&) override { return true; }
   void SetLamp(std::uint8_t) override {}
   void DisableCommands() override {}
@@ -85,11 +87,11 @@ bool RunUntilEnded(BenchShell& shell) {
 
 // Where the time of one operation went, from its wire log.
 struct Account {
-  double measured = 0;    // click to the operation's end
-  double wire = 0;        // every character on the line
-  double pauses = 0;      // the host pauses the protocol requires
-  double device = 0;      // the device's page writes and announcement gaps
-  double chunkGaps = 0;   // the reader's quiet time after each device burst the host answers
+  double measured = 0;   // click to the operation's end
+  double wire = 0;       // every character on the line
+  double pauses = 0;     // the host pauses the protocol requires
+  double device = 0;     // the device's page writes and announcement gaps
+  double chunkGaps = 0;  // the reader's quiet time after each device burst the host answers
   std::size_t characters = 0;
   std::size_t answered = 0;  // device bursts that the host answered
   double Floor() const { return wire + pauses + device; }
@@ -109,13 +111,16 @@ void Print(const char* what, const Account& a, double chunkGapMs) {
   const double floor = a.Floor();
   const double above = a.measured - floor;
   const double host = above - static_cast<double>(a.answered) * chunkGapMs;
-  std::printf("%-7s measured %9.1f ms  floor %9.1f ms  ratio %.4f\n", what, a.measured, floor, a.measured / floor);
-  std::printf("        floor = wire %.1f ms (%zu characters) + pauses %.1f ms + device %.1f ms\n", a.wire, a.characters,
-              a.pauses, a.device);
-  std::printf("        above the floor %.1f ms: chunk gaps %.1f ms (%zu x %.3f ms), host turnaround and pause "
-              "overshoot %.1f ms (%.3f ms per answer)\n",
-              above, static_cast<double>(a.answered) * chunkGapMs, a.answered, chunkGapMs, host,
-              a.answered ? host / static_cast<double>(a.answered) : 0.0);
+  std::printf("%-7s measured %9.1f ms  floor %9.1f ms  ratio %.4f\n", what, a.measured, floor,
+              a.measured / floor);
+  std::printf("        floor = wire %.1f ms (%zu characters) + pauses %.1f ms + device %.1f ms\n",
+              a.wire, a.characters, a.pauses, a.device);
+  std::printf(
+      "        above the floor %.1f ms: chunk gaps %.1f ms (%zu x %.3f ms), host turnaround and "
+      "pause "
+      "overshoot %.1f ms (%.3f ms per answer)\n",
+      above, static_cast<double>(a.answered) * chunkGapMs, a.answered, chunkGapMs, host,
+      a.answered ? host / static_cast<double>(a.answered) : 0.0);
 }
 
 }  // namespace
@@ -176,7 +181,8 @@ int main(int argc, char** argv) {
   Account write;
   write.measured = Millis(Clock::now() - start).count();
   CountLine(bus->WireLog(), write, characterMs);
-  write.pauses = 2 * AddressPause.count() + SignatureWait.count() + StartPause.count() + Pages * BlockPause.count();
+  write.pauses = 2 * AddressPause.count() + SignatureWait.count() + StartPause.count() +
+                 Pages * BlockPause.count();
   write.device = Pages * PageWrite.count();
   if (bus->Flash(Address) != std::vector<std::uint8_t>(image.Data(), image.Data() + FlashSize)) {
     std::fprintf(stderr, "flash write: device memory differs from the image\n");
@@ -196,7 +202,8 @@ int main(int argc, char** argv) {
   Account verify;
   verify.measured = Millis(Clock::now() - start).count();
   CountLine(bus->WireLog(), verify, characterMs);
-  verify.pauses = (1 + Pages) * AddressPause.count() + SignatureWait.count() + Pages * RequestPause.count();
+  verify.pauses =
+      (1 + Pages) * AddressPause.count() + SignatureWait.count() + Pages * RequestPause.count();
   verify.device = Pages * ackGapMs;
 
   Account total;
@@ -207,10 +214,13 @@ int main(int argc, char** argv) {
   total.characters = write.characters + verify.characters;
   total.answered = write.answered + verify.answered;
 
-  std::printf("Write and verify of a full ATmega328P flash (%d pages of %d bytes) on the simulated bus, %d baud\n",
-              Pages, PageSize, Baud);
-  std::printf("character %.4f ms, chunk gap %.3f ms, announcement gap %.3f ms, page write %.1f ms\n", characterMs,
-              chunkGapMs, ackGapMs, PageWrite.count());
+  std::printf(
+      "Write and verify of a full ATmega328P flash (%d pages of %d bytes) on the simulated bus, %d "
+      "baud\n",
+      Pages, PageSize, Baud);
+  std::printf(
+      "character %.4f ms, chunk gap %.3f ms, announcement gap %.3f ms, page write %.1f ms\n",
+      characterMs, chunkGapMs, ackGapMs, PageWrite.count());
   Print("write", write, chunkGapMs);
   Print("verify", verify, chunkGapMs);
   Print("total", total, chunkGapMs);

@@ -8,7 +8,7 @@
 // A handler of received data: the chunks that follow an announcing frame. Holds the
 // page being read and the re-requests it has left; the EEPROM handlers do not use them.
 class DataHandler : public Handler {
-public:
+ public:
   static constexpr std::int32_t PageRetries = 8;
 
   std::int32_t PageIndex = 0;    // the flash page being read, 0-based
@@ -32,7 +32,7 @@ public:
   // data are complete, before the overrun test.
   bool CollectEeprom(const DataContainer& chunk);
 
-protected:
+ protected:
   using Handler::Handler;
 
   // The checksum test of a collected flash page. False when it failed: the page is
@@ -51,7 +51,7 @@ protected:
   // the controls).
   void HandOverReadData(Memory memory);
 
-private:
+ private:
   bool Collect(const DataContainer& chunk, DataContainer& target, std::int32_t size,
                int progressWhenComplete);
 };

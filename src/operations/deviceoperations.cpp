@@ -77,8 +77,8 @@ void DeviceOperations::ReadFlashButtonClick() {
   state_.PageBuffer.Reset(static_cast<std::uint32_t>(device.PageSize));
   // Rounded up, so that a flash size that is not a whole number of pages still ends
   // with a full bar; for every real device this is FlashSize / PageSize.
-  BeginOperation(static_cast<int>((static_cast<std::int64_t>(device.FlashSize) + device.PageSize - 1) /
-                                  device.PageSize));
+  BeginOperation(static_cast<int>(
+      (static_cast<std::int64_t>(device.FlashSize) + device.PageSize - 1) / device.PageSize));
   if (!DeviceStillThere()) return;
   StartPageRead(readFlashDataHandler_, "Reading Flash...");
 }
@@ -130,7 +130,8 @@ bool DeviceOperations::PrepareImage(std::int32_t memorySize) {
     return false;
   }
   if (image.Length() > static_cast<std::uint32_t>(memorySize)) {
-    shell_.ShowError("Source file contains data which too big for " + state_.CurrentDevice.DeviceName);
+    shell_.ShowError("Source file contains data which too big for " +
+                     state_.CurrentDevice.DeviceName);
     exchange_->ReportEnd(Outcome::SourceTooBig);
     return false;
   }
@@ -141,13 +142,17 @@ bool DeviceOperations::ConfirmWrite(bool flash) {
   const bool flashFile = BeginsWithSegmentRecord(state_.SourceLines);
   std::string question;
   if (flash) {
-    question = flashFile ? "Do you really want to rewrite firmware to device?"
-                         : "Possibly the source file contains data\n which aren't             the Flash data.\n"
-                           " Do you want to continue?";
+    question =
+        flashFile
+            ? "Do you really want to rewrite firmware to device?"
+            : "Possibly the source file contains data\n which aren't             the Flash data.\n"
+              " Do you want to continue?";
   } else {
-    question = flashFile ? "Possibly the source file contains data\n which aren't             the EEPROM data.\n"
-                           " Do you want to continue?"
-                         : "Do you really want to rewrite\n EEPROM data to device?";
+    question =
+        flashFile
+            ? "Possibly the source file contains data\n which aren't             the EEPROM data.\n"
+              " Do you want to continue?"
+            : "Do you really want to rewrite\n EEPROM data to device?";
   }
   if (shell_.AskYesNo(question)) return true;
   exchange_->ReportEnd(Outcome::Declined);
@@ -159,7 +164,8 @@ bool DeviceOperations::DeviceStillThere() {
   const Signature answer = transceiver_.ReadSignature(device.Address());
   // A record without a device (signature 0) must not pass for a match with silence.
   if (answer != 0 && answer == device) return true;
-  exchange_->LoseDevice(transceiver_.Port().IsOpen() ? Outcome::DeviceNotFound : Outcome::PortError);
+  exchange_->LoseDevice(transceiver_.Port().IsOpen() ? Outcome::DeviceNotFound
+                                                     : Outcome::PortError);
   return false;
 }
 
@@ -170,7 +176,8 @@ void DeviceOperations::BeginOperation(int progressMaximum) {
   shell_.DisableCommands();
 }
 
-void DeviceOperations::SendStartCommand(std::uint8_t command, std::int32_t parameter, int progressAfter) {
+void DeviceOperations::SendStartCommand(std::uint8_t command, std::int32_t parameter,
+                                        int progressAfter) {
   const CommandFrame frame(state_.CurrentDevice.Sig.Address(), command, parameter);
   if (!transceiver_.SendCommand(frame)) {
     exchange_->LoseDevice(Outcome::PortError);

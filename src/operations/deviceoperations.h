@@ -25,7 +25,7 @@ class Exchange;
 // user-interface thread; replies arrive through the Transceiver's receivers,
 // serialised with it.
 class DeviceOperations {
-public:
+ public:
   static constexpr std::chrono::milliseconds WatchDogInterval{8000};
 
   // Installs itself as the transceiver's reply dispatch until it is destroyed.
@@ -55,7 +55,7 @@ public:
   // Tests shorten the watchdog; the product keeps 8000 ms.
   void SetWatchDogInterval(std::chrono::milliseconds interval);
 
-private:
+ private:
   // The steps the starters share; each false ends the operation (reported).
   bool FlashModelServes(bool writing);
   bool EepromModelServes();

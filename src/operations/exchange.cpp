@@ -12,7 +12,8 @@ Exchange::Exchange(ProgramState& state, Transceiver& transceiver, Shell& shell)
     : state_(state), transceiver_(transceiver), shell_(shell) {
   WatchDogTimer.setSingleShot(true);
   WatchDogTimer.setInterval(DeviceOperations::WatchDogInterval);
-  QObject::connect(&WatchDogTimer, &QTimer::timeout, &WatchDogTimer, [this] { WatchDogTimerTimer(); });
+  QObject::connect(&WatchDogTimer, &QTimer::timeout, &WatchDogTimer,
+                   [this] { WatchDogTimerTimer(); });
   transceiver_.SetReplyDispatch(this);
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <chrono>
-
 #include <QTimer>
+#include <chrono>
 
 #include "link/replydispatch.h"
 #include "link/transceiver.h"
@@ -20,7 +19,7 @@ class DataHandler;
 //
 // Invariant: the watchdog runs exactly while Idle is false.
 class Exchange : public ReplyDispatch {
-public:
+ public:
   Exchange(ProgramState& state, Transceiver& transceiver, Shell& shell);
   ~Exchange() override;  // uninstalls itself from the transceiver
   Exchange(const Exchange&) = delete;
@@ -65,7 +64,7 @@ public:
   void DispatchFrame(const ReplyFrame& frame) override;
   void DispatchData(const DataContainer& chunk) override;
 
-private:
+ private:
   ProgramState& state_;
   Transceiver& transceiver_;
   Shell& shell_;

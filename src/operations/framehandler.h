@@ -11,14 +11,14 @@
 // A handler of reply frames. HandleFrame makes the checks every reply passes; the
 // leaf's OnFrame then serves or ends the operation.
 class FrameHandler : public Handler {
-public:
+ public:
   // Called by the reply dispatch with each decoded reply frame, in this order: stops
   // the watchdog; drops the frame when no exchange waits; becomes idle; a frame from
   // another bus address ends the operation with the protocol error box, a frame with
   // REPLY_UNSUPPORTED with the unsupported box (controls restored); otherwise OnFrame.
   void HandleFrame(const ReplyFrame& frame);
 
-protected:
+ protected:
   using Handler::Handler;
 
   // The device asked for a block: 4 ms pause, the block with its checksum, then
@@ -34,7 +34,7 @@ protected:
   // The device reports a write error at a byte number; controls restored.
   void EndWithWriteError(std::uint16_t byteNumber);
 
-private:
+ private:
   // The operation's own answer to a reply that passed the checks; runs idle, with the
   // watchdog stopped. Either ends the operation or sends and begins waiting.
   virtual void OnFrame(const ReplyFrame& frame) = 0;

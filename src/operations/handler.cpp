@@ -5,7 +5,9 @@
 
 Handler::~Handler() = default;
 
-void Handler::ReportProtocolError() { Context.Ui.ShowError("Error of the protocol of connection."); }
+void Handler::ReportProtocolError() {
+  Context.Ui.ShowError("Error of the protocol of connection.");
+}
 
 void Handler::ReportUnsupported() {
   Context.Ui.ShowError("The required device\n doesn't support this command.");
@@ -21,7 +23,8 @@ void Handler::ReportComplete() {
 }
 
 void Handler::ReportWriteError(std::int32_t byteNumber) {
-  Context.Ui.SetStatusText("Write error in byte: " + HexText(static_cast<std::uint32_t>(byteNumber)));
+  Context.Ui.SetStatusText("Write error in byte: " +
+                           HexText(static_cast<std::uint32_t>(byteNumber)));
   Context.Ui.ShowError(Context.State.CurrentDevice.DeviceName + " write error.");
 }
 

@@ -9,7 +9,7 @@
 // whole run; the exchange selects among them. Carries the fixed outcome reports, which
 // never restore the controls: the caller ends the operation afterwards.
 class Handler {
-public:
+ public:
   virtual ~Handler() = 0;
   Handler(const Handler&) = delete;
   Handler& operator=(const Handler&) = delete;
@@ -26,7 +26,7 @@ public:
   // four digits), then the error box DeviceName + " write error."
   void ReportWriteError(std::int32_t byteNumber);
 
-protected:
+ protected:
   explicit Handler(OperationContext& context) : Context(context) {}
 
   // The protocol error box, then the end of the operation with the controls restored.

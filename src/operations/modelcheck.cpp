@@ -19,7 +19,8 @@ std::optional<std::string> FlashModelProblem(const PLC& device, bool writing) {
     return device.DeviceName + " has a flash page size too big to be sent in one block.";
   }
   if (!ImageSizeValid(device.FlashSize)) return device.DeviceName + " has no valid flash size.";
-  const std::int64_t pages = (static_cast<std::int64_t>(device.FlashSize) + device.PageSize - 1) / device.PageSize;
+  const std::int64_t pages =
+      (static_cast<std::int64_t>(device.FlashSize) + device.PageSize - 1) / device.PageSize;
   if (pages > PageIndexLimit) {
     return device.DeviceName + " has more flash pages than a page request can address.";
   }

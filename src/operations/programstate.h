@@ -10,12 +10,12 @@
 // The state the operations share with the shell that started them. One instance lives
 // for the whole run (the window or the command line owns it).
 struct ProgramState {
-  DataContainer ImageBuffer;        // the whole flash or EEPROM image of an operation
-  DataContainer PageBuffer;         // one flash page while it is read or verified
-  TextLines SourceLines;            // the opened source file, or the HEX text of data just read
+  DataContainer ImageBuffer;  // the whole flash or EEPROM image of an operation
+  DataContainer PageBuffer;   // one flash page while it is read or verified
+  TextLines SourceLines;      // the opened source file, or the HEX text of data just read
   std::vector<std::uint8_t> ItemAddresses;  // bus address of each device-list entry
-  PLC CurrentDevice;                // the selected and identified device
-  bool Connected = false;           // a device is identified and its model file loaded
-  bool FlashFileLoaded = false;     // SourceLines hold flash data
-  bool EepromFileLoaded = false;    // SourceLines hold EEPROM data
+  PLC CurrentDevice;                        // the selected and identified device
+  bool Connected = false;                   // a device is identified and its model file loaded
+  bool FlashFileLoaded = false;             // SourceLines hold flash data
+  bool EepromFileLoaded = false;            // SourceLines hold EEPROM data
 };

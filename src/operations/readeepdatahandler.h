@@ -5,7 +5,7 @@
 // The EEPROM data of a read: collected into ImageBuffer, checked once (no second
 // try), then the save step.
 class ReadEEPDataHandler : public DataHandler {
-public:
+ public:
   explicit ReadEEPDataHandler(OperationContext& context) : DataHandler(context) {}
 
   void OnData(const DataContainer& chunk) override;

@@ -5,9 +5,9 @@
 // The reply to an EEPROM read, for a read and a verification alike: the EEPROM
 // announced (data follow).
 class ReadEEPFrameHandler : public FrameHandler {
-public:
+ public:
   explicit ReadEEPFrameHandler(OperationContext& context) : FrameHandler(context) {}
 
-private:
+ private:
   void OnFrame(const ReplyFrame& frame) override;
 };

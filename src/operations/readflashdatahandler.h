@@ -5,7 +5,7 @@
 // The pages of a flash read: each page checked and appended to ImageBuffer until it
 // holds FlashSize bytes, then the save step.
 class ReadFlashDataHandler : public DataHandler {
-public:
+ public:
   explicit ReadFlashDataHandler(OperationContext& context) : DataHandler(context) {}
 
   void OnData(const DataContainer& chunk) override;

@@ -5,9 +5,9 @@
 // The replies to a page request, for a flash read and a flash verification alike:
 // the page announced (data follow), or out of range.
 class ReadFlashFrameHandler : public FrameHandler {
-public:
+ public:
   explicit ReadFlashFrameHandler(OperationContext& context) : FrameHandler(context) {}
 
-private:
+ private:
   void OnFrame(const ReplyFrame& frame) override;
 };

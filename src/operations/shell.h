@@ -9,7 +9,7 @@
 // line, or a test's recorder. Every call comes from the user-interface thread (or work
 // serialised with it).
 class Shell {
-public:
+ public:
   virtual ~Shell() = default;
 
   // Modal error box (caption "Tarvelin v2.1"); returns when the user closes it.

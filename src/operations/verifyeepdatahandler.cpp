@@ -23,7 +23,8 @@ Outcome VerifyEEPDataHandler::CompareWithSource() {
     return Outcome::SourceFormatError;
   }
   if (model.Length() > eepromSize) {
-    Context.Ui.ShowError("Model's file contains data which too big for " + state.CurrentDevice.DeviceName);
+    Context.Ui.ShowError("Model's file contains data which too big for " +
+                         state.CurrentDevice.DeviceName);
     return Outcome::SourceTooBig;
   }
   if (state.ImageBuffer.Differs(model)) {

@@ -5,12 +5,12 @@
 // The EEPROM data of a verification: the whole EEPROM is read, the controls come back,
 // then it is compared with the source file (bytes the file does not set must read 0xFF).
 class VerifyEEPDataHandler : public DataHandler {
-public:
+ public:
   explicit VerifyEEPDataHandler(OperationContext& context) : DataHandler(context) {}
 
   void OnData(const DataContainer& chunk) override;
 
-private:
+ private:
   // The comparison with the source file, after the controls were restored.
   Outcome CompareWithSource();
 };

@@ -16,7 +16,8 @@ void VerifyFlashDataHandler::OnData(const DataContainer& chunk) {
     EndOperation(Outcome::DataDiffer);
     return;
   }
-  const std::uint32_t lastPage = (state.ImageBuffer.Length() - 1) / static_cast<std::uint32_t>(pageSize);
+  const std::uint32_t lastPage =
+      (state.ImageBuffer.Length() - 1) / static_cast<std::uint32_t>(pageSize);
   if (static_cast<std::uint32_t>(PageIndex) == lastPage) {
     EndSuccessfully();
     return;

@@ -7,10 +7,10 @@
 // The replies of an EEPROM write: one request for the whole image, then done, out of
 // range or a write error.
 class WriteEEPFrameHandler : public FrameHandler {
-public:
+ public:
   explicit WriteEEPFrameHandler(OperationContext& context) : FrameHandler(context) {}
 
-private:
+ private:
   void OnFrame(const ReplyFrame& frame) override;
   // "Request to <count> bytes"; more than the image holds is out of range; otherwise
   // the whole image goes out as one block, whatever count was asked for.

@@ -7,10 +7,10 @@
 // The replies of a flash write: the device asks for pages in any order and ends with
 // done, out of range or a write error.
 class WriteFlashFrameHandler : public FrameHandler {
-public:
+ public:
   explicit WriteFlashFrameHandler(OperationContext& context) : FrameHandler(context) {}
 
-private:
+ private:
   void OnFrame(const ReplyFrame& frame) override;
   // "Request page#<index>"; a page past image length / PageSize is out of range;
   // otherwise the page (0xFF past the image) goes out as a block.

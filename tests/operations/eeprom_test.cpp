@@ -7,7 +7,7 @@
 namespace {
 
 class Eeprom : public ScriptedFixture {
-protected:
+ protected:
   void SetUp() override { Start(ATmega328P()); }
   // Starts a write of an image and waits for the start command.
   Bytes StartWrite(std::size_t length) {
@@ -29,7 +29,8 @@ TEST_F(Eeprom, ARequestForTheImageOrFewerBytesGetsTheWholeImage) {
     device->Push(Frame(5, REPLY_REQUEST, count));
     ASSERT_TRUE(WaitForBlockBytes(102));
     EXPECT_EQ(device->BytesAfterLastFrame(), Block(image));
-    EXPECT_EQ(shell.Of("SetStatusText"), std::vector<std::string>{"Request to " + std::to_string(count) + " bytes"});
+    EXPECT_EQ(shell.Of("SetStatusText"),
+              std::vector<std::string>{"Request to " + std::to_string(count) + " bytes"});
     EXPECT_EQ(shell.Progress(), 3);
     ops.CancelButtonClick();
   }
@@ -39,9 +40,10 @@ TEST_F(Eeprom, ARequestForMoreThanTheImageIsOutOfRange) {
   StartWrite(100);
   ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, 101)));
   EXPECT_EQ(shell.Trace(),
-            (std::vector<std::string>{"SetStatusText: Request to 101 bytes",
-                                      "ShowError: Attempt of access out of limits\n of resolved address space.",
-                                      "RestoreControls", "OperationEnded: OutOfRange"}));
+            (std::vector<std::string>{
+                "SetStatusText: Request to 101 bytes",
+                "ShowError: Attempt of access out of limits\n of resolved address space.",
+                "RestoreControls", "OperationEnded: OutOfRange"}));
   EXPECT_TRUE(device->BytesAfterLastFrame().empty());
 }
 
@@ -53,12 +55,14 @@ TEST_F(Eeprom, TheDevicesOutOfRangeAndWriteErrorAreReportedWithTheirValues) {
   const Case cases[] = {
       {Frame(5, REPLY_OUT_OF_RANGE, 300),
        {"ShowError: Attempt of access out of limits\n of resolved address space.",
-        "SetStatusText: Try to request 300 bytes", "RestoreControls", "OperationEnded: OutOfRange"}},
+        "SetStatusText: Try to request 300 bytes", "RestoreControls",
+        "OperationEnded: OutOfRange"}},
       {Frame(5, REPLY_WRITE_ERROR, 0x01A0),
-       {"SetStatusText: Write error in byte: 01A0", "ShowError: ATmega328P write error.", "RestoreControls",
-        "OperationEnded: WriteError"}},
+       {"SetStatusText: Write error in byte: 01A0", "ShowError: ATmega328P write error.",
+        "RestoreControls", "OperationEnded: WriteError"}},
       {Frame(5, REPLY_PAGE_FOLLOWS, 0),
-       {"ShowError: Error of the protocol of connection.", "RestoreControls", "OperationEnded: ProtocolError"}},
+       {"ShowError: Error of the protocol of connection.", "RestoreControls",
+        "OperationEnded: ProtocolError"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.trace.front());
@@ -78,8 +82,9 @@ TEST_F(Eeprom, DoneShowsFullProgressAndReportsCompletion200msLater) {
   clock.start();
   ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_DONE, 0)));
   EXPECT_GE(clock.elapsed(), 200);
-  EXPECT_EQ(shell.Trace(), (std::vector<std::string>{"SetProgress: 4", "SetStatusText: Complete successfully", "Beep",
-                                                     "RestoreControls", "OperationEnded: Complete"}));
+  EXPECT_EQ(shell.Trace(),
+            (std::vector<std::string>{"SetProgress: 4", "SetStatusText: Complete successfully",
+                                      "Beep", "RestoreControls", "OperationEnded: Complete"}));
 }
 
 TEST_F(Eeprom, TheProgressOfAWriteRunsThroughItsFourSteps) {
@@ -117,7 +122,10 @@ TEST_F(Eeprom, AReadWhoseDataOverrunOrWhoseAnnouncementIsWrongIsAProtocolError) 
   Bytes overrun = Block(Pattern(1024));
   overrun.push_back(0);
   const Case cases[] = {
-      {"one byte too many", Frame(5, REPLY_EEPROM_FOLLOWS, 0), {overrun}, {"0", "1", "2", "3", "4"}},
+      {"one byte too many",
+       Frame(5, REPLY_EEPROM_FOLLOWS, 0),
+       {overrun},
+       {"0", "1", "2", "3", "4"}},
       {"another code", Frame(5, REPLY_PAGE_FOLLOWS, 0), {}, {"0", "1", "2"}},
   };
   for (const auto& c : cases) {
@@ -129,7 +137,8 @@ TEST_F(Eeprom, AReadWhoseDataOverrunOrWhoseAnnouncementIsWrongIsAProtocolError) 
     ASSERT_TRUE(PushAndProcess(c.announcement));
     for (const auto& chunk : c.chunks) ASSERT_TRUE(PushAndProcess(chunk));
     EXPECT_EQ(shell.Ended(), Outcome::ProtocolError);
-    EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{"Error of the protocol of connection."});
+    EXPECT_EQ(shell.Of("ShowError"),
+              std::vector<std::string>{"Error of the protocol of connection."});
     EXPECT_EQ(shell.Of("SetProgress"), c.progress);
     shell.ClearEvents();
   }

@@ -15,7 +15,8 @@ TEST_F(EndToEnd, FlashWriteThenReadGivesBackTheFileInMemoryAndInTheSavedHex) {
   ops.WriteFlashButtonClick();
   ASSERT_TRUE(RunUntilEnded());
   EXPECT_EQ(shell.Ended(), Outcome::Complete);
-  EXPECT_EQ(shell.Of("AskYesNo"), std::vector<std::string>{"Do you really want to rewrite firmware to device?"});
+  EXPECT_EQ(shell.Of("AskYesNo"),
+            std::vector<std::string>{"Do you really want to rewrite firmware to device?"});
   EXPECT_EQ(shell.Status(), "Complete successfully");
   EXPECT_EQ(shell.Of("Beep").size(), 1u);
   EXPECT_TRUE(shell.Of("ShowError").empty());
@@ -28,14 +29,16 @@ TEST_F(EndToEnd, FlashWriteThenReadGivesBackTheFileInMemoryAndInTheSavedHex) {
   ops.ReadFlashButtonClick();
   ASSERT_TRUE(RunUntilEnded());
   EXPECT_EQ(shell.Ended(), Outcome::Complete);
-  EXPECT_EQ(Bytes(state.ImageBuffer.Data(), state.ImageBuffer.Data() + state.ImageBuffer.Length()), flash);
+  EXPECT_EQ(Bytes(state.ImageBuffer.Data(), state.ImageBuffer.Data() + state.ImageBuffer.Length()),
+            flash);
   EXPECT_EQ(shell.SavedLines(), SavedHexLines(flash));
   EXPECT_EQ(state.SourceLines, SavedHexLines(flash));
   EXPECT_EQ(shell.Of("SetSaveDialog"), std::vector<std::string>{"Flash data (.hex)|*.hex hex"});
   EXPECT_TRUE(state.FlashFileLoaded);
   EXPECT_FALSE(state.EepromFileLoaded);
   // The data just read are the source: flash Write and Verify on, EEPROM's off.
-  EXPECT_TRUE(shell.Controls().WriteFlash && shell.Controls().VerifyFlash && shell.Controls().ReadFlash);
+  EXPECT_TRUE(shell.Controls().WriteFlash && shell.Controls().VerifyFlash &&
+              shell.Controls().ReadFlash);
   EXPECT_FALSE(shell.Controls().WriteEEP || shell.Controls().VerifyEEP);
   EXPECT_EQ(shell.Progress(), 0);
   EXPECT_EQ(shell.ProgressMaximum(), 4096 / 64);
@@ -53,8 +56,10 @@ TEST_F(EndToEnd, EepromWriteThenReadGivesBackTheFile) {
   ops.WriteEEPButtonClick();
   ASSERT_TRUE(RunUntilEnded());
   EXPECT_EQ(shell.Ended(), Outcome::Complete);
-  EXPECT_EQ(shell.Of("AskYesNo"), std::vector<std::string>{"Do you really want to rewrite\n EEPROM data to device?"});
-  EXPECT_EQ(shell.Of("SetStatusText"), (std::vector<std::string>{"", "Request to 200 bytes", "Complete successfully"}));
+  EXPECT_EQ(shell.Of("AskYesNo"),
+            std::vector<std::string>{"Do you really want to rewrite\n EEPROM data to device?"});
+  EXPECT_EQ(shell.Of("SetStatusText"),
+            (std::vector<std::string>{"", "Request to 200 bytes", "Complete successfully"}));
   EXPECT_EQ(shell.Of("SetProgress"), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
   EXPECT_EQ(bus->Eeprom(model.Address), Erased(file, 256));
 
@@ -114,7 +119,8 @@ TEST_F(EndToEnd, FlashVerifyComparesTheRestOfTheLastCoveredPageWithErased) {
   ops.VerifyFlashButtonClick();
   ASSERT_TRUE(RunUntilEnded());
   EXPECT_EQ(shell.Ended(), Outcome::DataDiffer);
-  EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{"Page#2 doesn't correspond to a model."});
+  EXPECT_EQ(shell.Of("ShowError"),
+            std::vector<std::string>{"Page#2 doesn't correspond to a model."});
 }
 
 TEST_F(EndToEnd, FlashVerifyStopsAtTheFirstDifferingPage) {
@@ -122,7 +128,7 @@ TEST_F(EndToEnd, FlashVerifyStopsAtTheFirstDifferingPage) {
   LoaderSetup loader = LoaderFor(model);
   const Bytes file = Pattern(640);  // 10 pages
   loader.Flash = file;
-  loader.Flash[64 + 10] ^= 0x01;  // page 1
+  loader.Flash[64 + 10] ^= 0x01;     // page 1
   loader.Flash[3 * 64 + 1] ^= 0x01;  // page 3, never reached
   StartBus({loader}, model);
   LoadSource(HexLines(file, true), true);
@@ -130,10 +136,12 @@ TEST_F(EndToEnd, FlashVerifyStopsAtTheFirstDifferingPage) {
   ops.VerifyFlashButtonClick();
   ASSERT_TRUE(RunUntilEnded());
   EXPECT_EQ(shell.Ended(), Outcome::DataDiffer);
-  EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{"Page#1 doesn't correspond to a model."});
+  EXPECT_EQ(shell.Of("ShowError"),
+            std::vector<std::string>{"Page#1 doesn't correspond to a model."});
   EXPECT_EQ(shell.Status(), "Data differ");
   const auto trace = shell.Trace();
-  const auto box = std::find(trace.begin(), trace.end(), "ShowError: Page#1 doesn't correspond to a model.");
+  const auto box =
+      std::find(trace.begin(), trace.end(), "ShowError: Page#1 doesn't correspond to a model.");
   ASSERT_NE(box, trace.end());
   EXPECT_EQ(*(box + 1), "SetStatusText: Data differ");
   EXPECT_EQ(*(box + 2), "RestoreControls");
@@ -172,7 +180,8 @@ TEST_F(EndToEnd, EepromVerifyComparesEveryByte) {
     // The controls come back as soon as the data are in, before the outcome shows.
     const auto trace = shell.Trace();
     const auto restore = std::find(trace.begin(), trace.end(), "RestoreControls");
-    const auto status = std::find(trace.begin(), trace.end(), std::string("SetStatusText: ") + c.status);
+    const auto status =
+        std::find(trace.begin(), trace.end(), std::string("SetStatusText: ") + c.status);
     EXPECT_LT(restore, status);
     EXPECT_EQ(state.SourceLines, HexLines(file, false));
   }

@@ -1,9 +1,10 @@
 // Exchange control: Idle, the watchdog, Cancel, late replies and the first checks on
 // every reply frame.
+#include "operations/exchange.h"
+
 #include <QCoreApplication>
 
 #include "link/frames.h"
-#include "operations/exchange.h"
 #include "operations/readeepdatahandler.h"
 #include "operations/readflashdatahandler.h"
 #include "operations/verifyeepdatahandler.h"
@@ -15,7 +16,7 @@
 namespace {
 
 class ExchangeControl : public ScriptedFixture {
-protected:
+ protected:
   void SetUp() override { Start(ATmega328P()); }
   // A write that waits for its first request.
   void StartWaiting() {
@@ -34,7 +35,8 @@ TEST_F(ExchangeControl, CancelWhileWaitingEndsTheOperationAndSendsNothing) {
   ops.CancelButtonClick();
   EXPECT_TRUE(ops.Idle());
   EXPECT_EQ(shell.Trace(),
-            (std::vector<std::string>{"SetStatusText: Cancelled...", "RestoreControls", "OperationEnded: Cancelled"}));
+            (std::vector<std::string>{"SetStatusText: Cancelled...", "RestoreControls",
+                                      "OperationEnded: Cancelled"}));
   // The reply that was on its way arrives late and changes nothing.
   ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, 0)));
   RunFor(20ms);
@@ -58,7 +60,8 @@ TEST_F(ExchangeControl, NoReplyEndsWithTimeOverflowAndALateReplyIsIgnored) {
   const std::size_t sent = device->Written().size();
   ASSERT_TRUE(RunUntilEnded());
   EXPECT_EQ(shell.Trace(),
-            (std::vector<std::string>{"SetStatusText: Time overflow", "RestoreControls", "OperationEnded: TimedOut"}));
+            (std::vector<std::string>{"SetStatusText: Time overflow", "RestoreControls",
+                                      "OperationEnded: TimedOut"}));
   EXPECT_TRUE(ops.Idle());
   ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, 0)));
   ops.CancelButtonClick();
@@ -97,7 +100,8 @@ TEST_F(ExchangeControl, FramesThatArriveWhileAnErrorBoxIsOpenDoNothing) {
   ASSERT_TRUE(RunUntil([&] { return device->Processed() >= processedWhenShown + 3; }));
   EXPECT_EQ(shell.Ended(), Outcome::ProtocolError);
   EXPECT_EQ(shell.EndedCount(), 1);
-  EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{"Error of the protocol of connection."});
+  EXPECT_EQ(shell.Of("ShowError"),
+            std::vector<std::string>{"Error of the protocol of connection."});
   EXPECT_TRUE(shell.Of("Beep").empty());
   EXPECT_EQ(device->Frames().size(), 2u);
 }
@@ -112,15 +116,17 @@ TEST_F(ExchangeControl, TheAddressIsTestedBeforeTheCode) {
   const Case cases[] = {
       {6, REPLY_UNSUPPORTED, Outcome::ProtocolError, "Error of the protocol of connection."},
       {6, REPLY_DONE, Outcome::ProtocolError, "Error of the protocol of connection."},
-      {5, REPLY_UNSUPPORTED, Outcome::Unsupported, "The required device\n doesn't support this command."},
+      {5, REPLY_UNSUPPORTED, Outcome::Unsupported,
+       "The required device\n doesn't support this command."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.box);
     StartWaiting();
     shell.ClearEvents();
     ASSERT_TRUE(PushAndProcess(Frame(c.address, c.code, 0)));
-    EXPECT_EQ(shell.Trace(), (std::vector<std::string>{std::string("ShowError: ") + c.box, "RestoreControls",
-                                                       std::string("OperationEnded: ") + OutcomeName(c.outcome)}));
+    EXPECT_EQ(shell.Trace(),
+              (std::vector<std::string>{std::string("ShowError: ") + c.box, "RestoreControls",
+                                        std::string("OperationEnded: ") + OutcomeName(c.outcome)}));
   }
 }
 
@@ -152,7 +158,8 @@ TEST(IdleHandlers, AFrameOrDataWhileIdleIsDroppedWithoutATrace) {
   }
   const Bytes page = Block(Pattern(128));
   const DataContainer chunk(page.data(), static_cast<std::uint32_t>(page.size()));
-  for (DataHandler* handler : std::initializer_list<DataHandler*>{&readFlash, &readEeprom, &verifyFlash, &verifyEeprom}) {
+  for (DataHandler* handler :
+       std::initializer_list<DataHandler*>{&readFlash, &readEeprom, &verifyFlash, &verifyEeprom}) {
     handler->OnData(chunk);
   }
   EXPECT_TRUE(shell.Events().empty());
@@ -179,8 +186,9 @@ TEST(IdleHandlers, TheDispatchReachesTheActiveHandlersOnly) {
   exchange.SetActiveFrameHandler(&writeFlash);
   exchange.BeginWaiting();
   exchange.DispatchFrame(ReplyFrame(5, REPLY_DONE, 0));
-  EXPECT_EQ(shell.Trace(), (std::vector<std::string>{"SetStatusText: Complete successfully", "Beep",
-                                                     "RestoreControls", "OperationEnded: Complete"}));
+  EXPECT_EQ(shell.Trace(),
+            (std::vector<std::string>{"SetStatusText: Complete successfully", "Beep",
+                                      "RestoreControls", "OperationEnded: Complete"}));
   EXPECT_TRUE(exchange.Idle());
 }
 

@@ -7,15 +7,17 @@
 namespace {
 
 class Refusals : public ScriptedFixture {
-protected:
+ protected:
   void SetUp() override { Start(ATmega328P()); }
   // Clicks the operation with a fitting source and expects the one box and nothing else.
   void ExpectRefused(Operation operation, const std::string& box) {
     SCOPED_TRACE(OperationName(operation));
-    LoadSource(IsFlash(operation) ? HexLines(Pattern(300), true) : HexLines(Pattern(100), false), IsFlash(operation));
+    LoadSource(IsFlash(operation) ? HexLines(Pattern(300), true) : HexLines(Pattern(100), false),
+               IsFlash(operation));
     const auto controls = shell.Controls();
     Click(ops, operation);
-    EXPECT_EQ(shell.Trace(), (std::vector<std::string>{"ShowError: " + box, "OperationEnded: Refused"}));
+    EXPECT_EQ(shell.Trace(),
+              (std::vector<std::string>{"ShowError: " + box, "OperationEnded: Refused"}));
     EXPECT_EQ(shell.Controls().ReadFlash, controls.ReadFlash);
     EXPECT_TRUE(ops.Idle());
     RunFor(10ms);
@@ -28,7 +30,8 @@ TEST_F(Refusals, AFlashPageSizeThatIsNotPositiveIsRefusedForEveryFlashOperation)
     Model model = ATmega328P();
     model.PageSize = pageSize;
     Identify(model);
-    for (const Operation operation : {Operation::WriteFlash, Operation::ReadFlash, Operation::VerifyFlash}) {
+    for (const Operation operation :
+         {Operation::WriteFlash, Operation::ReadFlash, Operation::VerifyFlash}) {
       ExpectRefused(operation, "ATmega328P has no valid flash page size.");
     }
   }
@@ -50,10 +53,12 @@ TEST_F(Refusals, AMemorySizeThatIsNotPositiveIsRefused) {
   model.FlashSize = 0;
   model.EepromSize = -1;
   Identify(model);
-  for (const Operation operation : {Operation::WriteFlash, Operation::ReadFlash, Operation::VerifyFlash}) {
+  for (const Operation operation :
+       {Operation::WriteFlash, Operation::ReadFlash, Operation::VerifyFlash}) {
     ExpectRefused(operation, "ATmega328P has no valid flash size.");
   }
-  for (const Operation operation : {Operation::WriteEEP, Operation::ReadEEP, Operation::VerifyEEP}) {
+  for (const Operation operation :
+       {Operation::WriteEEP, Operation::ReadEEP, Operation::VerifyEEP}) {
     ExpectRefused(operation, "ATmega328P has no valid EEPROM size.");
   }
 }
@@ -63,7 +68,8 @@ TEST_F(Refusals, MorePagesThanASixteenBitPageIndexCanAddressAreRefused) {
   model.PageSize = 2;
   model.FlashSize = 2 * 65536 + 2;
   Identify(model);
-  for (const Operation operation : {Operation::WriteFlash, Operation::ReadFlash, Operation::VerifyFlash}) {
+  for (const Operation operation :
+       {Operation::WriteFlash, Operation::ReadFlash, Operation::VerifyFlash}) {
     ExpectRefused(operation, "ATmega328P has more flash pages than a page request can address.");
   }
 }
@@ -72,7 +78,8 @@ TEST_F(Refusals, APageTooBigForOneBlockIsRefusedForWritingOnly) {
   Model model = ATmega328P();
   model.PageSize = 8192;
   Identify(model);
-  ExpectRefused(Operation::WriteFlash, "ATmega328P has a flash page size too big to be sent in one block.");
+  ExpectRefused(Operation::WriteFlash,
+                "ATmega328P has a flash page size too big to be sent in one block.");
   ops.ReadFlashButtonClick();
   ASSERT_TRUE(WaitForFrames(2));
   EXPECT_EQ(device->Frames().back().Command, CMD_READ_PAGE);
@@ -86,9 +93,10 @@ TEST_F(Refusals, AnEepromImageLongerThanOneBlockIsRefusedBeforeAnythingIsSent) {
   LoadSource(HexLines(Pattern(4097), false), false);
   ops.WriteEEPButtonClick();
   EXPECT_EQ(shell.Trace(),
-            (std::vector<std::string>{"ShowError: Source file contains 4097 bytes of EEPROM data; one block carries at "
-                                      "most 4096.",
-                                      "OperationEnded: Refused"}));
+            (std::vector<std::string>{
+                "ShowError: Source file contains 4097 bytes of EEPROM data; one block carries at "
+                "most 4096.",
+                "OperationEnded: Refused"}));
   RunFor(10ms);
   EXPECT_TRUE(device->Frames().empty());
 }

@@ -2,12 +2,18 @@
 
 const char* OperationName(Operation operation) {
   switch (operation) {
-    case Operation::WriteFlash: return "write flash";
-    case Operation::WriteEEP: return "write EEPROM";
-    case Operation::ReadFlash: return "read flash";
-    case Operation::ReadEEP: return "read EEPROM";
-    case Operation::VerifyFlash: return "verify flash";
-    case Operation::VerifyEEP: return "verify EEPROM";
+    case Operation::WriteFlash:
+      return "write flash";
+    case Operation::WriteEEP:
+      return "write EEPROM";
+    case Operation::ReadFlash:
+      return "read flash";
+    case Operation::ReadEEP:
+      return "read EEPROM";
+    case Operation::VerifyFlash:
+      return "verify flash";
+    case Operation::VerifyEEP:
+      return "verify EEPROM";
   }
   return "?";
 }
@@ -19,11 +25,23 @@ bool IsFlash(Operation operation) {
 
 void Click(DeviceOperations& ops, Operation operation) {
   switch (operation) {
-    case Operation::WriteFlash: ops.WriteFlashButtonClick(); return;
-    case Operation::WriteEEP: ops.WriteEEPButtonClick(); return;
-    case Operation::ReadFlash: ops.ReadFlashButtonClick(); return;
-    case Operation::ReadEEP: ops.ReadEEPButtonClick(); return;
-    case Operation::VerifyFlash: ops.VerifyFlashButtonClick(); return;
-    case Operation::VerifyEEP: ops.VerifyEEPButtonClick(); return;
+    case Operation::WriteFlash:
+      ops.WriteFlashButtonClick();
+      return;
+    case Operation::WriteEEP:
+      ops.WriteEEPButtonClick();
+      return;
+    case Operation::ReadFlash:
+      ops.ReadFlashButtonClick();
+      return;
+    case Operation::ReadEEP:
+      ops.ReadEEPButtonClick();
+      return;
+    case Operation::VerifyFlash:
+      ops.VerifyFlashButtonClick();
+      return;
+    case Operation::VerifyEEP:
+      ops.VerifyEEPButtonClick();
+      return;
   }
 }

@@ -56,7 +56,8 @@ void OperationsFixture::LoadSource(const TextLines& lines, bool flash) {
   shell.ClearEvents();
 }
 
-bool OperationsFixture::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+bool OperationsFixture::RunUntil(const std::function<bool()>& done,
+                                 std::chrono::milliseconds limit) {
   if (done()) return true;
   QEventLoop loop;
   QTimer poll;
@@ -111,8 +112,8 @@ bool ScriptedFixture::PushAndProcess(const Bytes& chunk) {
   return RunUntil([&] { return device->Processed() > before; });
 }
 
-std::shared_ptr<ScriptedFixture::PageServer> ScriptedFixture::ServePages(const Bytes& flash,
-                                                                          std::map<int, int> badChecksums) {
+std::shared_ptr<ScriptedFixture::PageServer> ScriptedFixture::ServePages(
+    const Bytes& flash, std::map<int, int> badChecksums) {
   auto server = std::make_shared<PageServer>();
   const auto pageSize = static_cast<std::size_t>(state.CurrentDevice.PageSize);
   const std::uint8_t address = state.CurrentDevice.Sig.Address();
@@ -122,12 +123,14 @@ std::shared_ptr<ScriptedFixture::PageServer> ScriptedFixture::ServePages(const B
     int bad = 0;
     {
       std::lock_guard lock(server->Mutex);
-      bad = badChecksums.count(static_cast<int>(page)) ? badChecksums.at(static_cast<int>(page)) : 0;
+      bad =
+          badChecksums.count(static_cast<int>(page)) ? badChecksums.at(static_cast<int>(page)) : 0;
       const int reads = ++server->Reads[static_cast<int>(page)];
       bad = reads <= bad ? 1 : 0;
     }
     Bytes data(pageSize, 0xFF);
-    for (std::size_t i = 0; i < pageSize && page * pageSize + i < flash.size(); ++i) data[i] = flash[page * pageSize + i];
+    for (std::size_t i = 0; i < pageSize && page * pageSize + i < flash.size(); ++i)
+      data[i] = flash[page * pageSize + i];
     Bytes block = Block(data);
     if (bad) block[pageSize] ^= 0x01;
     d.Push(Frame(address, REPLY_PAGE_FOLLOWS, static_cast<std::uint16_t>(page)));
@@ -145,7 +148,8 @@ void ScriptedFixture::ServeEeprom(const std::vector<Bytes>& chunks) {
   });
 }
 
-void SimFixture::StartBus(const std::vector<LoaderSetup>& loaders, const Model& identified, std::int32_t baud) {
+void SimFixture::StartBus(const std::vector<LoaderSetup>& loaders, const Model& identified,
+                          std::int32_t baud) {
   bus = std::make_shared<SimBus>(SimBusOptions{TestTimeScale});
   for (const auto& loader : loaders) bus->AddDevice(loader);
   OpenPort(ShareSerialDevice(bus), baud);

@@ -1,14 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "link/comport.h"
 #include "link/transceiver.h"
@@ -40,7 +40,7 @@ LoaderSetup LoaderFor(const Model& model);
 // A port of its own with a device behind it, a transceiver, the program state, a
 // recording shell and the operations, wired as the window wires them.
 class OperationsFixture : public ::testing::Test {
-protected:
+ protected:
   OperationsFixture();
   ~OperationsFixture() override;
 
@@ -71,7 +71,7 @@ protected:
 // The operations against a scripted device at address 5 that answers the signature
 // query of the identified model by itself.
 class ScriptedFixture : public OperationsFixture {
-protected:
+ protected:
   // Opens the port on a scripted device and identifies the model.
   void Start(const Model& model);
   // Waits until the host has sent this many command frames in all.
@@ -102,7 +102,7 @@ protected:
 
 // The operations against the simulated bus, time-scaled.
 class SimFixture : public OperationsFixture {
-protected:
+ protected:
   static constexpr double TestTimeScale = 0.1;
   // Opens the port on a bus with these loaders and identifies the first model.
   void StartBus(const std::vector<LoaderSetup>& loaders, const Model& identified,

@@ -16,7 +16,7 @@ Model Small() {
 }
 
 class ReadFlash : public ScriptedFixture {
-protected:
+ protected:
   void SetUp() override { Start(Small()); }
   // Starts the read and waits for the request of page 0.
   void StartRead() {
@@ -41,13 +41,14 @@ TEST_F(ReadFlash, EachPageIsAnnouncedReadAndCheckedThenTheDataAreSaved) {
   }
   EXPECT_EQ(shell.Of("SetProgressMaximum"), std::vector<std::string>{"4"});
   EXPECT_EQ(shell.Of("SetProgress"), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
-  EXPECT_EQ(shell.Of("SetStatusText"), (std::vector<std::string>{"", "Reading Flash...", "Complete successfully"}));
+  EXPECT_EQ(shell.Of("SetStatusText"),
+            (std::vector<std::string>{"", "Reading Flash...", "Complete successfully"}));
   EXPECT_EQ(state.SourceLines, SavedHexLines(flash));
   const auto trace = shell.Trace();
   EXPECT_EQ(std::vector<std::string>(trace.end() - 6, trace.end()),
             (std::vector<std::string>{"SetStatusText: Complete successfully", "Beep",
-                                      "SetSaveDialog: Flash data (.hex)|*.hex hex", "SaveReadData", "RestoreControls",
-                                      "OperationEnded: Complete"}));
+                                      "SetSaveDialog: Flash data (.hex)|*.hex hex", "SaveReadData",
+                                      "RestoreControls", "OperationEnded: Complete"}));
 }
 
 TEST_F(ReadFlash, APageMayArriveInChunksAsLongAsTheChecksumEndsOne) {
@@ -58,17 +59,22 @@ TEST_F(ReadFlash, APageMayArriveInChunksAsLongAsTheChecksumEndsOne) {
     std::vector<Bytes> chunks;
     bool accepted;
   };
-  const auto part = [&](std::size_t from, std::size_t to) { return Bytes(block.begin() + from, block.begin() + to); };
+  const auto part = [&](std::size_t from, std::size_t to) {
+    return Bytes(block.begin() + from, block.begin() + to);
+  };
   Bytes extra = block;
   extra.push_back(0x00);
   const Case cases[] = {
       {"one chunk", {block}, true},
       {"three chunks", {part(0, 5), part(5, 12), part(12, 18)}, true},
       {"checksum alone", {part(0, 16), part(16, 18)}, true},
-      {"one byte at a time up to the checksum", {part(0, 1), part(1, 2), part(2, 16), part(16, 18)}, true},
+      {"one byte at a time up to the checksum",
+       {part(0, 1), part(1, 2), part(2, 16), part(16, 18)},
+       true},
       {"checksum cut in two", {part(0, 17), part(17, 18)}, false},
       {"one byte after the checksum", {extra}, false},
-      {"data and checksum one byte short, then three", {part(0, 15), Bytes{block[15], block[16], block[17], 0x00}},
+      {"data and checksum one byte short, then three",
+       {part(0, 15), Bytes{block[15], block[16], block[17], 0x00}},
        false},
   };
   for (const auto& c : cases) {
@@ -82,11 +88,14 @@ TEST_F(ReadFlash, APageMayArriveInChunksAsLongAsTheChecksumEndsOne) {
     if (c.accepted) {
       ASSERT_TRUE(WaitForFrames(framesBefore + 1));
       EXPECT_EQ(device->Frames().back().Parameter, 1);
-      EXPECT_EQ(Bytes(state.ImageBuffer.Data(), state.ImageBuffer.Data() + state.ImageBuffer.Length()), page0);
+      EXPECT_EQ(
+          Bytes(state.ImageBuffer.Data(), state.ImageBuffer.Data() + state.ImageBuffer.Length()),
+          page0);
       ops.CancelButtonClick();
     } else {
       EXPECT_EQ(shell.Ended(), Outcome::ProtocolError);
-      EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{"Error of the protocol of connection."});
+      EXPECT_EQ(shell.Of("ShowError"),
+                std::vector<std::string>{"Error of the protocol of connection."});
       EXPECT_EQ(device->Frames().size(), framesBefore);
     }
     shell.ClearEvents();
@@ -123,8 +132,9 @@ TEST_F(ReadFlash, AnnouncementsForAnotherPageOrOtherCodesAreProtocolErrors) {
     StartRead();
     shell.ClearEvents();
     ASSERT_TRUE(PushAndProcess(c.frame));
-    EXPECT_EQ(shell.Trace(), (std::vector<std::string>{"ShowError: Error of the protocol of connection.",
-                                                       "RestoreControls", "OperationEnded: ProtocolError"}));
+    EXPECT_EQ(shell.Trace(),
+              (std::vector<std::string>{"ShowError: Error of the protocol of connection.",
+                                        "RestoreControls", "OperationEnded: ProtocolError"}));
   }
 }
 

@@ -2,27 +2,45 @@
 
 const char* OutcomeName(Outcome outcome) {
   switch (outcome) {
-    case Outcome::Complete: return "Complete";
-    case Outcome::Declined: return "Declined";
-    case Outcome::SourceFormatError: return "SourceFormatError";
-    case Outcome::SourceTooBig: return "SourceTooBig";
-    case Outcome::Refused: return "Refused";
-    case Outcome::DeviceNotFound: return "DeviceNotFound";
-    case Outcome::PortError: return "PortError";
-    case Outcome::ProtocolError: return "ProtocolError";
-    case Outcome::Unsupported: return "Unsupported";
-    case Outcome::OutOfRange: return "OutOfRange";
-    case Outcome::WriteError: return "WriteError";
-    case Outcome::ChecksumError: return "ChecksumError";
-    case Outcome::DataDiffer: return "DataDiffer";
-    case Outcome::TimedOut: return "TimedOut";
-    case Outcome::Cancelled: return "Cancelled";
-    case Outcome::SaveFailed: return "SaveFailed";
+    case Outcome::Complete:
+      return "Complete";
+    case Outcome::Declined:
+      return "Declined";
+    case Outcome::SourceFormatError:
+      return "SourceFormatError";
+    case Outcome::SourceTooBig:
+      return "SourceTooBig";
+    case Outcome::Refused:
+      return "Refused";
+    case Outcome::DeviceNotFound:
+      return "DeviceNotFound";
+    case Outcome::PortError:
+      return "PortError";
+    case Outcome::ProtocolError:
+      return "ProtocolError";
+    case Outcome::Unsupported:
+      return "Unsupported";
+    case Outcome::OutOfRange:
+      return "OutOfRange";
+    case Outcome::WriteError:
+      return "WriteError";
+    case Outcome::ChecksumError:
+      return "ChecksumError";
+    case Outcome::DataDiffer:
+      return "DataDiffer";
+    case Outcome::TimedOut:
+      return "TimedOut";
+    case Outcome::Cancelled:
+      return "Cancelled";
+    case Outcome::SaveFailed:
+      return "SaveFailed";
   }
   return "?";
 }
 
-void RecorderShell::Record(const std::string& kind, const std::string& text) { events_.push_back({kind, text}); }
+void RecorderShell::Record(const std::string& kind, const std::string& text) {
+  events_.push_back({kind, text});
+}
 
 void RecorderShell::ShowError(const std::string& text) {
   Record("ShowError", text);
@@ -103,6 +121,7 @@ std::vector<std::string> RecorderShell::Of(const std::string& kind) const {
 
 std::vector<std::string> RecorderShell::Trace() const {
   std::vector<std::string> trace;
-  for (const auto& event : events_) trace.push_back(event.Text.empty() ? event.Kind : event.Kind + ": " + event.Text);
+  for (const auto& event : events_)
+    trace.push_back(event.Text.empty() ? event.Kind : event.Kind + ": " + event.Text);
   return trace;
 }

@@ -18,7 +18,7 @@ const char* OutcomeName(Outcome outcome);
 // the transceiver back to its default receiver, progress 0; the read data as Intel HEX
 // into SourceLines, then RestoreControls.
 class RecorderShell : public Shell {
-public:
+ public:
   struct Event {
     std::string Kind;  // the call: "ShowError", "SetStatusText", ...
     std::string Text;  // its argument as text ("" for none)
@@ -27,10 +27,13 @@ public:
     bool ReadFlash = false, WriteFlash = false, VerifyFlash = false;
     bool ReadEEP = false, WriteEEP = false, VerifyEEP = false;
     bool OpenFile = true;
-    bool AnyOperation() const { return ReadFlash || WriteFlash || VerifyFlash || ReadEEP || WriteEEP || VerifyEEP; }
+    bool AnyOperation() const {
+      return ReadFlash || WriteFlash || VerifyFlash || ReadEEP || WriteEEP || VerifyEEP;
+    }
   };
 
-  RecorderShell(ProgramState& state, Transceiver& transceiver) : state_(state), transceiver_(transceiver) {}
+  RecorderShell(ProgramState& state, Transceiver& transceiver)
+      : state_(state), transceiver_(transceiver) {}
 
   // Answers of AskYesNo in order; Yes once they run out.
   std::deque<bool> Answers;
@@ -57,7 +60,11 @@ public:
   // The kinds of all events, in order ("SetStatusText: Time overflow" style with text).
   std::vector<std::string> Trace() const;
   // Forgets what was recorded so far (the state of the controls stays).
-  void ClearEvents() { events_.clear(); endedCount_ = 0; outcome_.reset(); }
+  void ClearEvents() {
+    events_.clear();
+    endedCount_ = 0;
+    outcome_.reset();
+  }
 
   int EndedCount() const { return endedCount_; }
   std::optional<Outcome> Ended() const { return outcome_; }
@@ -69,7 +76,7 @@ public:
   // The HEX text that the save step received.
   const TextLines& SavedLines() const { return savedLines_; }
 
-private:
+ private:
   void Record(const std::string& kind, const std::string& text = "");
 
   ProgramState& state_;

@@ -109,17 +109,20 @@ void ScriptedDevice::TakeByte(std::uint8_t byte, std::vector<CommandFrame>& comp
   inFrame_ = false;
   const CommandFrame frame(frameBytes_[0], frameBytes_[1], (frameBytes_[2] << 8) | frameBytes_[3]);
   frames_.push_back(frame);
-  if (breakAfterFrames_ >= 0 && static_cast<int>(frames_.size()) >= breakAfterFrames_) broken_ = true;
+  if (breakAfterFrames_ >= 0 && static_cast<int>(frames_.size()) >= breakAfterFrames_)
+    broken_ = true;
   lastFrameEnd_ = written_.size();
   complete.push_back(frame);
   if (frame.Command == CMD_SIGNATURE && frame.Address == address_ && answerSignature_) {
     pending_.push_back({address_, static_cast<std::uint8_t>(signature_ >> 16),
-                        static_cast<std::uint8_t>(signature_ >> 8), static_cast<std::uint8_t>(signature_)});
+                        static_cast<std::uint8_t>(signature_ >> 8),
+                        static_cast<std::uint8_t>(signature_)});
     wake_.notify_all();
   }
 }
 
-ReadResult ScriptedDevice::Read(std::uint8_t* buffer, std::size_t max, std::chrono::microseconds timeout) {
+ReadResult ScriptedDevice::Read(std::uint8_t* buffer, std::size_t max,
+                                std::chrono::microseconds timeout) {
   std::unique_lock lock(mutex_);
   if (closing_) {
     // Ends the chunk just handed over, as the line's quiet time would.
@@ -158,6 +161,10 @@ void ScriptedDevice::Interrupt() {
   wake_.notify_all();
 }
 
-std::chrono::microseconds ScriptedDevice::CharacterTime() const { return std::chrono::microseconds(96); }
+std::chrono::microseconds ScriptedDevice::CharacterTime() const {
+  return std::chrono::microseconds(96);
+}
 
-std::chrono::microseconds ScriptedDevice::ChunkGap() const { return std::chrono::microseconds(1000); }
+std::chrono::microseconds ScriptedDevice::ChunkGap() const {
+  return std::chrono::microseconds(1000);
+}

@@ -15,7 +15,7 @@
 // test (or a responder) pushes, each as a chunk by itself. It counts the chunks the
 // host has finished processing, so a test can tell that a reply was dropped.
 class ScriptedDevice : public SerialDevice {
-public:
+ public:
   struct Sent {
     std::uint8_t Byte;
     bool NinthBit;
@@ -54,12 +54,13 @@ public:
   bool IsOpen() const override;
   bool SetParity(Parity parity) override;
   bool Write(const std::uint8_t* data, std::size_t count) override;
-  ReadResult Read(std::uint8_t* buffer, std::size_t max, std::chrono::microseconds timeout) override;
+  ReadResult Read(std::uint8_t* buffer, std::size_t max,
+                  std::chrono::microseconds timeout) override;
   void Interrupt() override;
   std::chrono::microseconds CharacterTime() const override;
   std::chrono::microseconds ChunkGap() const override;
 
-private:
+ private:
   void TakeByte(std::uint8_t byte, std::vector<CommandFrame>& complete);
 
   const std::uint8_t address_;
@@ -79,7 +80,7 @@ private:
   std::vector<std::uint8_t> frameBytes_;
   bool inFrame_ = false;
   std::deque<Chunk> pending_;
-  bool closing_ = false;      // a chunk was handed over; the next read ends it
-  bool processing_ = false;   // the host processes a chunk; its next read says it is done
+  bool closing_ = false;     // a chunk was handed over; the next read ends it
+  bool processing_ = false;  // the host processes a chunk; its next read says it is done
   int processed_ = 0;
 };

@@ -8,26 +8,32 @@
 namespace {
 
 class SimFaults : public SimFixture {
-protected:
+ protected:
   // A bus with one ATmega48 carrying the faults, a matching source for the operation.
-  void StartWith(const LoaderFaults& faults, Operation operation, const Bytes& flash = Pattern(4096, 4)) {
+  void StartWith(const LoaderFaults& faults, Operation operation,
+                 const Bytes& flash = Pattern(4096, 4)) {
     LoaderSetup loader = LoaderFor(model);
     loader.Faults = faults;
     loader.Flash = flash;
     StartBus({loader}, model);
     // A flash source equal to the start of the device's flash, so a verification matches.
     const Bytes start(flash.begin(), flash.begin() + 300);
-    LoadSource(IsFlash(operation) ? HexLines(start, true) : HexLines(Pattern(100), false), IsFlash(operation));
+    LoadSource(IsFlash(operation) ? HexLines(start, true) : HexLines(Pattern(100), false),
+               IsFlash(operation));
   }
   // The command each operation starts its exchange with.
   static std::uint8_t StartCommand(Operation operation) {
     switch (operation) {
-      case Operation::WriteFlash: return CMD_WRITE_FLASH;
-      case Operation::WriteEEP: return CMD_WRITE_EEPROM;
+      case Operation::WriteFlash:
+        return CMD_WRITE_FLASH;
+      case Operation::WriteEEP:
+        return CMD_WRITE_EEPROM;
       case Operation::ReadFlash:
-      case Operation::VerifyFlash: return CMD_READ_PAGE;
+      case Operation::VerifyFlash:
+        return CMD_READ_PAGE;
       case Operation::ReadEEP:
-      case Operation::VerifyEEP: return CMD_READ_EEPROM;
+      case Operation::VerifyEEP:
+        return CMD_READ_EEPROM;
     }
     return 0;
   }
@@ -43,7 +49,8 @@ TEST_F(SimFaults, AReplyFromAnotherAddressOrUnsupportedEndsEveryOperationWithIts
     const char* box;
   };
   const Case cases[] = {
-      {"reply from address 6", true, Outcome::ProtocolError, "Error of the protocol of connection."},
+      {"reply from address 6", true, Outcome::ProtocolError,
+       "Error of the protocol of connection."},
       {"0x83", false, Outcome::Unsupported, "The required device\n doesn't support this command."},
   };
   for (const auto& c : cases) {
@@ -77,7 +84,8 @@ TEST_F(SimFaults, UnsupportedFromAnotherAddressCountsAsAProtocolError) {
   StartWith(faults, Operation::WriteFlash);
   ops.WriteFlashButtonClick();
   ASSERT_TRUE(RunUntilEnded());
-  EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{"Error of the protocol of connection."});
+  EXPECT_EQ(shell.Of("ShowError"),
+            std::vector<std::string>{"Error of the protocol of connection."});
 }
 
 TEST_F(SimFaults, ADeviceThatIsGoneOrAnotherOneLosesTheDeviceAndLeavesTheControlsDisabled) {
@@ -120,7 +128,8 @@ TEST_F(SimFaults, ADeviceWriteErrorShowsTheByteInHexAndTheBox) {
   ASSERT_TRUE(RunUntilEnded());
   EXPECT_EQ(shell.Ended(), Outcome::WriteError);
   const auto trace = shell.Trace();
-  const auto status = std::find(trace.begin(), trace.end(), "SetStatusText: Write error in byte: 01A0");
+  const auto status =
+      std::find(trace.begin(), trace.end(), "SetStatusText: Write error in byte: 01A0");
   ASSERT_NE(status, trace.end());
   EXPECT_EQ(*(status + 1), "ShowError: ATmega48/48A write error.");
   EXPECT_EQ(*(status + 2), "RestoreControls");
@@ -207,7 +216,8 @@ TEST_F(SimFaults, BlocksSplitOverChunksAreTakenOnlyWhenTheChecksumEndsAChunk) {
     ASSERT_TRUE(RunUntilEnded());
     EXPECT_EQ(shell.Ended(), c.outcome);
     if (c.outcome == Outcome::ProtocolError) {
-      EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{"Error of the protocol of connection."});
+      EXPECT_EQ(shell.Of("ShowError"),
+                std::vector<std::string>{"Error of the protocol of connection."});
       EXPECT_EQ(bus->Counters(model.Address).PageReads.size(), 1u);
     }
     port.Close();
@@ -225,8 +235,9 @@ TEST_F(SimFaults, OutOfRangeFromTheDeviceShowsTheBoxThenTheAddress) {
     ASSERT_TRUE(RunUntilEnded());
     EXPECT_EQ(shell.Ended(), Outcome::OutOfRange);
     const auto trace = shell.Trace();
-    const auto box = std::find(trace.begin(), trace.end(),
-                               "ShowError: Attempt of access out of limits\n of resolved address space.");
+    const auto box =
+        std::find(trace.begin(), trace.end(),
+                  "ShowError: Attempt of access out of limits\n of resolved address space.");
     ASSERT_NE(box, trace.end());
     EXPECT_EQ(*(box + 1), "SetStatusText: Try to request addr: 0080");
     port.Close();

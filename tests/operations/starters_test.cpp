@@ -9,11 +9,12 @@ namespace {
 const std::string Blanks13(13, ' ');
 
 class Starters : public ScriptedFixture {
-protected:
+ protected:
   void SetUp() override { Start(ATmega328P()); }
   // A file the operation accepts.
   void LoadGoodSource(Operation operation) {
-    LoadSource(IsFlash(operation) ? HexLines(Pattern(300), true) : HexLines(Pattern(100), false), IsFlash(operation));
+    LoadSource(IsFlash(operation) ? HexLines(Pattern(300), true) : HexLines(Pattern(100), false),
+               IsFlash(operation));
   }
 };
 
@@ -26,15 +27,17 @@ TEST_F(Starters, EachWriteAsksTheOneQuestionThatFitsTheFilesFirstLine) {
   const Case cases[] = {
       {Operation::WriteFlash, true, "Do you really want to rewrite firmware to device?"},
       {Operation::WriteFlash, false,
-       "Possibly the source file contains data\n which aren't" + Blanks13 + "the Flash data.\n Do you want to continue?"},
+       "Possibly the source file contains data\n which aren't" + Blanks13 +
+           "the Flash data.\n Do you want to continue?"},
       {Operation::WriteEEP, true,
-       "Possibly the source file contains data\n which aren't" + Blanks13 + "the EEPROM data.\n Do you want to continue?"},
+       "Possibly the source file contains data\n which aren't" + Blanks13 +
+           "the EEPROM data.\n Do you want to continue?"},
       {Operation::WriteEEP, false, "Do you really want to rewrite\n EEPROM data to device?"},
   };
   for (const auto& c : cases) {
     for (const bool yes : {false, true}) {
-      SCOPED_TRACE(std::string(OperationName(c.operation)) + (c.segmentRecord ? ", segment record" : "") +
-                   (yes ? ", Yes" : ", No"));
+      SCOPED_TRACE(std::string(OperationName(c.operation)) +
+                   (c.segmentRecord ? ", segment record" : "") + (yes ? ", Yes" : ", No"));
       const std::size_t framesBefore = device->Frames().size();
       LoadSource(HexLines(Pattern(100), c.segmentRecord), c.operation == Operation::WriteFlash);
       shell.Answers = {yes};
@@ -46,7 +49,8 @@ TEST_F(Starters, EachWriteAsksTheOneQuestionThatFitsTheFilesFirstLine) {
         ops.CancelButtonClick();
         EXPECT_EQ(shell.Ended(), Outcome::Cancelled);
       } else {
-        EXPECT_EQ(shell.Trace(), (std::vector<std::string>{"AskYesNo: " + c.question, "OperationEnded: Declined"}));
+        EXPECT_EQ(shell.Trace(), (std::vector<std::string>{"AskYesNo: " + c.question,
+                                                           "OperationEnded: Declined"}));
         RunFor(20ms);
         EXPECT_EQ(device->Frames().size(), framesBefore);
         EXPECT_TRUE(shell.Controls().WriteFlash || shell.Controls().WriteEEP);
@@ -65,21 +69,40 @@ TEST_F(Starters, ASourceThatIsNoHexOrTooBigStopsBeforeAnythingIsDisabledOrSent) 
   };
   const std::string tooBig = "Source file contains data which too big for ATmega328P";
   const Case cases[] = {
-      {"no HEX", Operation::WriteFlash, {":020000020000FC", "hello"}, Outcome::SourceFormatError,
+      {"no HEX",
+       Operation::WriteFlash,
+       {":020000020000FC", "hello"},
+       Outcome::SourceFormatError,
        "Source file format error."},
-      {"no data", Operation::WriteFlash, {":00000001FF"}, Outcome::SourceFormatError, "Source file format error."},
-      {"no HEX", Operation::WriteEEP, {":10000000GG"}, Outcome::SourceFormatError, "Source file format error."},
-      {"no HEX", Operation::VerifyFlash, {""}, Outcome::SourceFormatError, "Source file format error."},
-      {"32769 bytes", Operation::WriteFlash, HexLines(Pattern(32769), true), Outcome::SourceTooBig, tooBig},
-      {"1025 bytes", Operation::WriteEEP, HexLines(Pattern(1025), false), Outcome::SourceTooBig, tooBig},
-      {"32769 bytes", Operation::VerifyFlash, HexLines(Pattern(32769), true), Outcome::SourceTooBig, tooBig},
+      {"no data",
+       Operation::WriteFlash,
+       {":00000001FF"},
+       Outcome::SourceFormatError,
+       "Source file format error."},
+      {"no HEX",
+       Operation::WriteEEP,
+       {":10000000GG"},
+       Outcome::SourceFormatError,
+       "Source file format error."},
+      {"no HEX",
+       Operation::VerifyFlash,
+       {""},
+       Outcome::SourceFormatError,
+       "Source file format error."},
+      {"32769 bytes", Operation::WriteFlash, HexLines(Pattern(32769), true), Outcome::SourceTooBig,
+       tooBig},
+      {"1025 bytes", Operation::WriteEEP, HexLines(Pattern(1025), false), Outcome::SourceTooBig,
+       tooBig},
+      {"32769 bytes", Operation::VerifyFlash, HexLines(Pattern(32769), true), Outcome::SourceTooBig,
+       tooBig},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ", " + OperationName(c.operation));
     LoadSource(c.source, IsFlash(c.operation));
     Click(ops, c.operation);
-    EXPECT_EQ(shell.Trace(), (std::vector<std::string>{"ShowError: " + c.box,
-                                                       std::string("OperationEnded: ") + OutcomeName(c.outcome)}));
+    EXPECT_EQ(shell.Trace(),
+              (std::vector<std::string>{"ShowError: " + c.box,
+                                        std::string("OperationEnded: ") + OutcomeName(c.outcome)}));
     EXPECT_TRUE(shell.Controls().OpenFile);
     shell.ClearEvents();
   }
@@ -103,9 +126,9 @@ TEST_F(Starters, EveryOperationAsksForTheSignatureFirstAndStartsWaitingAfterItsC
     std::int32_t parameter;
   };
   const Case cases[] = {
-      {Operation::WriteFlash, CMD_WRITE_FLASH, 2},  {Operation::WriteEEP, CMD_WRITE_EEPROM, 100},
-      {Operation::ReadFlash, CMD_READ_PAGE, 0},     {Operation::ReadEEP, CMD_READ_EEPROM, 0},
-      {Operation::VerifyFlash, CMD_READ_PAGE, 0},   {Operation::VerifyEEP, CMD_READ_EEPROM, 0},
+      {Operation::WriteFlash, CMD_WRITE_FLASH, 2}, {Operation::WriteEEP, CMD_WRITE_EEPROM, 100},
+      {Operation::ReadFlash, CMD_READ_PAGE, 0},    {Operation::ReadEEP, CMD_READ_EEPROM, 0},
+      {Operation::VerifyFlash, CMD_READ_PAGE, 0},  {Operation::VerifyEEP, CMD_READ_EEPROM, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(OperationName(c.operation));
@@ -149,9 +172,10 @@ TEST_F(Starters, ASignatureQueryThatCannotBeSentLosesTheDeviceWithAPortError) {
   LoadGoodSource(Operation::ReadFlash);
   device->BreakAfterFrames(0);
   ops.ReadFlashButtonClick();
-  EXPECT_EQ(shell.Trace(), (std::vector<std::string>{"SetProgressMaximum: 256", "SetProgress: 0", "SetStatusText",
-                                                     "DisableCommands", "ShowError: Port test error.", "SetLamp: 2",
-                                                     "OperationEnded: PortError"}));
+  EXPECT_EQ(shell.Trace(),
+            (std::vector<std::string>{"SetProgressMaximum: 256", "SetProgress: 0", "SetStatusText",
+                                      "DisableCommands", "ShowError: Port test error.",
+                                      "SetLamp: 2", "OperationEnded: PortError"}));
   EXPECT_FALSE(state.Connected);
   EXPECT_FALSE(port.IsOpen());
 }

@@ -15,8 +15,10 @@ Bytes Pattern(std::size_t n, std::uint8_t seed) {
 namespace {
 std::string Record(std::uint32_t address, const std::uint8_t* data, std::size_t count) {
   char text[32];
-  std::uint32_t sum = static_cast<std::uint32_t>(count) + ((address >> 8) & 0xFF) + (address & 0xFF);
-  std::snprintf(text, sizeof text, ":%02X%04X00", static_cast<unsigned>(count), static_cast<unsigned>(address & 0xFFFF));
+  std::uint32_t sum =
+      static_cast<std::uint32_t>(count) + ((address >> 8) & 0xFF) + (address & 0xFF);
+  std::snprintf(text, sizeof text, ":%02X%04X00", static_cast<unsigned>(count),
+                static_cast<unsigned>(address & 0xFFFF));
   std::string line = text;
   for (std::size_t i = 0; i < count; ++i) {
     std::snprintf(text, sizeof text, "%02X", data[i]);
@@ -32,7 +34,8 @@ TextLines HexLines(const Bytes& data, bool segmentRecord) {
   TextLines lines;
   if (segmentRecord) lines.push_back(":020000020000FC");
   for (std::size_t at = 0; at < data.size(); at += 16) {
-    lines.push_back(Record(static_cast<std::uint32_t>(at), data.data() + at, std::min<std::size_t>(16, data.size() - at)));
+    lines.push_back(Record(static_cast<std::uint32_t>(at), data.data() + at,
+                           std::min<std::size_t>(16, data.size() - at)));
   }
   lines.push_back(":00000001FF");
   return lines;
@@ -45,7 +48,8 @@ TextLines SavedHexLines(const Bytes& image) {
 }
 
 Bytes Frame(std::uint8_t address, std::uint8_t code, std::uint16_t parameter) {
-  return {address, code, static_cast<std::uint8_t>(parameter >> 8), static_cast<std::uint8_t>(parameter & 0xFF)};
+  return {address, code, static_cast<std::uint8_t>(parameter >> 8),
+          static_cast<std::uint8_t>(parameter & 0xFF)};
 }
 
 std::uint16_t Checksum16(const Bytes& data) {

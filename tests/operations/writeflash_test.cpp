@@ -5,7 +5,7 @@
 namespace {
 
 class WriteFlash : public ScriptedFixture {
-protected:
+ protected:
   void SetUp() override { Start(ATmega328P()); }
 
   // Starts a write of an image of length bytes and waits for the start command.
@@ -36,8 +36,9 @@ TEST_F(WriteFlash, TheWireCarriesTheCommandAndEachRequestedPageWithItsChecksum) 
   const Bytes image = StartWrite(200);
   const auto written = device->Written();
   ASSERT_EQ(written.size(), 8u);
-  const std::vector<std::pair<int, bool>> expected = {{0x05, true}, {0xFF, false}, {0x00, false}, {0x00, false},
-                                                      {0x05, true}, {0xFE, false}, {0x00, false}, {0x01, false}};
+  const std::vector<std::pair<int, bool>> expected = {{0x05, true},  {0xFF, false}, {0x00, false},
+                                                      {0x00, false}, {0x05, true},  {0xFE, false},
+                                                      {0x00, false}, {0x01, false}};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(written[i].Byte, expected[i].first);
@@ -52,14 +53,15 @@ TEST_F(WriteFlash, TheWireCarriesTheCommandAndEachRequestedPageWithItsChecksum) 
   ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_DONE, 0)));
 
   EXPECT_EQ(shell.Ended(), Outcome::Complete);
-  EXPECT_EQ(shell.Of("SetStatusText"),
-            (std::vector<std::string>{"", "Request page#0", "Request page#1", "Complete successfully"}));
+  EXPECT_EQ(
+      shell.Of("SetStatusText"),
+      (std::vector<std::string>{"", "Request page#0", "Request page#1", "Complete successfully"}));
   EXPECT_EQ(shell.Of("SetProgressMaximum"), std::vector<std::string>{"2"});
   EXPECT_EQ(shell.Of("SetProgress"), (std::vector<std::string>{"0", "1", "2"}));
   const auto trace = shell.Trace();
   EXPECT_EQ(std::vector<std::string>(trace.end() - 4, trace.end()),
-            (std::vector<std::string>{"SetStatusText: Complete successfully", "Beep", "RestoreControls",
-                                      "OperationEnded: Complete"}));
+            (std::vector<std::string>{"SetStatusText: Complete successfully", "Beep",
+                                      "RestoreControls", "OperationEnded: Complete"}));
   EXPECT_EQ(shell.Progress(), 0);
   EXPECT_TRUE(shell.Controls().WriteFlash);
   EXPECT_TRUE(ops.Idle());
@@ -106,8 +108,9 @@ TEST_F(WriteFlash, ARequestPastTheImageIsRefusedWithTheOutOfRangeBox) {
   const std::size_t before = device->Written().size();
   ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, 4)));
   EXPECT_EQ(shell.Ended(), Outcome::OutOfRange);
-  EXPECT_EQ(shell.Of("ShowError"),
-            std::vector<std::string>{"Attempt of access out of limits\n of resolved address space."});
+  EXPECT_EQ(
+      shell.Of("ShowError"),
+      std::vector<std::string>{"Attempt of access out of limits\n of resolved address space."});
   EXPECT_EQ(shell.Status(), "Request page#4");
   EXPECT_EQ(device->Written().size(), before);
 }
@@ -131,9 +134,10 @@ TEST_F(WriteFlash, TheDevicesOwnOutOfRangeShowsTheBoxThenTheByteAddress) {
     shell.ClearEvents();
     ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_OUT_OF_RANGE, c.page)));
     EXPECT_EQ(shell.Trace(),
-              (std::vector<std::string>{"ShowError: Attempt of access out of limits\n of resolved address space.",
-                                        std::string("SetStatusText: ") + c.status, "RestoreControls",
-                                        "OperationEnded: OutOfRange"}));
+              (std::vector<std::string>{
+                  "ShowError: Attempt of access out of limits\n of resolved address space.",
+                  std::string("SetStatusText: ") + c.status, "RestoreControls",
+                  "OperationEnded: OutOfRange"}));
   }
 }
 
@@ -142,7 +146,8 @@ TEST_F(WriteFlash, AWriteErrorShowsTheByteNumberThenTheDevicesBox) {
     std::uint16_t byte;
     const char* status;
   };
-  const Case cases[] = {{0x01A0, "Write error in byte: 01A0"}, {0, "Write error in byte: 0000"},
+  const Case cases[] = {{0x01A0, "Write error in byte: 01A0"},
+                        {0, "Write error in byte: 0000"},
                         {0xBEEF, "Write error in byte: BEEF"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
@@ -158,13 +163,15 @@ TEST_F(WriteFlash, AWriteErrorShowsTheByteNumberThenTheDevicesBox) {
 }
 
 TEST_F(WriteFlash, AnyOtherReplyCodeIsAProtocolError) {
-  for (const std::uint8_t code : {std::uint8_t{0x82}, REPLY_PAGE_FOLLOWS, REPLY_EEPROM_FOLLOWS, std::uint8_t{0x1E}}) {
+  for (const std::uint8_t code :
+       {std::uint8_t{0x82}, REPLY_PAGE_FOLLOWS, REPLY_EEPROM_FOLLOWS, std::uint8_t{0x1E}}) {
     SCOPED_TRACE(int(code));
     StartWrite(300);
     shell.ClearEvents();
     ASSERT_TRUE(PushAndProcess(Frame(5, code, 0)));
-    EXPECT_EQ(shell.Trace(), (std::vector<std::string>{"ShowError: Error of the protocol of connection.",
-                                                       "RestoreControls", "OperationEnded: ProtocolError"}));
+    EXPECT_EQ(shell.Trace(),
+              (std::vector<std::string>{"ShowError: Error of the protocol of connection.",
+                                        "RestoreControls", "OperationEnded: ProtocolError"}));
   }
 }
 
