@@ -33,8 +33,7 @@ bool TMainForm::StartUp() {
     return false;
   }
   if (prefix && !transceiver_.SetPrefix(*prefix)) {
-    ShowError(std::string("File ") + PrefixFileName + " format error\nThe prefix of " +
-              std::to_string(prefix->Length()) + " bytes does not fit the transmit buffer");
+    ShowError(PrefixTooLong(prefix->Length()).what());
     return false;
   }
 

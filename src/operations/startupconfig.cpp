@@ -72,12 +72,15 @@ std::optional<DataContainer> ReadPrefixBytes(const std::string& directory) {
   if (!std::filesystem::exists(path, ignored)) return std::nullopt;
   const TextLines lines = ReadLines(path);
   // The whole prefix goes out in one write through the port's transmit buffer.
-  if (lines.size() > static_cast<std::size_t>(COMport::BufferSize)) {
-    throw FormatError(PrefixFileName, "The prefix has " + std::to_string(lines.size()) +
-                                          " bytes; at most " + std::to_string(COMport::BufferSize) +
-                                          " fit the transmit buffer");
-  }
+  if (lines.size() > static_cast<std::size_t>(COMport::BufferSize))
+    throw PrefixTooLong(lines.size());
   DataContainer bytes(static_cast<std::uint32_t>(lines.size() > 0 ? lines.size() : 1));
   for (const std::string& line : lines) bytes.Push(ToByte(ToInteger(line, PrefixFileName)));
   return bytes;
+}
+
+StartupError PrefixTooLong(std::size_t bytes) {
+  return FormatError(PrefixFileName, "The prefix has " + std::to_string(bytes) +
+                                         " bytes; at most " + std::to_string(COMport::BufferSize) +
+                                         " fit the transmit buffer");
 }

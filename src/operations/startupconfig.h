@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -12,7 +13,7 @@
 // "Cannot open file config.cfg" or "File items.cfg format error\n'x' is not a valid
 // integer value".
 class StartupError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
@@ -35,6 +36,11 @@ constexpr const char* PrefixFileName = "prefix.cfg";
 PortSettings ReadPortSettings(const std::string& directory = "");
 // items.cfg: one entry per line, in order. Throws StartupError.
 std::vector<DeviceItem> ReadDeviceItems(const std::string& directory = "");
-// prefix.cfg: none when the file does not exist; otherwise one byte per line.
+// prefix.cfg: none when the file does not exist; otherwise one byte per line, at most
+// COMport::BufferSize of them (the whole prefix goes out in one write).
 // Throws StartupError.
 std::optional<DataContainer> ReadPrefixBytes(const std::string& directory = "");
+
+// The format error of a prefix of this many bytes that the transmit buffer cannot hold
+// (also for a Transceiver::SetPrefix that refuses it).
+StartupError PrefixTooLong(std::size_t bytes);
