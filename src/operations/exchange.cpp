@@ -9,9 +9,11 @@ constexpr std::uint8_t RedLamp = 2;
 }
 
 Exchange::Exchange(ProgramState& state, Transceiver& transceiver, Shell& shell)
-    : state_(state), transceiver_(transceiver), shell_(shell) {
+    : state_(state),
+      transceiver_(transceiver),
+      shell_(shell),
+      interval_(DeviceOperations::WatchDogInterval) {
   WatchDogTimer.setSingleShot(true);
-  WatchDogTimer.setInterval(DeviceOperations::WatchDogInterval);
   QObject::connect(&WatchDogTimer, &QTimer::timeout, &WatchDogTimer,
                    [this] { WatchDogTimerTimer(); });
   transceiver_.SetReplyDispatch(this);
@@ -22,8 +24,8 @@ Exchange::~Exchange() {
   transceiver_.SetReplyDispatch(nullptr);
 }
 
-void Exchange::BeginWaiting() {
-  WatchDogTimer.start();
+void Exchange::BeginWaiting(std::chrono::milliseconds deviceTime) {
+  WatchDogTimer.start(interval_ + deviceTime);
   idle_ = false;
 }
 
@@ -65,9 +67,7 @@ void Exchange::WatchDogTimerTimer() {
   EndOperation(Outcome::TimedOut);
 }
 
-void Exchange::SetWatchDogInterval(std::chrono::milliseconds interval) {
-  WatchDogTimer.setInterval(interval);
-}
+void Exchange::SetWatchDogInterval(std::chrono::milliseconds interval) { interval_ = interval; }
 
 void Exchange::DispatchFrame(const ReplyFrame& frame) {
   if (activeFrameHandler_ != nullptr) activeFrameHandler_->HandleFrame(frame);

@@ -35,8 +35,9 @@ class Exchange : public ReplyDispatch {
   DataHandler* ActiveDataHandler() const { return activeDataHandler_; }
   void SetActiveDataHandler(DataHandler* handler) { activeDataHandler_ = handler; }
 
-  // Begin waiting: the watchdog starts a full interval from now, then Idle is false.
-  void BeginWaiting();
+  // Begin waiting: the watchdog starts a full interval (plus the time the device is
+  // known to need before it can answer) from now, then Idle is false.
+  void BeginWaiting(std::chrono::milliseconds deviceTime = std::chrono::milliseconds::zero());
   // Stop waiting: the watchdog stops (a pending tick is dropped), then Idle is true.
   void StopWaiting();
   // The red lamp and Connected false.
@@ -69,6 +70,7 @@ class Exchange : public ReplyDispatch {
   Transceiver& transceiver_;
   Shell& shell_;
   QTimer WatchDogTimer;
+  std::chrono::milliseconds interval_;
   bool idle_ = true;
   FrameHandler* activeFrameHandler_ = nullptr;
   DataHandler* activeDataHandler_ = nullptr;

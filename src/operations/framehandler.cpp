@@ -26,10 +26,10 @@ void FrameHandler::HandleFrame(const ReplyFrame& frame) {
   OnFrame(frame);
 }
 
-void FrameHandler::ServeRequest(const DataContainer& block) {
+void FrameHandler::ServeRequest(const DataContainer& block, std::chrono::milliseconds deviceTime) {
   Pause(4ms);
   if (Context.Link.SendBlock(block)) {
-    Context.Control.BeginWaiting();
+    Context.Control.BeginWaiting(deviceTime);
     return;
   }
   Context.Control.MarkDeviceLost();

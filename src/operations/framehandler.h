@@ -22,8 +22,10 @@ class FrameHandler : public Handler {
   using Handler::Handler;
 
   // The device asked for a block: 4 ms pause, the block with its checksum, then
-  // begin waiting. A failed send loses the device and restores the controls.
-  void ServeRequest(const DataContainer& block);
+  // begin waiting, allowing deviceTime more for the device to write it before it
+  // answers. A failed send loses the device and restores the controls.
+  void ServeRequest(const DataContainer& block,
+                    std::chrono::milliseconds deviceTime = std::chrono::milliseconds::zero());
   // The device announced its data: the data receiver takes the next chunks, the
   // progress moves, begin waiting.
   void AwaitData(int progress);

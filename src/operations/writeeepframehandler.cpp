@@ -10,6 +10,10 @@ using namespace std::chrono_literals;
 namespace {
 constexpr int ImageServedProgress = 3;
 constexpr int DoneProgress = 4;
+// An EEPROM cell takes about 3.3 ms to write and the device answers only once the whole
+// image is written: a 4 KB EEPROM needs some 13.5 s, longer than the watchdog allows
+// for one reply. The wait for that answer grows by this much per byte.
+constexpr std::chrono::milliseconds EepromByteWriteAllowance = 4ms;
 }  // namespace
 
 void WriteEEPFrameHandler::OnFrame(const ReplyFrame& frame) {
@@ -39,7 +43,7 @@ void WriteEEPFrameHandler::ServeImage(std::uint16_t count) {
     return;
   }
   Context.Ui.SetProgress(ImageServedProgress);
-  ServeRequest(image);
+  ServeRequest(image, image.Length() * EepromByteWriteAllowance);
 }
 
 void WriteEEPFrameHandler::Finish() {

@@ -129,3 +129,27 @@ TEST_F(Refusals, ARecordWithoutADeviceNeverPassesTheSignatureCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+class EepromWriteTime : public SimFixture {};
+
+// The device answers an EEPROM write only once every byte is written; the wait for
+// that answer allows the write time of the image on top of the watchdog's interval.
+TEST_F(EepromWriteTime, AnImageThatTakesLongerToWriteThanTheWatchdogStillCompletes) {
+  Model model = ATmega48();
+  LoaderSetup loader = LoaderFor(model);
+  loader.Timings.EepromByte = 25ms;  // 2.5 ms per byte at the test's time scale
+  StartBus({loader}, model);
+  ops.SetWatchDogInterval(300ms);
+  const Bytes file = Pattern(256, 3);  // about 640 ms to write, twice the watchdog
+  LoadSource(HexLines(file, false), false);
+
+  ops.WriteEEPButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::Complete);
+  EXPECT_EQ(shell.Status(), "Complete successfully");
+  EXPECT_EQ(bus->Eeprom(model.Address), file);
+}
+
+}  // namespace
