@@ -132,7 +132,11 @@ TEST_F(BusFileTest, StateDirectoryCarriesMemoryFromOneRunToTheNext) {
   }
   SimBus next;
   ASSERT_TRUE(next.Open(Port(), 9600)) << next.LastError();
-  EXPECT_EQ(next.Eeprom(5), Join({0x01, 0x02, 0x03}, Repeat(0xFF, 29)));
+  Bytes expected = Repeat(0xFF, 32);
+  expected[0] = 0x01;
+  expected[1] = 0x02;
+  expected[2] = 0x03;
+  EXPECT_EQ(next.Eeprom(5), expected);
   EXPECT_EQ(next.Flash(5), Repeat(0xFF, 256));
 }
 
