@@ -33,7 +33,7 @@ constexpr double GoalMicros = 1000;
 
 // Answers as the operations do, with the 4 ms pause before each answer.
 class BenchDispatch : public ReplyDispatch {
-public:
+ public:
   BenchDispatch(Transceiver& transceiver, const DataContainer& image)
       : transceiver_(transceiver), image_(image) {}
 
@@ -70,7 +70,7 @@ public:
     RequestPage();
   }
 
-private:
+ private:
   void RequestPage() {
     Pause(RequiredPause);
     transceiver_.SendCommand(CommandFrame(Address, CMD_READ_PAGE, page_));
@@ -135,11 +135,11 @@ void Report(const char* what, const std::vector<double>& values) {
       Percentile(values, 0.5) < GoalMicros ? "(goal < 1000 us: met)" : "(goal < 1000 us: MISSED)");
 }
 
-bool RunUntilDone(const BenchDispatch& dispatch) {
+bool RunUntilDone(COMport& port, const BenchDispatch& dispatch) {
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
   while (!dispatch.Done()) {
     if (Clock::now() > deadline) return false;
-    WaitProcessingChunks(std::chrono::milliseconds(10));
+    port.WaitProcessingChunks(std::chrono::milliseconds(10));
   }
   return true;
 }
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
   bus->ClearWireLog();
   const Clock::time_point writeStart = Clock::now();
   dispatch.StartWrite();
-  if (!RunUntilDone(dispatch)) {
+  if (!RunUntilDone(port, dispatch)) {
     std::fprintf(stderr, "flash write did not finish\n");
     return 1;
   }
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   bus->ClearWireLog();
   const Clock::time_point readStart = Clock::now();
   dispatch.StartRead();
-  if (!RunUntilDone(dispatch)) {
+  if (!RunUntilDone(port, dispatch)) {
     std::fprintf(stderr, "flash read did not finish\n");
     return 1;
   }

@@ -85,6 +85,14 @@ void COMport::WaitForWriter() {
   if (threads_) threads_->writer.WaitIdle();
 }
 
+void COMport::WaitProcessingChunks(std::chrono::milliseconds duration) {
+  if (threads_) {
+    threads_->handover.ProcessFor(duration);
+  } else {
+    Pause(duration);
+  }
+}
+
 void COMport::SetParity(Parity parity) {
   if (!threads_) throw PortError();
   threads_->writer.WaitIdle();

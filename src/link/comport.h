@@ -20,12 +20,12 @@
 // of the application's Qt event loop (the user-interface thread: a QCoreApplication
 // must exist), one at a time and in order; the reader waits for that processing to
 // end, then zero-fills RxBuffer. While no event loop runs, the chunk waits; nested
-// loops (modal dialogs, WaitProcessingChunks) process it too.
+// loops (modal dialogs) process it too, and WaitProcessingChunks processes it at once.
 //
 // Sends come from one thread at a time (the user-interface thread). Each waits until
 // the writer has written the previous send, so sends are never lost, reordered or torn.
 class COMport {
-public:
+ public:
   static constexpr int BufferSize = 4098;
 
   // The process-wide port.
@@ -36,15 +36,15 @@ public:
   COMport(const COMport&) = delete;
   COMport& operator=(const COMport&) = delete;
 
-  std::string Name;           // set first by Open, also when opening fails
-  std::int32_t TxCount = 0;   // bytes of TxBuffer in the next write
-  std::int32_t RxCount = 0;   // bytes of the current chunk
+  std::string Name;          // set first by Open, also when opening fails
+  std::int32_t TxCount = 0;  // bytes of TxBuffer in the next write
+  std::int32_t RxCount = 0;  // bytes of the current chunk
   std::uint8_t RxBuffer[BufferSize] = {};
   std::uint8_t TxBuffer[BufferSize] = {};
   Receiver* ActiveReceiver = nullptr;  // must be set before Open
   std::uint8_t* const RxData = RxBuffer;
   std::uint8_t* const TxData = TxBuffer;
-  int LastErrno = 0;          // the system's reason for the last failure, 0 if none known
+  int LastErrno = 0;  // the system's reason for the last failure, 0 if none known
 
   // Chooses the device behind a port name (default: the real termios port).
   void SetDeviceFactory(SerialDeviceFactory factory);
@@ -70,6 +70,11 @@ public:
   void SendAddress(std::uint8_t address);
   // Command and parameter bytes with SPACE parity; returns at once. Throws PortError.
   void SendCommandBytes(std::uint8_t command, std::uint8_t high, std::uint8_t low);
+  // User-interface thread: waits for the given time and processes the chunks that
+  // arrive meanwhile, and nothing else: no timer fires and no other event runs inside
+  // (the signature query must not see its reception switched away halfway). A plain
+  // pause while the port is closed.
+  void WaitProcessingChunks(std::chrono::milliseconds duration);
   // Waits until the writer has written the previous send, so that TxBuffer may be
   // filled for SendBuffer. Returns at once on a closed port.
   void WaitForWriter();
@@ -82,7 +87,7 @@ public:
   // The device behind the open port (tests look at it); null while closed.
   SerialDevice* Device() const;
 
-private:
+ private:
   struct Threads;
   // Gives the writer TxCount bytes.
   void Hand(std::int32_t count);

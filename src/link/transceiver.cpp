@@ -5,7 +5,6 @@
 #include "link/datareceiver.h"
 #include "link/defaultreceiver.h"
 #include "link/framereceiver.h"
-#include "link/pause.h"
 #include "link/signaturereceiver.h"
 
 namespace {
@@ -64,7 +63,7 @@ Signature Transceiver::ReadSignature(std::uint8_t address) {
         port_.WaitForWriter();
         prefixBytes_->CopyTo(port_.TxData);
         port_.SendBuffer(static_cast<std::int32_t>(prefixBytes_->Length()));
-        WaitProcessingChunks(signatureWait_);
+        port_.WaitProcessingChunks(signatureWait_);
       }
       Transmit(CommandFrame(address, CMD_SIGNATURE, 0));
     } catch (const PortError&) {
@@ -72,7 +71,7 @@ Signature Transceiver::ReadSignature(std::uint8_t address) {
       ShowPortError();
       return Signature();
     }
-    WaitProcessingChunks(signatureWait_);
+    port_.WaitProcessingChunks(signatureWait_);
     if (captured != 0) break;
   }
   port_.ActiveReceiver = defaultReceiver_.get();

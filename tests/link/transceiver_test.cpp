@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <cerrno>
 #include <thread>
 
@@ -36,7 +37,7 @@ bool IsQuery(const FakeSerialDevice::WriteRecord& write) {
 }
 
 class TransceiverTest : public ::testing::Test, public FakePort {
-protected:
+ protected:
   Transceiver transceiver{port};
   RecordingDispatch dispatch;
   Strings reports;
@@ -159,6 +160,27 @@ TEST_F(TransceiverTest, ReplyFollowedByAnotherChunkInTheSameWaitCountsAsUnanswer
   const Signature signature = transceiver.ReadSignature(0x05);
   EXPECT_EQ(signature.ToHex(), "1E9502");
   EXPECT_EQ(WireSoFar(), Repeat(Query5, 2));
+}
+
+// The query's waits take the reply and nothing else: a timer due meanwhile (the
+// watchdog of an exchange still waiting) fires only once the query has returned, so it
+// cannot switch the reception away from the signature receiver halfway.
+TEST_F(TransceiverTest, SignatureQueryWaitsProcessChunksButNoOtherEvents) {
+  transceiver.SetSignatureWait(std::chrono::milliseconds(300));
+  AnswerQueries({{}, {{0x05, 0x1E, 0x95, 0x02}}});
+  bool fired = false;
+  const Receiver* activeWhenFired = nullptr;
+  QTimer::singleShot(std::chrono::milliseconds(10), [&] {
+    fired = true;
+    activeWhenFired = transceiver.ActiveReceiver();
+    transceiver.StopListening();
+  });
+  const Signature signature = transceiver.ReadSignature(0x05);
+  EXPECT_FALSE(fired);
+  EXPECT_EQ(signature.ToHex(), "1E9502");
+  EXPECT_EQ(WireSoFar(), Repeat(Query5, 2));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fired; }));
+  EXPECT_EQ(activeWhenFired, transceiver.DefaultReceiverPtr());
 }
 
 TEST_F(TransceiverTest, ReplyAddressIsNotComparedWithTheAddressAsked) {

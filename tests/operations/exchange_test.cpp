@@ -3,8 +3,10 @@
 #include "operations/exchange.h"
 
 #include <QCoreApplication>
+#include <string>
 
 #include "link/frames.h"
+#include "operations/identification.h"
 #include "operations/readeepdatahandler.h"
 #include "operations/readflashdatahandler.h"
 #include "operations/verifyeepdatahandler.h"
@@ -128,6 +130,29 @@ TEST_F(ExchangeControl, TheAddressIsTestedBeforeTheCode) {
               (std::vector<std::string>{std::string("ShowError: ") + c.box, "RestoreControls",
                                         std::string("OperationEnded: ") + OutcomeName(c.outcome)}));
   }
+}
+
+// Picking a device while an exchange waits: the identification takes the reception
+// over and runs to its end, whenever the watchdog falls due; the waiting exchange then
+// ends with "Time overflow". Here the watchdog falls due during the first, unanswered
+// query, and the second query's answer must still reach the signature receiver.
+TEST_F(ExchangeControl, AnIdentificationWhileAnExchangeWaitsIsNotCutShortByItsTimeOut) {
+  ops.SetWatchDogInterval(50ms);
+  LoadSource(HexLines(Pattern(300), true), true);
+  ops.WriteFlashButtonClick();
+  ASSERT_FALSE(ops.Idle());
+  shell.ClearEvents();
+  device->SkipSignatureQueries(1);
+  const std::string models =
+      QCoreApplication::applicationDirPath().toStdString() + "/AVR_signatures";
+  EXPECT_TRUE(IdentifyDevice(state, transceiver, shell, 5, models));
+  EXPECT_EQ(shell.Of("ShowDeviceText"), std::vector<std::string>{"ATmega328P"});
+  EXPECT_EQ(shell.EndedCount(), 0);
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::TimedOut);
+  EXPECT_EQ(shell.Status(), "Time overflow");
+  EXPECT_TRUE(state.Connected);
+  EXPECT_TRUE(shell.Controls().WriteFlash);
 }
 
 // The handlers on their own: nothing reaches them while no exchange waits.

@@ -10,6 +10,11 @@ void ScriptedDevice::SetAnswerSignature(bool answer) {
   answerSignature_ = answer;
 }
 
+void ScriptedDevice::SkipSignatureQueries(int count) {
+  std::lock_guard lock(mutex_);
+  queriesToSkip_ = count;
+}
+
 void ScriptedDevice::BreakAfterFrames(int frames) {
   std::lock_guard lock(mutex_);
   breakAfterFrames_ = frames;
@@ -113,7 +118,9 @@ void ScriptedDevice::TakeByte(std::uint8_t byte, std::vector<CommandFrame>& comp
     broken_ = true;
   lastFrameEnd_ = written_.size();
   complete.push_back(frame);
-  if (frame.Command == CMD_SIGNATURE && frame.Address == address_ && answerSignature_) {
+  if (frame.Command == CMD_SIGNATURE && frame.Address == address_ && queriesToSkip_ > 0) {
+    --queriesToSkip_;
+  } else if (frame.Command == CMD_SIGNATURE && frame.Address == address_ && answerSignature_) {
     pending_.push_back({address_, static_cast<std::uint8_t>(signature_ >> 16),
                         static_cast<std::uint8_t>(signature_ >> 8),
                         static_cast<std::uint8_t>(signature_)});

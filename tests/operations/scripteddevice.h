@@ -31,6 +31,8 @@ class ScriptedDevice : public SerialDevice {
   // Test setup (before the operation starts).
   void SetResponder(Responder responder);
   void SetAnswerSignature(bool answer);
+  // The next count signature queries go unanswered, later ones are answered again.
+  void SkipSignatureQueries(int count);
   // Once the host has sent this many command frames (counted from the start), every
   // later parity switch and write fails: the port breaks.
   void BreakAfterFrames(int frames);
@@ -69,6 +71,7 @@ class ScriptedDevice : public SerialDevice {
   std::condition_variable wake_;
   Responder responder_;
   bool answerSignature_ = true;
+  int queriesToSkip_ = 0;
   int breakAfterFrames_ = -1;
   bool broken_ = false;
   bool open_ = false;
