@@ -156,7 +156,7 @@ ExitCode CommandRunner::StopWith(ExitCode code, const std::string& message) {
 
 void CommandRunner::ProcessDevices() {
   for (const DeviceTarget& target : targets_) {
-    if (watcher_.Interrupted()) break;
+    if (watcher_.Poll()) break;
     report_.Devices.push_back(ProcessDevice(target));
     const DeviceResult& result = report_.Devices.back();
     report_.Code = Worse(report_.Code, result.Code);
@@ -178,7 +178,7 @@ void CommandRunner::Scan() {
   ExitCode worst = ExitCode::Success;
   int asked = 0;
   for (const DeviceTarget& target : targets_) {
-    if (watcher_.Interrupted()) break;
+    if (watcher_.Poll()) break;
     progress.SetStatus("address " + std::to_string(target.Address));
     DeviceResult result;
     result.Target = target;
@@ -197,8 +197,11 @@ void CommandRunner::Scan() {
   }
   progress.Finish();
   if (report_.Code == ExitCode::Port) return;
-  report_.Code =
-      report_.Devices.empty() && !watcher_.Interrupted() ? ExitCode::DeviceNotFound : worst;
+  if (watcher_.Interrupted()) {
+    report_.Code = worst;
+    return;
+  }
+  report_.Code = report_.Devices.empty() ? ExitCode::DeviceNotFound : worst;
   if (report_.Devices.empty()) console_.Error("No device answered.");
 }
 
@@ -209,8 +212,10 @@ DeviceResult CommandRunner::ProcessDevice(const DeviceTarget& target) {
   shell_.BeginDevice();
   console_.Info(target.Label() + ": " + CommandName(options_.Cmd) + FileOf(target));
   result.Code = Identify(result, true);
-  if (result.Code == ExitCode::Success && options_.Cmd != Command::Identify)
-    result.Code = RunCommand(result);
+  if (result.Code == ExitCode::Success && options_.Cmd != Command::Identify) {
+    // A Ctrl-C during the identification stops the command before it sends anything.
+    result.Code = watcher_.Poll() ? ExitCode::Interrupted : RunCommand(result);
+  }
   result.Seconds = SecondsSince(start);
   Finish(result);
   return result;
@@ -239,7 +244,7 @@ ExitCode CommandRunner::RunCommand(DeviceResult& result) {
   state_.EepromFileLoaded = !state_.FlashFileLoaded;
   if (IsRead(options_.Cmd)) shell_.SetSaveTarget(ExpandOutputPath(options_.File, result.Target));
   Outcome outcome = RunStep(result, options_.Cmd);
-  if (outcome == Outcome::Complete && options_.Verify && !watcher_.Interrupted()) {
+  if (outcome == Outcome::Complete && options_.Verify && !watcher_.Poll()) {
     outcome = RunStep(result, VerifyOf(options_.Cmd));
   }
   if (outcome == Outcome::DeviceNotFound && !shell_.PortFailed()) {

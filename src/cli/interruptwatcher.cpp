@@ -1,5 +1,6 @@
 #include "cli/interruptwatcher.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,10 +60,20 @@ InterruptWatcher::~InterruptWatcher() {
   signalFd = -1;
 }
 
+bool InterruptWatcher::Poll() {
+  if (!interrupted_ && readFd >= 0) {
+    pollfd waiting{readFd, POLLIN, 0};
+    if (poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0) Fired();
+  }
+  return interrupted_;
+}
+
 void InterruptWatcher::Fired() {
   char byte = 0;
   const ssize_t got = read(readFd, &byte, 1);
   (void)got;
+  // A second signal before this one was taken would call this again: once is enough.
+  if (interrupted_) return;
   interrupted_ = true;
   armed = false;
   SetHandlers(SIG_DFL);

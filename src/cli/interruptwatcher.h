@@ -15,6 +15,10 @@ class InterruptWatcher {
   InterruptWatcher& operator=(const InterruptWatcher&) = delete;
 
   bool Interrupted() const { return interrupted_; }
+  // Takes a signal that is waiting now, without the event loop: the signature query
+  // and a scan run none, so the runner asks here before it sends anything more.
+  // Returns Interrupted().
+  bool Poll();
 
   // While one exists, the signals have their default action (used while a question
   // waits on the terminal: nothing has been sent, so ending the process is safe).

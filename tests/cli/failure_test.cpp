@@ -241,6 +241,19 @@ TEST_F(CliFailure, CtrlCCancelsTheRunningReadAndStops) {
   EXPECT_FALSE(FileExists(dir / "out-5.hex"));
 }
 
+// Ctrl-C while an address is being identified: no operation starts after it, on that
+// device or any other. Two silent addresses come first, so the signal arrives long
+// before any device could be asked for its memory.
+TEST_F(CliFailure, CtrlCDuringAnIdentificationStartsNoOperation) {
+  Keep("out-9.hex");
+  const CliResult result =
+      RunCliInterrupted(dir.Path(), {"read-flash", "out-{address}.hex", "--address", "33,34,9"},
+                        "address 33: read-flash");
+  EXPECT_EQ(result.ExitCode, 130) << result.Err;
+  EXPECT_FALSE(Has(result.Err, "Cancelled...")) << "an operation was started: " << result.Err;
+  ExpectKept("out-9.hex");
+}
+
 TEST_F(CliFailure, AReadOfSeveralDevicesNeedsAFileForEach) {
   const CliResult result = Run({"read-flash", "out.hex", "--all"});
   EXPECT_EQ(result.ExitCode, 2);

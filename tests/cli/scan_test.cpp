@@ -38,4 +38,14 @@ TEST_F(CliScan, ARangeWhereNobodyAnswersIsDeviceNotFound) {
   EXPECT_TRUE(Has(result.Err, "No device answered.")) << result.Err;
 }
 
+// The scan runs no event loop of its own between addresses: Ctrl-C must still stop it
+// at the address being asked, not after the whole range.
+TEST_F(CliScan, CtrlCStopsTheScanAtTheAddressBeingAsked) {
+  const CliResult result =
+      RunCliInterrupted(dir.Path(), {"scan", "--from", "10", "--to", "60"}, " address 11");
+  EXPECT_EQ(result.ExitCode, 130) << result.Err;
+  EXPECT_FALSE(Has(result.Err, "address 60")) << result.Err;
+  EXPECT_FALSE(Has(result.Err, "No device answered.")) << result.Err;
+}
+
 }  // namespace
