@@ -77,6 +77,12 @@ bool DataHandler::PageChecksumPassed(const DataContainer& chunk) {
   return false;
 }
 
+bool DataHandler::EepromChecksumPassed(const DataContainer& chunk) {
+  if (ChecksumMatches(chunk, Context.State.ImageBuffer)) return true;
+  Context.Ui.SetStatusText("EEPROM check sum error");
+  return false;
+}
+
 void DataHandler::RequestNextPage() {
   ++PageIndex;
   RetriesLeft = PageRetries;

@@ -39,8 +39,9 @@ class DataHandler : public Handler {
   // asked for again while re-requests are left, otherwise "Page#<index> check sum
   // error" ends the operation (controls restored).
   bool PageChecksumPassed(const DataContainer& chunk);
-  // True when the chunk's last two bytes (low byte first) are the checksum of data.
-  static bool ChecksumMatches(const DataContainer& chunk, const DataContainer& data);
+  // The checksum test of the collected EEPROM. False when it failed: the status text
+  // "EEPROM check sum error" (there is no re-request); the caller ends the operation.
+  bool EepromChecksumPassed(const DataContainer& chunk);
   // Goes on with the next page, with a full set of re-requests.
   void RequestNextPage();
 
@@ -54,4 +55,6 @@ class DataHandler : public Handler {
  private:
   bool Collect(const DataContainer& chunk, DataContainer& target, std::int32_t size,
                int progressWhenComplete);
+  // True when the chunk's last two bytes (low byte first) are the checksum of data.
+  static bool ChecksumMatches(const DataContainer& chunk, const DataContainer& data);
 };

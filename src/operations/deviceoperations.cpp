@@ -40,7 +40,7 @@ DeviceOperations::DeviceOperations(ProgramState& state, Transceiver& transceiver
 DeviceOperations::~DeviceOperations() = default;
 
 void DeviceOperations::WriteFlashButtonClick() {
-  if (!FlashModelServes(true)) return;
+  if (!Accepted(FlashModelProblem(state_.CurrentDevice, true))) return;
   if (!PrepareImage(state_.CurrentDevice.FlashSize)) return;
   if (!ConfirmWrite(true)) return;
   const std::uint32_t length = state_.ImageBuffer.Length();
@@ -53,14 +53,10 @@ void DeviceOperations::WriteFlashButtonClick() {
 }
 
 void DeviceOperations::WriteEEPButtonClick() {
-  if (!EepromModelServes()) return;
+  if (!Accepted(EepromModelProblem(state_.CurrentDevice))) return;
   if (!PrepareImage(state_.CurrentDevice.EepromSize)) return;
   const std::uint32_t length = state_.ImageBuffer.Length();
-  if (const auto problem = EepromImageProblem(length)) {
-    shell_.ShowError(*problem);
-    exchange_->ReportEnd(Outcome::Refused);
-    return;
-  }
+  if (!Accepted(EepromImageProblem(length))) return;
   if (!ConfirmWrite(false)) return;
   BeginOperation(EepromSteps);
   if (!DeviceStillThere()) return;
@@ -71,7 +67,7 @@ void DeviceOperations::WriteEEPButtonClick() {
 }
 
 void DeviceOperations::ReadFlashButtonClick() {
-  if (!FlashModelServes(false)) return;
+  if (!Accepted(FlashModelProblem(state_.CurrentDevice, false))) return;
   const PLC& device = state_.CurrentDevice;
   state_.ImageBuffer.Reset(static_cast<std::uint32_t>(device.FlashSize));
   state_.PageBuffer.Reset(static_cast<std::uint32_t>(device.PageSize));
@@ -86,7 +82,7 @@ void DeviceOperations::ReadFlashButtonClick() {
 void DeviceOperations::ReadEEPButtonClick() { StartEepromRead(readEEPDataHandler_); }
 
 void DeviceOperations::VerifyFlashButtonClick() {
-  if (!FlashModelServes(false)) return;
+  if (!Accepted(FlashModelProblem(state_.CurrentDevice, false))) return;
   if (!PrepareImage(state_.CurrentDevice.FlashSize)) return;
   state_.PageBuffer.Reset(static_cast<std::uint32_t>(state_.CurrentDevice.PageSize));
   const auto pageSize = static_cast<std::uint32_t>(state_.CurrentDevice.PageSize);
@@ -105,16 +101,7 @@ void DeviceOperations::SetWatchDogInterval(std::chrono::milliseconds interval) {
   exchange_->SetWatchDogInterval(interval);
 }
 
-bool DeviceOperations::FlashModelServes(bool writing) {
-  const auto problem = FlashModelProblem(state_.CurrentDevice, writing);
-  if (!problem) return true;
-  shell_.ShowError(*problem);
-  exchange_->ReportEnd(Outcome::Refused);
-  return false;
-}
-
-bool DeviceOperations::EepromModelServes() {
-  const auto problem = EepromModelProblem(state_.CurrentDevice);
+bool DeviceOperations::Accepted(const std::optional<std::string>& problem) {
   if (!problem) return true;
   shell_.ShowError(*problem);
   exchange_->ReportEnd(Outcome::Refused);
@@ -196,7 +183,7 @@ void DeviceOperations::StartPageRead(DataHandler& dataHandler, const char* statu
 }
 
 void DeviceOperations::StartEepromRead(DataHandler& dataHandler) {
-  if (!EepromModelServes()) return;
+  if (!Accepted(EepromModelProblem(state_.CurrentDevice))) return;
   state_.ImageBuffer.Reset(static_cast<std::uint32_t>(state_.CurrentDevice.EepromSize));
   BeginOperation(EepromSteps);
   if (!DeviceStillThere()) return;

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "link/transceiver.h"
 #include "operations/operationcontext.h"
@@ -57,8 +59,9 @@ class DeviceOperations {
 
  private:
   // The steps the starters share; each false ends the operation (reported).
-  bool FlashModelServes(bool writing);
-  bool EepromModelServes();
+  // A refusal before anything is disabled or sent: the problem's error box and the
+  // end reported. True when there is no problem.
+  bool Accepted(const std::optional<std::string>& problem);
   bool PrepareImage(std::int32_t memorySize);
   bool ConfirmWrite(bool flash);
   bool DeviceStillThere();

@@ -5,8 +5,7 @@
 void ReadEEPDataHandler::OnData(const DataContainer& chunk) {
   if (Context.Control.Idle()) return;
   if (!CollectEeprom(chunk)) return;
-  if (!ChecksumMatches(chunk, Context.State.ImageBuffer)) {
-    Context.Ui.SetStatusText("EEPROM check sum error");
+  if (!EepromChecksumPassed(chunk)) {
     EndOperation(Outcome::ChecksumError);
     return;
   }

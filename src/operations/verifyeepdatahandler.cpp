@@ -6,8 +6,7 @@ void VerifyEEPDataHandler::OnData(const DataContainer& chunk) {
   if (Context.Control.Idle()) return;
   if (!CollectEeprom(chunk)) return;
   Context.Ui.RestoreControls();
-  if (!ChecksumMatches(chunk, Context.State.ImageBuffer)) {
-    Context.Ui.SetStatusText("EEPROM check sum error");
+  if (!EepromChecksumPassed(chunk)) {
     Context.Control.ReportEnd(Outcome::ChecksumError);
     return;
   }
