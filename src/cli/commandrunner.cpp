@@ -82,7 +82,7 @@ ExitCode CommandRunner::Run() {
 ExitCode CommandRunner::Prepare() {
   for (ExitCode (CommandRunner::*step)() :
        {&CommandRunner::LoadConfiguration, &CommandRunner::ChooseTargets,
-        &CommandRunner::ReadSource, &CommandRunner::OpenPort}) {
+        &CommandRunner::ReadSource, &CommandRunner::CheckConfirmation, &CommandRunner::OpenPort}) {
     const ExitCode code = (this->*step)();
     if (code != ExitCode::Success) return code;
   }
@@ -128,6 +128,16 @@ ExitCode CommandRunner::ReadSource() {
     return StopWith(ExitCode::SourceFile, error.what());
   }
   return ExitCode::Success;
+}
+
+// A write asks before it sends. Without --yes and without a terminal the answer could
+// only be No, so the run stops here, before the port is opened and anything is sent.
+ExitCode CommandRunner::CheckConfirmation() {
+  if (!IsWrite(options_.Cmd) || options_.Yes || console_.CanAsk()) return ExitCode::Success;
+  return StopWith(ExitCode::Declined,
+                  CommandName(options_.Cmd) +
+                      " asks before it writes, and there is no terminal to ask on: nothing "
+                      "was sent; pass --yes to answer Yes.");
 }
 
 ExitCode CommandRunner::OpenPort() {

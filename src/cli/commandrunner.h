@@ -30,6 +30,7 @@ class CommandRunner {
   ExitCode LoadConfiguration();
   ExitCode ChooseTargets();
   ExitCode ReadSource();
+  ExitCode CheckConfirmation();
   ExitCode OpenPort();
   ExitCode StopWith(ExitCode code, const std::string& message);
 

@@ -53,10 +53,14 @@ void Console::EndLive() {
   live_.clear();
 }
 
-std::optional<bool> Console::AskOnTerminal(const std::string& question) {
+bool Console::CanAsk() const {
   // The answer comes from standard input and the question goes to standard error: both
   // must be the terminal, or the user could not see what is asked.
-  if (isatty(STDIN_FILENO) != 1 || !terminal_) return std::nullopt;
+  return terminal_ && isatty(STDIN_FILENO) == 1;
+}
+
+std::optional<bool> Console::AskOnTerminal(const std::string& question) {
+  if (!CanAsk()) return std::nullopt;
   EndLive();
   // Nothing has been sent yet, so Ctrl-C may end the process as it usually does.
   const InterruptWatcher::Pause defaultCtrlC;

@@ -24,6 +24,10 @@ class Console {
   // Removes the live line, so that the next text starts on a clean line.
   void EndLive();
 
+  // True when a question can be asked: standard input and standard error are both
+  // the terminal.
+  bool CanAsk() const;
+
   // Asks the question on the terminal and waits for y or n (end of input: n). Nothing
   // when standard input or standard error is no terminal: the caller must not guess.
   std::optional<bool> AskOnTerminal(const std::string& question);

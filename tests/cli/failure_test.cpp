@@ -167,14 +167,23 @@ TEST_F(CliFailure, ADeviceLostBeforeTheFirstCommandIsDeviceLost) {
       << result.Err;
 }
 
-TEST_F(CliFailure, WithoutYesAndWithoutATerminalNothingIsWritten) {
+// The question of a write could only be answered No: the run stops before the port is
+// opened, so not even a signature query goes out (a port that does not exist is never
+// noticed).
+TEST_F(CliFailure, WithoutYesAndWithoutATerminalNothingIsSent) {
   File("fw.hex", HexText(Pattern(128, 2), true));
   const CliResult result = Run({"write-flash", "fw.hex", "--address", "5"});
   EXPECT_EQ(result.ExitCode, 3);
-  EXPECT_TRUE(Has(result.Err, "Do you really want to rewrite firmware to device?")) << result.Err;
-  EXPECT_TRUE(Has(result.Err, "pass --yes")) << result.Err;
-  EXPECT_EQ(result.Out, "address 5: write-flash: not confirmed (exit 3)\n");
+  EXPECT_EQ(result.Err,
+            "write-flash asks before it writes, and there is no terminal to ask on: nothing was "
+            "sent; pass --yes to answer Yes.\n");
+  EXPECT_EQ(result.Out, "");
   EXPECT_EQ(ReadBack("read-flash", "Pump", PumpFlash), std::vector<std::uint8_t>(PumpFlash, 0xFF));
+
+  const CliResult noPort =
+      Run({"write-eeprom", "fw.hex", "-a", "5", "--port", "/dev/tarvelin-none"});
+  EXPECT_EQ(noPort.ExitCode, 3) << noPort.Err;
+  EXPECT_FALSE(Has(noPort.Err, "Port")) << noPort.Err;
 }
 
 TEST_F(CliFailure, AReadThatCannotBeSavedSaysSoAndLeavesNoFile) {
