@@ -117,6 +117,13 @@ ExitCode CommandRunner::ChooseTargets() {
     console_.Error(UsageHint);
     return ExitCode::Usage;
   }
+  if (const auto shared =
+          IsRead(options_.Cmd) ? SharedOutputPath(options_.File, targets_) : std::nullopt) {
+    console_.Error("Two devices would be saved to the same file " + *shared +
+                   "; use {address} in the FILE.");
+    console_.Error(UsageHint);
+    return ExitCode::Usage;
+  }
   return ExitCode::Success;
 }
 

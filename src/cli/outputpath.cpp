@@ -1,6 +1,7 @@
 #include "cli/outputpath.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -27,4 +28,15 @@ std::string ExpandOutputPath(const std::string& pattern, const DeviceTarget& tar
 bool HasDevicePlaceholder(const std::string& pattern) {
   return pattern.find(AddressField) != std::string::npos ||
          pattern.find(NameField) != std::string::npos;
+}
+
+std::optional<std::string> SharedOutputPath(const std::string& pattern,
+                                            const std::vector<DeviceTarget>& targets) {
+  std::map<std::string, std::uint8_t> owners;
+  for (const DeviceTarget& target : targets) {
+    const std::string path = ExpandOutputPath(pattern, target);
+    const auto [owner, added] = owners.emplace(path, target.Address);
+    if (!added && owner->second != target.Address) return path;
+  }
+  return std::nullopt;
 }

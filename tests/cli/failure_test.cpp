@@ -268,6 +268,19 @@ TEST_F(CliFailure, AReadOfSeveralDevicesNeedsAFileForEach) {
   EXPECT_EQ(result.ExitCode, 2);
   EXPECT_TRUE(Has(result.Err, "needs {address} or {name}")) << result.Err;
   EXPECT_FALSE(FileExists(dir / "out.hex"));
+
+  // A device named 9 lives at address 5: with {name} its file would be the one of the
+  // device at address 9, and one read would replace the other's file.
+  WriteFile(dir / "items.cfg", "Pump=5\r\n9=5\r\n");
+  Keep("out-9.hex");
+  const CliResult shared = Run({"read-flash", "out-{name}.hex", "--device", "9", "--address", "9"});
+  EXPECT_EQ(shared.ExitCode, 2);
+  EXPECT_TRUE(Has(shared.Err, "Two devices would be saved to the same file out-9.hex"))
+      << shared.Err;
+  ExpectKept("out-9.hex");
+  // The same device twice is one device: its file is simply written again.
+  EXPECT_EQ(Run({"read-eeprom", "out-{name}.eep", "--device", "Pump", "--device", "pump"}).ExitCode,
+            0);
 }
 
 }  // namespace
