@@ -154,8 +154,7 @@ ExitCode CommandRunner::OpenPort() {
       [this](const std::string& text) { shell_.ShowPortError(text); });
   transceiver_.StopListening();
   if (config_.Prefix && !transceiver_.SetPrefix(*config_.Prefix)) {
-    return StopWith(ExitCode::Configuration,
-                    "File prefix.cfg holds more bytes than one send can carry");
+    return StopWith(ExitCode::Configuration, PrefixTooLong(config_.Prefix->Length()).what());
   }
   if (!transceiver_.Open(config_.Port.Port, config_.Port.Baudrate)) {
     report_.Error =

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -26,7 +27,8 @@ void Print(std::FILE* stream, const std::string& text) {
 
 // The model files ship beside the executable, whatever the working directory.
 std::string ModelDirectory() {
-  return QCoreApplication::applicationDirPath().toStdString() + "/AVR_signatures";
+  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() +
+         "/AVR_signatures";
 }
 
 int Run(const CliOptions& options) {

@@ -22,6 +22,12 @@ struct ConfigCase {
   std::string Message;
 };
 
+std::string Repeated(const std::string& line, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += line;
+  return text;
+}
+
 // The window's files, rules and messages; each failure is a configuration error (13)
 // before the port is opened.
 TEST_F(CliConfig, TheConfigurationFilesFailWithTheWindowsMessages) {
@@ -87,6 +93,13 @@ TEST_F(CliConfig, TheConfigurationFilesFailWithTheWindowsMessages) {
        "$55\r\nx\r\n",
        {"identify", "--address", "5"},
        "File prefix.cfg format error\n'x' is not a valid integer value\n"},
+      {"prefix longer than one send",
+       config,
+       "",
+       Repeated("85\n", 4099),
+       {"identify", "--address", "5"},
+       "File prefix.cfg format error\nThe prefix has 4099 bytes; at most 4098 fit the transmit "
+       "buffer\n"},
   };
   for (const ConfigCase& c : cases) {
     SCOPED_TRACE(c.Name);
