@@ -15,24 +15,9 @@
 #include "app/filedialogs.h"
 #include "app/messageboxes.h"
 #include "image/textlines.h"
+#include "testfiles.h"
 
 class QWidget;
-
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  // Writes text (exactly as given) to a file below the directory; returns its path.
-  std::string Write(const std::string& name, const std::string& text) const;
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // Runs in another working directory until it goes out of scope.
 class WorkingDirectory {
@@ -45,8 +30,6 @@ class WorkingDirectory {
  private:
   std::string previous_;
 };
-
-std::string ReadWholeFile(const std::string& path);
 
 // Message boxes that record what they would show and answer questions from a script.
 class ScriptedMessageBoxes : public MessageBoxes {
@@ -84,10 +67,6 @@ class ScriptedFileDialogs : public FileDialogs {
                                              const QString& defaultExtension) override;
 };
 
-// Intel HEX text of bytes from address 0, 16 per record, written here by hand so that the
-// tests do not lean on the program's own writer. A flash file begins with the segment
-// record.
-std::string HexText(const std::vector<std::uint8_t>& bytes, bool segmentRecord);
 // Bytes 0, 1, 2, ... (mod 251) of a length.
 std::vector<std::uint8_t> Pattern(std::size_t length, std::uint8_t seed);
 

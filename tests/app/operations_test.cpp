@@ -41,7 +41,7 @@ class WindowOperationsTest : public WindowFixture {
   static DataContainer ReadSaved(const std::string& path, std::uint32_t size) {
     DataContainer image(size);
     TextLines lines;
-    std::string text = ReadWholeFile(path);
+    std::string text = ReadFile(path);
     for (std::size_t start = 0; start < text.size();) {
       const std::size_t end = text.find("\r\n", start);
       lines.push_back(text.substr(start, end - start));
@@ -110,7 +110,7 @@ TEST_F(WindowOperationsTest, FlashReadIsSavedAsIntelHexAndBecomesTheSource) {
   EXPECT_FALSE(state.EepromFileLoaded);
   EXPECT_EQ(OperationButtons(), "111010");
   // Every line of the saved file ends with CR LF, and the file is the source lines.
-  const std::string text = ReadWholeFile(saved);
+  const std::string text = ReadFile(saved);
   std::string expected;
   for (const std::string& line : state.SourceLines) expected += line + "\r\n";
   EXPECT_EQ(text, expected);
@@ -170,7 +170,7 @@ TEST_F(WindowOperationsTest, FailedSaveReportsAndLeavesTheExistingFileAlone) {
 
   EXPECT_EQ(boxes.Texts(),
             std::vector<std::string>{"Saving the file " + target + " caused an error"});
-  EXPECT_EQ(ReadWholeFile(target), "precious\r\n");
+  EXPECT_EQ(ReadFile(target), "precious\r\n");
   EXPECT_EQ(Label("FileNameLabel")->text(), "Noname (just read)");
   EXPECT_TRUE(state.FlashFileLoaded);
   EXPECT_FALSE(state.SourceLines.empty());

@@ -10,11 +10,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -64,19 +61,6 @@ int WaitFor(pid_t child, const std::string& watchPath = "", const std::string& i
 }
 
 }  // namespace
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarvelin-cli-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
 
 namespace {
 
@@ -153,57 +137,15 @@ CliResult RunCliOnTerminal(const std::string& workDir, const std::vector<std::st
   return result;
 }
 
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  if (!file) throw std::runtime_error("cannot write " + path);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
 
 namespace {
-
-std::string Record(std::uint8_t type, std::uint16_t address, const std::uint8_t* data,
-                   std::size_t count) {
-  char text[8];
-  unsigned sum = static_cast<unsigned>(count) + (address >> 8) + (address & 0xFF) + type;
-  std::string line;
-  std::snprintf(text, sizeof text, ":%02X", static_cast<unsigned>(count));
-  line += text;
-  std::snprintf(text, sizeof text, "%04X", address);
-  line += text;
-  std::snprintf(text, sizeof text, "%02X", type);
-  line += text;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::snprintf(text, sizeof text, "%02X", data[i]);
-    line += text;
-    sum += data[i];
-  }
-  std::snprintf(text, sizeof text, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
-  return line + text + "\r\n";
-}
 
 unsigned HexByte(const std::string& line, std::size_t at) {
   return static_cast<unsigned>(std::stoul(line.substr(at, 2), nullptr, 16));
 }
 
 }  // namespace
-
-std::string HexText(const std::vector<std::uint8_t>& bytes, bool flashFile) {
-  std::string text = flashFile ? ":020000020000FC\r\n" : "";
-  for (std::size_t at = 0; at < bytes.size(); at += 16) {
-    const std::size_t count = std::min<std::size_t>(16, bytes.size() - at);
-    text += Record(0, static_cast<std::uint16_t>(at), bytes.data() + at, count);
-  }
-  return text + ":00000001FF\r\n";
-}
 
 std::map<std::uint32_t, std::uint8_t> ParseHex(const std::string& text) {
   std::map<std::uint32_t, std::uint8_t> bytes;

@@ -5,22 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "testfiles.h"
+
 // Runs tarvelin-cli as a user would and looks at what it left behind.
-
-// A fresh directory under the system's temp directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 struct CliResult {
   int ExitCode = -1;  // -1: it did not end by itself within the limit and was killed
@@ -46,14 +33,7 @@ CliResult RunCliAs(unsigned uid, unsigned gid, const std::string& workDir,
 CliResult RunCliOnTerminal(const std::string& workDir, const std::vector<std::string>& arguments,
                            const std::string& input);
 
-void WriteFile(const std::string& path, const std::string& text);
-std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
-
-// Intel HEX text of bytes from address 0 in 16-byte records, CR LF line ends, written
-// here (not with the program's own writer) so that a fault there cannot cancel out.
-// A flash file starts with the segment record ":020000020000FC".
-std::string HexText(const std::vector<std::uint8_t>& bytes, bool flashFile);
 
 // The bytes of Intel HEX text (types 00, 01, 02, 04), as a map from address to byte.
 std::map<std::uint32_t, std::uint8_t> ParseHex(const std::string& text);

@@ -1,0 +1,63 @@
+#include "testfiles.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tarvelin-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& text) const {
+  const std::string path = File(name);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  WriteFile(path, text);
+  return path;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string HexText(const std::vector<std::uint8_t>& bytes, bool segmentRecord) {
+  std::string text = segmentRecord ? ":020000020000FC\r\n" : "";
+  char field[8];
+  for (std::size_t offset = 0; offset < bytes.size(); offset += 16) {
+    const std::size_t count = std::min<std::size_t>(16, bytes.size() - offset);
+    unsigned sum = static_cast<unsigned>(count + ((offset >> 8) & 0xFF) + (offset & 0xFF));
+    std::snprintf(field, sizeof field, ":%02X", static_cast<unsigned>(count));
+    text += field;
+    std::snprintf(field, sizeof field, "%04X00", static_cast<unsigned>(offset & 0xFFFF));
+    text += field;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::snprintf(field, sizeof field, "%02X", bytes[offset + i]);
+      text += field;
+      sum += bytes[offset + i];
+    }
+    std::snprintf(field, sizeof field, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    text += field;
+  }
+  return text + ":00000001FF\r\n";
+}
