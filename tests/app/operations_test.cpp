@@ -233,6 +233,7 @@ TEST_F(WindowOperationsTest, CancelEndsAWaitingExchange) {
     LoaderFaults faults;
     faults.StopAfterFrames = Bus()->Counters(Mega16).FramesSent + 1;
     Bus()->SetFaults(Mega16, faults);
+    const int received = Bus()->Counters(Mega16).FramesReceived;
     Click("ReadEEPButton");
     ASSERT_FALSE(form->Operations().Idle());
     EXPECT_EQ(OperationButtons(), "000000");
@@ -248,6 +249,9 @@ TEST_F(WindowOperationsTest, CancelEndsAWaitingExchange) {
     EXPECT_EQ(StatusText(), "Cancelled...");
     EXPECT_EQ(OperationButtons(), "010010");
     EXPECT_TRUE(Button("OpenFileButton")->isEnabled());
+    // The read command may still be on its way: the device must have taken it while
+    // silent, or it would answer it into the next round once it speaks again.
+    ASSERT_TRUE(WaitFor([&] { return Bus()->Counters(Mega16).FramesReceived >= received + 2; }));
     Bus()->SetFaults(Mega16, LoaderFaults());
   }
 }
