@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <exception>
 
 #include "app/qtfiledialogs.h"
@@ -7,7 +8,29 @@
 #include "link/comport.h"
 #include "sim/serialdevicefactory.h"
 
+namespace {
+
+// Without a display Qt aborts with a message about platform plugins and reinstalling;
+// say instead what helps. A platform chosen explicitly (offscreen, eglfs) is left to Qt.
+bool NoDisplay() {
+  return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+constexpr const char* NoDisplayText =
+    "tarvelin: no display ($DISPLAY and $WAYLAND_DISPLAY are empty), so the window cannot "
+    "open.\n"
+    "Start it in a desktop session, over \"ssh -X\", or under a virtual display "
+    "(xvfb-run -a tarvelin).\n"
+    "Without a window, tarvelin-cli does the same work from the command line.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (NoDisplay()) {
+    std::fputs(NoDisplayText, stderr);
+    return 1;
+  }
   TarvelinApplication application(argc, argv);
   QtMessageBoxes boxes;
   QtFileDialogs dialogs;
