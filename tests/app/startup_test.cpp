@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <filesystem>
+#include <string>
 
 #include "app/runtarvelin.h"
 #include "app/tmainform.h"
@@ -20,7 +22,7 @@ struct FailingStart {
   const char* Name;
   const char* Config;  // null: no config.cfg
   const char* Items;   // null: no items.cfg
-  const char* Prefix;  // null: no prefix.cfg
+  const char* Prefix;  // null: no prefix.cfg; "/": a folder of that name, which cannot be opened
   const char* Caption;
   const char* Message;
 };
@@ -45,13 +47,19 @@ TEST_F(WindowStartupTest, EachFailingConfigurationShowsItsMessageAndEndsWithExit
        "Tarvelin v2.1", "File items.cfg format error\n'' is not a valid integer value"},
       {"bad prefix line", "Port=sim:test\nBaudrate=9600", "A=1", "$55\n0x", "Tarvelin v2.1",
        "File prefix.cfg format error\n'0x' is not a valid integer value"},
+      {"prefix.cfg that cannot be opened", "Port=sim:test\nBaudrate=9600", "A=1", "/",
+       "Tarvelin v2.1", "Cannot open file prefix.cfg"},
   };
   for (const FailingStart& c : cases) {
     SCOPED_TRACE(c.Name);
     TempDir here;
     if (c.Config != nullptr) here.Write("config.cfg", c.Config);
     if (c.Items != nullptr) here.Write("items.cfg", c.Items);
-    if (c.Prefix != nullptr) here.Write("prefix.cfg", c.Prefix);
+    if (c.Prefix != nullptr && std::string(c.Prefix) == "/") {
+      std::filesystem::create_directory(here.File("prefix.cfg"));
+    } else if (c.Prefix != nullptr) {
+      here.Write("prefix.cfg", c.Prefix);
+    }
     WorkingDirectory cwd(here.Path());
     ScriptedMessageBoxes scripted;
     AppEnvironment environment;
