@@ -98,6 +98,16 @@ TEST_F(CliMemory, IdentifyShowsSignatureModelAndSizesAlsoAsJson) {
   }
 }
 
+// Names are 8-bit text: UTF-8 stays UTF-8 in the document, a byte of another encoding
+// is read as Latin-1, so the document is always valid UTF-8.
+TEST_F(CliMemory, JsonKeepsUtf8NamesAndReadsOtherBytesAsLatin1) {
+  WriteFile(dir / "items.cfg", "Pump\xC3\xA9=5\r\nFan\xE9=9\r\n");
+  const CliResult result = Run({"identify", "--all", "--json"});
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_TRUE(Has(result.Out, "\"name\": \"Pump\xC3\xA9\"")) << result.Out;
+  EXPECT_TRUE(Has(result.Out, "\"name\": \"Fan\\u00e9\"")) << result.Out;
+}
+
 TEST_F(CliMemory, JsonNamesTheStepsTheSavedFileAndTheErrorsOfEachDevice) {
   const CliResult result = Run({"read-eeprom", "out-{address}.eep", "--address", "9,33", "--json"});
   EXPECT_EQ(result.ExitCode, 6);
