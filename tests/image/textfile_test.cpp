@@ -80,7 +80,10 @@ TEST_F(TextFileTest, ReadTextFileReadsFilesLargerThanOneChunk) {
 }
 
 TEST_F(TextFileTest, ReadTextFileThatCannotBeOpenedNamesThePath) {
-  for (const std::string& path : {Path("missing.cfg"), dir_}) {
+  // A FIFO with no writer would block a plain open() for ever.
+  const std::string fifo = Path("fifo.hex");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {Path("missing.cfg"), dir_, fifo, std::string("/dev/null")}) {
     SCOPED_TRACE(path);
     try {
       ReadTextFile(path);
