@@ -3,6 +3,8 @@
 #include "operations/exchange.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
+#include <fstream>
 #include <string>
 
 #include "link/frames.h"
@@ -137,15 +139,18 @@ TEST_F(ExchangeControl, TheAddressIsTestedBeforeTheCode) {
 // ends with "Time overflow". Here the watchdog falls due during the first, unanswered
 // query, and the second query's answer must still reach the signature receiver.
 TEST_F(ExchangeControl, AnIdentificationWhileAnExchangeWaitsIsNotCutShortByItsTimeOut) {
+  QTemporaryDir models;
+  ASSERT_TRUE(models.isValid());
+  const std::string directory = models.path().toStdString();
+  std::ofstream(directory + "/1E950F.cfg")
+      << "DEVICE=ATmega328P\nFLASHEND=0x3FFF\nEEPROMEND=0x3FF\nPAGESIZE=64\n";
   ops.SetWatchDogInterval(50ms);
   LoadSource(HexLines(Pattern(300), true), true);
   ops.WriteFlashButtonClick();
   ASSERT_FALSE(ops.Idle());
   shell.ClearEvents();
   device->SkipSignatureQueries(1);
-  const std::string models =
-      QCoreApplication::applicationDirPath().toStdString() + "/AVR_signatures";
-  EXPECT_TRUE(IdentifyDevice(state, transceiver, shell, 5, models));
+  EXPECT_TRUE(IdentifyDevice(state, transceiver, shell, 5, directory));
   EXPECT_EQ(shell.Of("ShowDeviceText"), std::vector<std::string>{"ATmega328P"});
   EXPECT_EQ(shell.EndedCount(), 0);
   ASSERT_TRUE(RunUntilEnded());
