@@ -1,5 +1,10 @@
 #include "link/portwriter.h"
 
+namespace {
+// How often Stop wakes a blocked write again in case the reader took the wake-up.
+constexpr std::chrono::milliseconds WakeRepeat{50};
+}  // namespace
+
 PortWriter::PortWriter(SerialDevice& device, const std::uint8_t* buffer)
     : device_(device), buffer_(buffer), thread_([this] { Loop(); }) {}
 
@@ -18,19 +23,25 @@ void PortWriter::Write(std::int32_t count) {
 }
 
 void PortWriter::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    changed_.notify_all();
+  std::unique_lock<std::mutex> lock(mutex_);
+  stopping_ = true;
+  changed_.notify_all();
+  if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id()) return;
+  // A write the line does not take ends only when the device is woken; the reader,
+  // waiting on the same device, may take a wake-up first, so it is repeated.
+  while (!finished_) {
+    if (writing_) device_.Interrupt();
+    changed_.wait_for(lock, WakeRepeat, [this] { return finished_; });
   }
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  lock.unlock();
+  thread_.join();
 }
 
 void PortWriter::Loop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || handed_; });
-    if (stopping_) return;
+    if (stopping_) break;
     handed_ = false;
     writing_ = true;
     const std::int32_t count = count_;
@@ -42,4 +53,6 @@ void PortWriter::Loop() {
     writing_ = false;
     changed_.notify_all();
   }
+  finished_ = true;
+  changed_.notify_all();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -12,7 +13,7 @@
 // sleeps again. A sender waits for the slot to be free before it touches the buffer or
 // the parity, so sends are never lost, reordered or torn.
 class PortWriter {
-public:
+ public:
   PortWriter(SerialDevice& device, const std::uint8_t* buffer);
   ~PortWriter();  // stops the thread; a send not yet written is dropped
   PortWriter(const PortWriter&) = delete;
@@ -22,10 +23,11 @@ public:
   void WaitIdle();
   // Hands the first count bytes of the buffer to the thread; returns at once.
   void Write(std::int32_t count);
-  // Ends the thread. The device must be woken (Interrupt) for a write that blocks.
+  // Ends the thread; a write in progress is woken through the device (Interrupt) and
+  // ends unfinished.
   void Stop();
 
-private:
+ private:
   void Loop();
 
   SerialDevice& device_;
@@ -36,5 +38,6 @@ private:
   bool handed_ = false;
   bool writing_ = false;
   bool stopping_ = false;
+  bool finished_ = false;
   std::thread thread_;
 };

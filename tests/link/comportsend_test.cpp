@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "link/porterror.h"
@@ -15,7 +16,7 @@ using Clock = std::chrono::steady_clock;
 using Strings = std::vector<std::string>;
 
 class ComPortSend : public ::testing::Test, public FakePort {
-protected:
+ protected:
   void SetUp() override { Open(); }
   void Fill(const Bytes& bytes) {
     port.WaitForWriter();
@@ -52,6 +53,26 @@ TEST_F(ComPortSend, ParitySwitchWaitsForTheWriteBeforeIt) {
   next.join();
   port.WaitForWriter();
   EXPECT_EQ(fake->Events(), (Strings{"parity S", "write FF 00 00", "parity M", "write 09"}));
+}
+
+// A write the line never takes (a stuck adapter) must not hold the program at its end:
+// Close wakes the writer as it wakes the reader. The reader, waiting on the same
+// device, may take a wake-up first; Close keeps waking until both have ended.
+TEST_F(ComPortSend, CloseEndsAWriteThatTheLineDoesNotTake) {
+  fake->HoldWrites(true);
+  port.SendCommandBytes(0xFF, 0x00, 0x00);
+  ASSERT_TRUE(fake->WaitWriteHeld());
+  std::promise<void> closed;
+  std::thread closer([&] {
+    port.Close();
+    closed.set_value();
+  });
+  const bool ended =
+      closed.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  fake->HoldWrites(false);  // frees a writer that Close could not wake
+  closer.join();
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(port.IsOpen());
 }
 
 TEST_F(ComPortSend, SendHandedOverWhileTheWriterIsBusyIsWrittenWholeAfterIt) {
