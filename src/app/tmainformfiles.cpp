@@ -8,6 +8,7 @@
 #include "app/tmainform.h"
 #include "image/configtext.h"
 #include "operations/programstate.h"
+#include "operations/savesourcelines.h"
 
 namespace {
 
@@ -48,14 +49,6 @@ void TMainForm::SaveReadData() {
   fileNameLabel_->setText(JustRead);
   const std::optional<std::string> path =
       environment_.Dialogs->GetSaveFileName(this, saveFilter_, saveExtension_);
-  if (path) {
-    // Written beside the target and renamed over it only when complete, so a failed
-    // save leaves the file that was there untouched.
-    if (WriteTextFile(*path, state_.SourceLines)) {
-      ShowFileName(*path);
-    } else {
-      ShowError("Saving the file " + *path + " caused an error");
-    }
-  }
+  if (path && SaveSourceLines(state_, *this, *path)) ShowFileName(*path);
   RestoreControls();
 }

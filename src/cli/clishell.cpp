@@ -1,7 +1,7 @@
 #include "cli/clishell.h"
 
 #include "cli/porterrorreason.h"
-#include "image/configtext.h"
+#include "operations/savesourcelines.h"
 
 namespace {
 constexpr const char* NoTerminal =
@@ -65,12 +65,8 @@ void CliShell::SetSaveDialog(const std::string&, const std::string&) {}
 
 void CliShell::SaveReadData() {
   state_.ImageBuffer.SaveHex(state_.SourceLines);
-  if (WriteTextFile(saveTarget_, state_.SourceLines)) {
-    saved_ = true;
-  } else {
-    saveFailed_ = true;
-    ShowError("Saving the file " + saveTarget_ + " caused an error");
-  }
+  saved_ = SaveSourceLines(state_, *this, saveTarget_);
+  saveFailed_ = !saved_;
   RestoreControls();
 }
 
