@@ -70,7 +70,8 @@ bool FakeSerialDevice::Write(const std::uint8_t* data, std::size_t count) {
     std::unique_lock<std::mutex> lock(mutex_);
     writeHeld_ = holdWrites_;
     changed_.notify_all();
-    changed_.wait(lock, [this] { return !holdWrites_ || interrupted_; });
+    const std::uint64_t wakeUps = wakeUps_;
+    changed_.wait(lock, [&] { return !holdWrites_ || interrupted_ || wakeUps_ != wakeUps; });
     writeHeld_ = false;
     record.Bytes.assign(data, data + count);
     record.SentWith = parity_;
@@ -117,6 +118,7 @@ ReadResult FakeSerialDevice::Read(std::uint8_t* buffer, std::size_t max,
 void FakeSerialDevice::Interrupt() {
   std::lock_guard<std::mutex> lock(mutex_);
   interrupted_ = true;
+  ++wakeUps_;
   changed_.notify_all();
 }
 

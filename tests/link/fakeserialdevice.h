@@ -17,7 +17,7 @@
 // "quiet" for any read with a time-out, so the chunks follow the bursts exactly
 // without relying on real time. Every operation is safe from any thread.
 class FakeSerialDevice : public SerialDevice {
-public:
+ public:
   using Clock = std::chrono::steady_clock;
 
   struct WriteRecord {
@@ -75,13 +75,17 @@ public:
   // True while a write waits for HoldWrites(false).
   bool WaitWriteHeld() const;
 
-private:
+ private:
   bool Pending() const;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   bool open_ = false;
   bool interrupted_ = false;
+  // Counts the wake-ups: a held write ends on one that comes while it waits, as a
+  // write polling the real port's wake-up descriptor does, even when the reader takes
+  // that wake-up first.
+  std::uint64_t wakeUps_ = 0;
   bool readsFail_ = false;
   bool holdWrites_ = false;
   bool writeHeld_ = false;
