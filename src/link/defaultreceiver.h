@@ -4,6 +4,6 @@
 
 // Active whenever no operation runs: every chunk is ignored.
 class DefaultReceiver : public Receiver {
-public:
+ public:
   void Receive() override {}
 };

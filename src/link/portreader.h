@@ -17,7 +17,7 @@
 // A device that fails (hang-up, an unplugged adapter) is retried after a growing
 // back-off instead of in a tight loop.
 class PortReader {
-public:
+ public:
   static constexpr std::chrono::milliseconds FirstBackOff{200};
   static constexpr std::chrono::milliseconds LongestBackOff{3200};
 
@@ -30,7 +30,7 @@ public:
   // Ends the thread, also while it waits for the device or for a chunk's processing.
   void Stop();
 
-private:
+ private:
   void Loop();
   // Reads on after the first bytes; the count gathered so far and in the end.
   std::size_t Gather(std::size_t count);

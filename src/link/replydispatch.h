@@ -6,7 +6,7 @@
 // Where the frame and data receivers hand what arrives during an operation: the
 // operations layer implements it by calling its active frame or data handler.
 class ReplyDispatch {
-public:
+ public:
   virtual ~ReplyDispatch() = default;
   // A decoded reply frame (a chunk of exactly 4 bytes, byte 0 not 0).
   virtual void DispatchFrame(const ReplyFrame& frame) = 0;

@@ -26,7 +26,7 @@ struct ReadResult {
 // simulated bus. All calls but Interrupt come from one thread at a time; Read comes
 // from the reader thread only, Write and SetParity from the writer's side.
 class SerialDevice {
-public:
+ public:
   virtual ~SerialDevice() = default;
 
   // Opens the device at 8 data bits, no parity, 1 stop bit, no flow control, DTR and
@@ -44,7 +44,8 @@ public:
 
   // Reads up to max bytes, waiting at most timeout for the first one
   // (a negative timeout waits without limit).
-  virtual ReadResult Read(std::uint8_t* buffer, std::size_t max, std::chrono::microseconds timeout) = 0;
+  virtual ReadResult Read(std::uint8_t* buffer, std::size_t max,
+                          std::chrono::microseconds timeout) = 0;
 
   // Wakes a Read in progress (from any thread); it returns Interrupted.
   virtual void Interrupt() = 0;

@@ -6,7 +6,7 @@
 // A device's identity: bits 31-24 its bus address, bits 23-0 its signature.
 // Compared on the low 24 bits only; 0 means no device.
 class Signature {
-public:
+ public:
   Signature() = default;
   explicit Signature(std::uint32_t word) : word_(word) {}
 
@@ -25,6 +25,6 @@ public:
   bool operator==(std::uint32_t number) const { return Value() == number; }
   bool operator!=(std::uint32_t number) const { return !(*this == number); }
 
-private:
+ private:
   std::uint32_t word_ = 0;
 };

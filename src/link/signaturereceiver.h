@@ -8,7 +8,7 @@
 // exactly 4 bytes, byte 0 not 0, byte 1 0x1E make the Signature; any other chunk
 // clears it, so a valid reply followed by anything else leaves 0.
 class SignatureReceiver : public Receiver {
-public:
+ public:
   explicit SignatureReceiver(const COMport& port) : port_(port) {}
 
   void Receive() override;
@@ -16,7 +16,7 @@ public:
   Signature& GetSignature() { return signature_; }
   const Signature& GetSignature() const { return signature_; }
 
-private:
+ private:
   const COMport& port_;
   Signature signature_;
 };

@@ -17,7 +17,7 @@
 // Read and Write wait in poll() on the tty and on an eventfd that Interrupt signals,
 // so neither spins and both can be woken for shutdown.
 class TermiosDevice : public SerialDevice {
-public:
+ public:
   TermiosDevice() = default;
   ~TermiosDevice() override;
   TermiosDevice(const TermiosDevice&) = delete;
@@ -40,7 +40,7 @@ public:
   std::chrono::microseconds ChunkGap() const override;
   int LastErrno() const override { return errno_; }
 
-private:
+ private:
   bool Claim(int fd);
   bool Fail();
 

@@ -25,7 +25,7 @@ using PortErrorReporter = std::function<void(const std::string& text)>;
 // port's input between them; reaches the line only through its COMport.
 // None of the operations waits for a reply.
 class Transceiver {
-public:
+ public:
   explicit Transceiver(COMport& port = COMport::Instance());
   ~Transceiver();  // an own receiver still active on the port is unset first
   Transceiver(const Transceiver&) = delete;
@@ -76,7 +76,7 @@ public:
   const Receiver* FrameReceiverPtr() const;
   const Receiver* DataReceiverPtr() const;
 
-private:
+ private:
   COMport& port_;
   std::unique_ptr<DefaultReceiver> defaultReceiver_;
   std::unique_ptr<SignatureReceiver> signatureReceiver_;

@@ -11,7 +11,7 @@
 namespace {
 
 class ComPortChunks : public ::testing::Test, public FakePort {
-protected:
+ protected:
   RecordingReceiver receiver{port};
 
   void SetUp() override {

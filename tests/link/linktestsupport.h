@@ -22,7 +22,7 @@ void ProcessEventsFor(std::chrono::milliseconds time);
 
 // Keeps a copy of every chunk and whether the rest of RxBuffer was zero when it came.
 class RecordingReceiver : public Receiver {
-public:
+ public:
   explicit RecordingReceiver(const COMport& port) : port_(port) {}
   void Receive() override;
 
@@ -30,13 +30,13 @@ public:
   std::vector<bool> RestWasZero;
   std::function<void()> OnReceive;  // runs after recording
 
-private:
+ private:
   const COMport& port_;
 };
 
 // Keeps every frame and data chunk handed over by the receivers.
 class RecordingDispatch : public ReplyDispatch {
-public:
+ public:
   struct Chunk {
     Bytes Data;
     std::uint32_t Length = 0;

@@ -19,7 +19,7 @@ struct SlaveLine {
 // SlavePath. A pseudo-terminal carries no parity bit, but termios calls on the master
 // act on the slave, so the master sees the parity the slave sends with.
 class PseudoTerminal {
-public:
+ public:
   PseudoTerminal();
   ~PseudoTerminal();
   PseudoTerminal(const PseudoTerminal&) = delete;
@@ -36,7 +36,7 @@ public:
   void Write(const std::vector<std::uint8_t>& bytes);
   SlaveLine Line() const;
 
-private:
+ private:
   int master_ = -1;
   std::string slave_;
 };

@@ -12,7 +12,7 @@
 // byte arrives (MARK: CMSPAR with PARODD), and writes each answer segment after its
 // delay.
 class PtyLoaderPeer {
-public:
+ public:
   PtyLoaderPeer(PseudoTerminal& terminal, const LoaderSetup& setup);
   ~PtyLoaderPeer();  // stops the thread
   PtyLoaderPeer(const PtyLoaderPeer&) = delete;
@@ -22,7 +22,7 @@ public:
   void Stop();
   const LoaderDevice& Device() const { return device_; }
 
-private:
+ private:
   void Loop();
 
   PseudoTerminal& terminal_;

@@ -12,7 +12,7 @@
 namespace {
 
 class Receivers : public ::testing::Test {
-protected:
+ protected:
   COMport port;
   RecordingDispatch dispatch;
 

@@ -26,7 +26,7 @@ char SendParity(const SlaveLine& line) {
 }
 
 class TermiosDeviceTest : public ::testing::Test {
-protected:
+ protected:
   PseudoTerminal terminal;
   TermiosDevice device;
 };
@@ -152,7 +152,7 @@ TEST(TermiosDeviceOpen, ZeroBaudOnARealTtyIsRefused) {
 // The port with its threads on the real driver: each send's bytes leave with the
 // parity switched before them, which the master reads back byte by byte.
 class TermiosPort : public ::testing::Test {
-protected:
+ protected:
   PseudoTerminal terminal;
   COMport port;
   RecordingReceiver receiver{port};

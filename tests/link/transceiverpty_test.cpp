@@ -43,7 +43,7 @@ LoaderSetup Atmega328() {
 }
 
 class TransceiverOnPty : public ::testing::Test {
-protected:
+ protected:
   PseudoTerminal terminal;
   PtyLoaderPeer peer{terminal, Atmega328()};
   COMport port;

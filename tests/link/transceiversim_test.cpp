@@ -36,7 +36,7 @@ Strings Characters(const std::vector<WireCharacter>& characters) {
 }
 
 class TransceiverOnSimBus : public ::testing::Test {
-protected:
+ protected:
   std::shared_ptr<SimBus> bus = std::make_shared<SimBus>(SimBusOptions{});
   COMport port;
   Transceiver transceiver{port};
