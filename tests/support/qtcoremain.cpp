@@ -1,5 +1,6 @@
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 // Chunks from the port are delivered through the Qt event loop, so every test
 // binary of the link and operations layers runs inside a QCoreApplication.
