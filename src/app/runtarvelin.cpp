@@ -11,10 +11,16 @@ int RunTarvelin(COMport& port, const AppEnvironment& environment) {
   ProgramState state;
   Transceiver transceiver(port);
   TMainForm mainForm(state, transceiver, environment);
-  if (!mainForm.StartUp()) return 0;
+  // The port's threads stop before the window, the transceiver and the application go,
+  // so that no chunk is handed to any of them on the way out.
+  if (!mainForm.StartUp()) {
+    port.Close();
+    return 0;
+  }
   TAboutForm aboutForm(environment.OpenUrl, &mainForm);
   mainForm.SetAboutForm(&aboutForm);
   mainForm.show();
   QApplication::exec();
+  port.Close();
   return 0;
 }

@@ -82,7 +82,7 @@ TEST_F(WindowStartupTest, EachFailingConfigurationShowsItsMessageAndEndsWithExit
     EXPECT_EQ(scripted.Boxes[0].Text.toStdString(), c.Message);
     EXPECT_FALSE(scripted.Boxes[0].ParentVisible);
     for (QWidget* window : QApplication::topLevelWidgets()) EXPECT_FALSE(window->isVisible());
-    port.Close();
+    EXPECT_FALSE(port.IsOpen());  // the threads are stopped before the program ends
   }
 }
 
@@ -184,6 +184,7 @@ TEST_F(WindowStartupTest, NormalRunEndsWithExitCodeZeroWhenTheWindowCloses) {
   });
   EXPECT_EQ(RunTarvelin(port, environment), 0);
   EXPECT_TRUE(shown);
+  EXPECT_FALSE(port.IsOpen());
   EXPECT_TRUE(boxes.Boxes.empty());
 }
 
