@@ -12,10 +12,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The query's wait (100 ms from the hand-over of its last byte) plus the pause after
-// the check; less a little for the query's bytes still on the line when it started.
-constexpr auto AfterQueryAndCheck = 110ms - 1ms;
-constexpr auto AfterQueryAndPageRequestPause = 104ms - 1ms;
+// Measured from the end of the query's address byte: the command bytes are handed over
+// only once it has left the line (the parity switch waits for it), and the query's wait
+// of 100 ms starts after that hand-over; then comes the pause after the check. The
+// writer thread's own latency can only make the command later, never earlier.
+constexpr auto AfterQueryAndCheck = 110ms;
+constexpr auto AfterQueryAndPageRequestPause = 104ms;
 constexpr auto RequiredPause = 4ms;
 
 class Pauses : public SimFixture {
@@ -49,14 +51,14 @@ class Pauses : public SimFixture {
     }
     return answers;
   }
-  // From the end of the signature query to the address byte of the first frame with
-  // this command.
+  // From the end of the signature query's address byte to the address byte of the first
+  // frame with this command.
   std::optional<Clock::duration> QueryToCommand(std::uint8_t command) {
     const std::vector<WireCharacter> log = bus->WireLog();
     std::optional<Clock::time_point> queryEnd;
     for (std::size_t i = 0; i + 1 < log.size(); ++i) {
       if (!log[i].FromHost || !log[i].NinthBit) continue;
-      if (log[i + 1].Byte == CMD_SIGNATURE && i + 3 < log.size()) queryEnd = log[i + 3].End;
+      if (log[i + 1].Byte == CMD_SIGNATURE) queryEnd = log[i].End;
       if (log[i + 1].Byte == command && queryEnd) return log[i].Start - *queryEnd;
     }
     return std::nullopt;
