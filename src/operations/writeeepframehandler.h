@@ -1,20 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-#include "operations/framehandler.h"
+#include "operations/writeframehandler.h"
 
 // The replies of an EEPROM write: one request for the whole image, then done, out of
 // range or a write error.
-class WriteEEPFrameHandler : public FrameHandler {
+class WriteEEPFrameHandler : public WriteFrameHandler {
  public:
-  explicit WriteEEPFrameHandler(OperationContext& context) : FrameHandler(context) {}
+  explicit WriteEEPFrameHandler(OperationContext& context) : WriteFrameHandler(context) {}
 
  private:
-  void OnFrame(const ReplyFrame& frame) override;
+  // Progress 4, the 200 ms the device needs to finish, then the successful end.
+  void Finish() override;
   // "Request to <count> bytes"; more than the image holds is out of range; otherwise
   // the whole image goes out as one block, whatever count was asked for.
-  void ServeImage(std::uint16_t count);
-  // Progress 4, the 200 ms the device needs to finish, then the successful end.
-  void Finish();
+  void Serve(std::uint16_t count) override;
+  // "Try to request <count> bytes".
+  std::string OutOfRangeText(std::uint16_t count) const override;
 };

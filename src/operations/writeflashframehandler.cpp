@@ -2,26 +2,9 @@
 
 #include <string>
 
-void WriteFlashFrameHandler::OnFrame(const ReplyFrame& frame) {
-  switch (frame.Code) {
-    case REPLY_DONE:
-      EndSuccessfully();
-      return;
-    case REPLY_REQUEST:
-      ServePage(frame.Parameter);
-      return;
-    case REPLY_OUT_OF_RANGE:
-      EndWithOutOfRange(RequestedAddressText(frame.Parameter));
-      return;
-    case REPLY_WRITE_ERROR:
-      EndWithWriteError(frame.Parameter);
-      return;
-    default:
-      EndWithProtocolError();
-  }
-}
+void WriteFlashFrameHandler::Finish() { EndSuccessfully(); }
 
-void WriteFlashFrameHandler::ServePage(std::uint16_t index) {
+void WriteFlashFrameHandler::Serve(std::uint16_t index) {
   const auto& state = Context.State;
   const std::int32_t pageSize = state.CurrentDevice.PageSize;
   Context.Ui.SetStatusText("Request page#" + std::to_string(index));
@@ -31,4 +14,8 @@ void WriteFlashFrameHandler::ServePage(std::uint16_t index) {
   }
   Context.Ui.SetProgress(index + 1);
   ServeRequest(state.ImageBuffer.Page(index, pageSize));
+}
+
+std::string WriteFlashFrameHandler::OutOfRangeText(std::uint16_t index) const {
+  return RequestedAddressText(index);
 }
