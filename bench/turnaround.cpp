@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "benchlink.h"
 #include "image/datacontainer.h"
 #include "link/pause.h"
 #include "link/transceiver.h"
@@ -156,15 +157,11 @@ int main(int argc, char** argv) {
   device.EepromSize = 1024;
   device.PageSize = PageSize;
   device.Timings.PageWrite = std::chrono::milliseconds(1);  // device time is not timed here
-  auto bus = std::make_shared<SimBus>(SimBusOptions{});
-  bus->AddDevice(device);
-  bus->SetWireLogLimit(1 << 20);
-
-  COMport port;
-  Transceiver transceiver(port);
-  port.SetDeviceFactory([bus](const std::string&) { return ShareSerialDevice(bus); });
-  transceiver.StopListening();
-  if (!transceiver.Open("sim:bench", Baud)) return 1;
+  BenchLink link(device);
+  if (!link.Open(Baud)) return 1;
+  const auto& bus = link.bus;
+  COMport& port = link.port;
+  Transceiver& transceiver = link.transceiver;
 
   DataContainer image(static_cast<std::uint32_t>(Pages * PageSize));
   for (std::uint32_t i = 0; i < image.Capacity(); ++i)

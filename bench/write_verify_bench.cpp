@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "benchlink.h"
 #include "image/datacontainer.h"
 #include "link/frames.h"
 #include "link/transceiver.h"
@@ -136,15 +137,11 @@ int main(int argc, char** argv) {
   loader.EepromSize = 1024;
   loader.PageSize = PageSize;
   loader.Timings.PageWrite = std::chrono::milliseconds(9);
-  auto bus = std::make_shared<SimBus>(SimBusOptions{1.0});
-  bus->AddDevice(loader);
-  bus->SetWireLogLimit(1 << 20);
-
-  COMport port;
-  Transceiver transceiver(port);
-  port.SetDeviceFactory([bus](const std::string&) { return ShareSerialDevice(bus); });
-  transceiver.StopListening();
-  if (!transceiver.Open("sim:bench", Baud)) return 1;
+  BenchLink link(loader);
+  if (!link.Open(Baud)) return 1;
+  const auto& bus = link.bus;
+  COMport& port = link.port;
+  Transceiver& transceiver = link.transceiver;
   const double characterMs = Millis(port.Device()->CharacterTime()).count();
   const double chunkGapMs = Millis(port.Device()->ChunkGap()).count();
   const double ackGapMs = std::max(MinimumAckGap.count(), 6 * characterMs);
