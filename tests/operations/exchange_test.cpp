@@ -91,17 +91,16 @@ TEST_F(ExchangeControl, EachReplyRestartsTheWatchdogForTheNextStep) {
 
 TEST_F(ExchangeControl, FramesThatArriveWhileAnErrorBoxIsOpenDoNothing) {
   StartWaiting();
-  int processedWhenShown = -1;
+  int lastPushed = -1;
   shell.WhileErrorShown = [&](const std::string&) {
-    if (processedWhenShown >= 0) return;
-    processedWhenShown = device->Processed();
+    if (lastPushed >= 0) return;
     device->Push(Frame(5, REPLY_DONE, 0));
-    device->Push(Frame(5, REPLY_REQUEST, 0));
+    lastPushed = device->Push(Frame(5, REPLY_REQUEST, 0));
   };
   device->Push(Frame(6, REPLY_REQUEST, 0));
   ASSERT_TRUE(RunUntilEnded());
   // The reader hands over the next chunk only once this one, box and all, is done.
-  ASSERT_TRUE(RunUntil([&] { return device->Processed() >= processedWhenShown + 3; }));
+  ASSERT_TRUE(RunUntil([&] { return device->ChunksDone() >= lastPushed; }));
   EXPECT_EQ(shell.Ended(), Outcome::ProtocolError);
   EXPECT_EQ(shell.EndedCount(), 1);
   EXPECT_EQ(shell.Of("ShowError"),

@@ -107,9 +107,10 @@ bool ScriptedFixture::WaitForBlockBytes(std::size_t count) {
 }
 
 bool ScriptedFixture::PushAndProcess(const Bytes& chunk) {
-  const int before = device->Processed();
-  device->Push(chunk);
-  return RunUntil([&] { return device->Processed() > before; });
+  // Waits for this very chunk: a request's processing may still be ending when its
+  // answer has already been written, and must not count as this chunk's.
+  const int number = device->Push(chunk);
+  return RunUntil([&] { return device->ChunksDone() >= number; });
 }
 
 std::shared_ptr<ScriptedFixture::PageServer> ScriptedFixture::ServePages(

@@ -21,12 +21,15 @@ void ScriptedDevice::BreakAfterFrames(int frames) {
   if (static_cast<int>(frames_.size()) >= frames) broken_ = true;
 }
 
-void ScriptedDevice::Push(Chunk chunk) {
+int ScriptedDevice::Push(Chunk chunk) {
+  int number = 0;
   {
     std::lock_guard lock(mutex_);
     pending_.push_back(std::move(chunk));
+    number = ++queued_;
   }
   wake_.notify_all();
+  return number;
 }
 
 std::vector<ScriptedDevice::Sent> ScriptedDevice::Written() const {
@@ -46,9 +49,9 @@ ScriptedDevice::Chunk ScriptedDevice::BytesAfterLastFrame() const {
   return bytes;
 }
 
-int ScriptedDevice::Processed() const {
+int ScriptedDevice::ChunksDone() const {
   std::lock_guard lock(mutex_);
-  return processed_;
+  return chunksDone_;
 }
 
 int ScriptedDevice::Pending() const {
@@ -124,6 +127,7 @@ void ScriptedDevice::TakeByte(std::uint8_t byte, std::vector<CommandFrame>& comp
     pending_.push_back({address_, static_cast<std::uint8_t>(signature_ >> 16),
                         static_cast<std::uint8_t>(signature_ >> 8),
                         static_cast<std::uint8_t>(signature_)});
+    ++queued_;
     wake_.notify_all();
   }
 }
@@ -139,7 +143,8 @@ ReadResult ScriptedDevice::Read(std::uint8_t* buffer, std::size_t max,
   }
   if (processing_) {
     processing_ = false;
-    ++processed_;
+    if (chunkEmptied_) ++chunksDone_;
+    chunkEmptied_ = false;
   }
   const auto ready = [this] { return !pending_.empty() || interrupted_; };
   if (timeout.count() < 0) {
@@ -155,7 +160,8 @@ ReadResult ScriptedDevice::Read(std::uint8_t* buffer, std::size_t max,
   const std::size_t count = std::min(max, chunk.size());
   std::copy(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(count), buffer);
   chunk.erase(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(count));
-  if (chunk.empty()) pending_.pop_front();
+  chunkEmptied_ = chunk.empty();
+  if (chunkEmptied_) pending_.pop_front();
   closing_ = true;
   return {ReadStatus::Data, count};
 }

@@ -13,7 +13,7 @@
 // A serial device whose far end is the test: it records every byte the host writes with
 // its parity, answers signature queries on its own, and hands the reader the chunks the
 // test (or a responder) pushes, each as a chunk by itself. It counts the chunks the
-// host has finished processing, so a test can tell that a reply was dropped.
+// host has finished processing (the reader asked for more after it), so a test can tell that a reply was dropped.
 class ScriptedDevice : public SerialDevice {
  public:
   struct Sent {
@@ -37,8 +37,9 @@ class ScriptedDevice : public SerialDevice {
   // later parity switch and write fails: the port breaks.
   void BreakAfterFrames(int frames);
 
-  // Queues a chunk for the host; thread-safe.
-  void Push(Chunk chunk);
+  // Queues a chunk for the host; thread-safe. Returns the chunk's number: the count of
+  // chunks queued so far, this one and the signature answers included.
+  int Push(Chunk chunk);
 
   // What the host sent so far.
   std::vector<Sent> Written() const;
@@ -47,8 +48,9 @@ class ScriptedDevice : public SerialDevice {
   std::vector<CommandFrame> Frames() const;
   // The bytes sent with SPACE parity after the last command frame (a block).
   Chunk BytesAfterLastFrame() const;
-  // Chunks pushed and fully processed by the host (the reader asked for more after it).
-  int Processed() const;
+  // Whole chunks whose processing by the host has ended; they end in the order queued,
+  // so chunk number n is done once this reaches n.
+  int ChunksDone() const;
   int Pending() const;
 
   bool Open(const std::string& name, std::int32_t baud) override;
@@ -85,5 +87,7 @@ class ScriptedDevice : public SerialDevice {
   std::deque<Chunk> pending_;
   bool closing_ = false;     // a chunk was handed over; the next read ends it
   bool processing_ = false;  // the host processes a chunk; its next read says it is done
-  int processed_ = 0;
+  int queued_ = 0;
+  bool chunkEmptied_ = false;  // the read being processed took the last bytes of a chunk
+  int chunksDone_ = 0;
 };
