@@ -13,7 +13,8 @@
 // A serial device whose far end is the test: it records every byte the host writes with
 // its parity, answers signature queries on its own, and hands the reader the chunks the
 // test (or a responder) pushes, each as a chunk by itself. It counts the chunks the
-// host has finished processing (the reader asked for more after it), so a test can tell that a reply was dropped.
+// host has finished processing (the reader asked for more after it), so a test can tell that a
+// reply was dropped.
 class ScriptedDevice : public SerialDevice {
  public:
   struct Sent {
