@@ -102,7 +102,6 @@ TEST_F(EndToEnd, FlashVerifyPassesOnEqualDataAndReadsOnlyThePagesTheFileCovers) 
     // A verification changes neither the source nor the file flags.
     EXPECT_EQ(state.SourceLines, HexLines(file, true));
     EXPECT_TRUE(state.FlashFileLoaded);
-    port.Close();
   }
 }
 

@@ -151,6 +151,7 @@ void ScriptedFixture::ServeEeprom(const std::vector<Bytes>& chunks) {
 
 void SimFixture::StartBus(const std::vector<LoaderSetup>& loaders, const Model& identified,
                           std::int32_t baud) {
+  port.Close();  // a new bus replaces the one of a previous case
   bus = std::make_shared<SimBus>(SimBusOptions{TestTimeScale});
   for (const auto& loader : loaders) bus->AddDevice(loader);
   OpenPort(ShareSerialDevice(bus), baud);

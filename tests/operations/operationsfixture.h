@@ -104,7 +104,8 @@ class ScriptedFixture : public OperationsFixture {
 class SimFixture : public OperationsFixture {
  protected:
   static constexpr double TestTimeScale = 0.1;
-  // Opens the port on a bus with these loaders and identifies the first model.
+  // Opens the port on a bus with these loaders and identifies the first model; a port
+  // open before (the previous case of a table) is closed first.
   void StartBus(const std::vector<LoaderSetup>& loaders, const Model& identified,
                 std::int32_t baud = 115200);
 

@@ -37,6 +37,12 @@ class SimFaults : public SimFixture {
     }
     return 0;
   }
+  // Starts the operation on a faulty device and runs it to its end; false on no end.
+  bool RunWith(const LoaderFaults& faults, Operation operation) {
+    StartWith(faults, operation);
+    Click(ops, operation);
+    return RunUntilEnded();
+  }
 
   Model model = ATmega48();
 };
@@ -62,17 +68,13 @@ TEST_F(SimFaults, AReplyFromAnotherAddressOrUnsupportedEndsEveryOperationWithIts
       } else {
         faults.Unsupported = {StartCommand(operation)};
       }
-      StartWith(faults, operation);
-      Click(ops, operation);
-      ASSERT_TRUE(RunUntilEnded());
+      ASSERT_TRUE(RunWith(faults, operation));
       EXPECT_EQ(shell.Ended(), c.outcome);
       EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{c.box});
       EXPECT_EQ(shell.Trace().back(), std::string("OperationEnded: ") + OutcomeName(c.outcome));
       EXPECT_EQ(shell.Trace()[shell.Trace().size() - 2], "RestoreControls");
       EXPECT_TRUE(state.Connected);
       EXPECT_EQ(transceiver.ActiveReceiver(), transceiver.DefaultReceiverPtr());
-      port.Close();
-      shell.ClearEvents();
     }
   }
 }
@@ -113,8 +115,6 @@ TEST_F(SimFaults, ADeviceThatIsGoneOrAnotherOneLosesTheDeviceAndLeavesTheControl
       EXPECT_TRUE(ControlsLeftDisabled());
       EXPECT_TRUE(shell.Of("ShowError").empty());
       EXPECT_EQ(bus->Counters(model.Address).Commands.count(StartCommand(operation)), 0u);
-      port.Close();
-      shell.ClearEvents();
     }
   }
 }
@@ -171,8 +171,6 @@ TEST_F(SimFaults, PageChecksumErrorsAreReRequestedEightTimes) {
       EXPECT_EQ(reads.at(6), 1);
     }
     EXPECT_TRUE(shell.Of("ShowError").empty());
-    port.Close();
-    shell.ClearEvents();
   }
 }
 
@@ -181,15 +179,11 @@ TEST_F(SimFaults, AnEepromChecksumErrorEndsAtOnceWithoutASecondTry) {
     SCOPED_TRACE(OperationName(operation));
     LoaderFaults faults;
     faults.BadChecksumBlocks = 1;
-    StartWith(faults, operation);
-    Click(ops, operation);
-    ASSERT_TRUE(RunUntilEnded());
+    ASSERT_TRUE(RunWith(faults, operation));
     EXPECT_EQ(shell.Ended(), Outcome::ChecksumError);
     EXPECT_EQ(shell.Status(), "EEPROM check sum error");
     EXPECT_EQ(bus->Counters(model.Address).Commands.at(CMD_READ_EEPROM), 1);
     EXPECT_TRUE(shell.Of("SaveReadData").empty());
-    port.Close();
-    shell.ClearEvents();
   }
 }
 
@@ -220,8 +214,6 @@ TEST_F(SimFaults, BlocksSplitOverChunksAreTakenOnlyWhenTheChecksumEndsAChunk) {
                 std::vector<std::string>{"Error of the protocol of connection."});
       EXPECT_EQ(bus->Counters(model.Address).PageReads.size(), 1u);
     }
-    port.Close();
-    shell.ClearEvents();
   }
 }
 
@@ -230,9 +222,7 @@ TEST_F(SimFaults, OutOfRangeFromTheDeviceShowsTheBoxThenTheAddress) {
     SCOPED_TRACE(OperationName(operation));
     LoaderFaults faults;
     faults.OutOfRangeFromPage = 2;
-    StartWith(faults, operation);
-    Click(ops, operation);
-    ASSERT_TRUE(RunUntilEnded());
+    ASSERT_TRUE(RunWith(faults, operation));
     EXPECT_EQ(shell.Ended(), Outcome::OutOfRange);
     const auto trace = shell.Trace();
     const auto box =
@@ -240,8 +230,6 @@ TEST_F(SimFaults, OutOfRangeFromTheDeviceShowsTheBoxThenTheAddress) {
                   "ShowError: Attempt of access out of limits\n of resolved address space.");
     ASSERT_NE(box, trace.end());
     EXPECT_EQ(*(box + 1), "SetStatusText: Try to request addr: 0080");
-    port.Close();
-    shell.ClearEvents();
   }
 }
 
@@ -272,8 +260,6 @@ TEST_F(SimFaults, ADeviceThatStopsAnsweringEndsTheExchangeWithTimeOverflow) {
     EXPECT_EQ(shell.Trace()[shell.Trace().size() - 2], "RestoreControls");
     EXPECT_TRUE(ops.Idle());
     EXPECT_TRUE(shell.Controls().ReadFlash);
-    port.Close();
-    shell.ClearEvents();
   }
 }
 
