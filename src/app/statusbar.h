@@ -5,25 +5,36 @@
 #include <array>
 
 class QLabel;
+class QResizeEvent;
 
-// The window's status bar: three sunken panels side by side, text centred, of widths
-// 80 (port), 120 (baud rate) and 130 (outcome of the latest action) pixels.
+// The window's status bar: three sunken panels side by side, text centred: the port (80
+// pixels), the baud rate (120 pixels) and the outcome of the latest action, which runs to
+// the bar's right edge.
 class StatusBar : public QFrame {
   Q_OBJECT
  public:
   static constexpr int PanelCount = 3;
-  static constexpr std::array<int, PanelCount> PanelWidths{80, 120, 130};
+  // The widths of the panels before the last one, which takes the rest of the bar.
+  static constexpr std::array<int, PanelCount - 1> PanelWidths{80, 120};
 
   explicit StatusBar(QWidget* parent);
 
-  // Text too wide for its panel is cut with "..." and shown whole in the tooltip.
+  // Text too wide for its panel is cut with "..." and shown whole in the tooltip: the
+  // port panel cuts in the middle, so that the end of a device name stays in view, the
+  // others at the end.
   void SetText(int panel, const QString& text);
   // The whole text of a panel.
   QString Text(int panel) const;
   // The panel's label, named "StatusPanel0" to "StatusPanel2".
   QLabel* Panel(int panel) const;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void ArrangePanels();
+  void ShowText(int panel);
+
   std::array<QLabel*, PanelCount> panels_{};
   std::array<QString, PanelCount> texts_;
 };

@@ -109,7 +109,8 @@ TEST_F(WindowLayoutTest, WindowIsFixedWithItsCaptionAndIcon) {
   EXPECT_EQ(form->font().pixelSize(), 11);
   EXPECT_TRUE(form->font().bold());
 
-  const int widths[] = {80, 120, 130};
+  // The last panel runs to the bar's right edge: 345 - 80 - 120 pixels.
+  const int widths[] = {80, 120, 145};
   int left = 0;
   for (int i = 0; i < 3; ++i) {
     QLabel* panel = Label(QStringLiteral("StatusPanel%1").arg(i).toLatin1().constData());
@@ -121,23 +122,47 @@ TEST_F(WindowLayoutTest, WindowIsFixedWithItsCaptionAndIcon) {
     EXPECT_EQ(panel->alignment(), Qt::AlignCenter);
     left += widths[i];
   }
+  EXPECT_EQ(Label("StatusPanel2")->geometry().right() + 1,
+            form->findChild<StatusBar*>("StatusBar")->width());
 }
 
-// A port name too long for its 80 pixels is cut with "..." and shown whole as a tooltip.
+struct PanelText {
+  const char* Name;
+  int Panel;
+  const char* Text;
+  const char* Start;  // the shown text begins with it
+  const char* End;    // and ends with it
+  bool Cut;           // with an ellipsis inside, and the whole text in the tooltip
+};
+
+// Text too wide for its panel is cut with an ellipsis and shown whole as a tooltip: the
+// port in the middle, so that the part telling adapters apart stays; the outcome at its
+// end, after all the room to the bar's edge.
 TEST_F(WindowLayoutTest, TextTooWideForItsStatusPanelIsCut) {
   ASSERT_TRUE(Start());
+  const PanelText cases[] = {
+      {"adapter by id", 0, "Port /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+       "Port /", "port0", true},
+      {"adapter number", 0, "Port /dev/ttyUSB0", "Port ", "USB0", true},
+      {"short port", 0, "Port A", "Port A", "Port A", false},
+      {"out-of-range address", 2, "Try to request addr: 25800", "Try to request addr: 25800",
+       "Try to request addr: 25800", false},
+      {"long outcome", 2, "Attempt of access out of limits of resolved address space.",
+       "Attempt of", "\xE2\x80\xA6", true},
+  };
   auto* bar = form->findChild<StatusBar*>("StatusBar");
-  const QString longName = "Port /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
-  bar->SetText(0, longName);
-  EXPECT_EQ(bar->Text(0), longName);
-  QLabel* panel = Label("StatusPanel0");
-  EXPECT_TRUE(panel->text().startsWith("Port /"));
-  EXPECT_TRUE(panel->text().endsWith(QChar(0x2026)));
-  EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->width());
-  EXPECT_EQ(panel->toolTip(), longName);
-  bar->SetText(0, "Port A");
-  EXPECT_EQ(panel->text(), "Port A");
-  EXPECT_EQ(panel->toolTip(), "");
+  for (const PanelText& c : cases) {
+    SCOPED_TRACE(c.Name);
+    bar->SetText(c.Panel, c.Text);
+    EXPECT_EQ(bar->Text(c.Panel).toStdString(), c.Text);
+    QLabel* panel = bar->Panel(c.Panel);
+    const QString shown = panel->text();
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.Start))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QString::fromUtf8(c.End))) << shown.toStdString();
+    EXPECT_EQ(shown.contains(QChar(0x2026)), c.Cut) << shown.toStdString();
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(shown), panel->contentsRect().width());
+    EXPECT_EQ(panel->toolTip().toStdString(), c.Cut ? c.Text : "");
+  }
 }
 
 // Tab walks OpenFile, ?, the device list, Cancel, then Write, Read, Verify of flash and
