@@ -106,8 +106,12 @@ void LoaderDevice::OnCommandByte(std::uint8_t byte, std::vector<TxSegment>& answ
 }
 
 bool LoaderDevice::IsUnsupported(std::uint8_t command) const {
-  if (faults_.UnsupportedAll || faults_.Unsupported.count(command) != 0) return true;
-  switch (static_cast<LoaderCommand>(command)) {
+  if (faults_.Unsupported.count(command) != 0) return true;
+  const auto known = static_cast<LoaderCommand>(command);
+  // "all" spares the signature query: a device that cannot be identified would never
+  // show the user its unsupported replies.
+  if (faults_.UnsupportedAll && known != LoaderCommand::Signature) return true;
+  switch (known) {
     case LoaderCommand::Signature:
     case LoaderCommand::WriteFlash:
     case LoaderCommand::ReadEeprom:

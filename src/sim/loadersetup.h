@@ -32,8 +32,9 @@ struct LoaderFaults {
   int BadChecksumPage = -1;   // ... only the blocks of this flash page (-1: any block)
   std::optional<std::uint8_t> ReplyAddress;      // reply frames carry this address byte
   std::optional<std::uint8_t> SignatureAddress;  // signature replies carry this address byte
-  bool UnsupportedAll = false;                   // answers every command with REPLY_UNSUPPORTED
-  std::set<std::uint8_t> Unsupported;            // ... or only these command codes
+  // Answers every command but the signature query with REPLY_UNSUPPORTED.
+  bool UnsupportedAll = false;
+  std::set<std::uint8_t> Unsupported;  // ... or only these command codes (the signature too)
   int Overrun = 0;                               // extra 0x00 bytes after each block it sends
   // Pauses inside each block it sends, before these byte offsets (0 < offset < block
   // length with checksum): {128} before the checksum of a 128-byte page, {129} between

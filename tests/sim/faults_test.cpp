@@ -71,6 +71,16 @@ TEST_F(Faults, UnsupportedCommands) {
   SendCommand(5, 0xFF, 0x00, 0x00);
   EXPECT_EQ(ReadChunk(), (Bytes{0x05, 0x1E, 0x95, 0x0F}));
   Inject([](LoaderFaults& f) { f.UnsupportedAll = true; });
+  for (int command : {0xFE, 0xFD, 0xFC, 0xFB, 0x42}) {
+    SCOPED_TRACE(command);
+    SendCommand(5, static_cast<std::uint8_t>(command), 0x00, 0x00);
+    EXPECT_EQ(ReadAll(), (std::vector<Bytes>{{0x05, 0x83, 0x00, 0x00}}));
+  }
+  // "all" leaves the signature query alone, so such a device can still be identified ...
+  SendCommand(5, 0xFF, 0x00, 0x00);
+  EXPECT_EQ(ReadChunk(), (Bytes{0x05, 0x1E, 0x95, 0x0F}));
+  // ... while naming its code refuses it too.
+  Inject([](LoaderFaults& f) { f.Unsupported = {0xFF}; });
   SendCommand(5, 0xFF, 0x00, 0x00);
   EXPECT_EQ(ReadChunk(), (Bytes{0x05, 0x83, 0x00, 0x00}));
 }
@@ -158,8 +168,8 @@ TEST_F(Faults, FaultsFromTheSetupAndSetFaults) {
   LoaderSetup setup = SmallDevice(6, 0x1E9403);
   setup.Faults.UnsupportedAll = true;
   bus->AddDevice(setup);
-  SendCommand(6, 0xFF, 0x00, 0x00);
-  EXPECT_EQ(ReadChunk(), (Bytes{0x06, 0x83, 0x00, 0x00}));
+  SendCommand(6, 0xFB, 0x00, 0x00);
+  EXPECT_EQ(ReadAll(), (std::vector<Bytes>{{0x06, 0x83, 0x00, 0x00}}));
   bus->SetFaults(6, LoaderFaults{});
   SendCommand(6, 0xFF, 0x00, 0x00);
   EXPECT_EQ(ReadChunk(), (Bytes{0x06, 0x1E, 0x94, 0x03}));
