@@ -48,7 +48,9 @@ struct SimBus::Station {
   Clock::time_point LastEnd;  // its last character sent so far leaves the line
 };
 
-SimBus::SimBus() : fromFile_(true) { SetCharacterTimes(); }
+// Only tests and benchmarks read the wire log, and they build their bus in code: a bus
+// from a file keeps none unless told to.
+SimBus::SimBus() : fromFile_(true), logLimit_(0) { SetCharacterTimes(); }
 
 SimBus::SimBus(const SimBusOptions& options) : fromFile_(false) {
   if (options.TimeScale > 0 && options.TimeScale <= 1000) scale_ = options.TimeScale;
@@ -138,15 +140,6 @@ void SimBus::SaveState(Station& station) {
                        why)) {
     lastError_ = why;
   }
-}
-
-std::string SimBus::CheckBusFile(const std::string& name) {
-  if (name.rfind(PortPrefix, 0) != 0) return "'" + name + "' is not a simulated bus (sim:<file>)";
-  BusFile bus;
-  std::string error;
-  if (!ReadBusFile(name.substr(std::string(PortPrefix).size()), DefaultModelsDir(), bus, error))
-    return error;
-  return {};
 }
 
 void SimBus::Close() {

@@ -76,10 +76,7 @@ class SimBus : public SerialDevice {
   std::chrono::microseconds ChunkGap() const override;
 
   // Why the last Open (or a state file save) failed; empty when nothing failed.
-  std::string LastError() const;
-  // Checks the bus file of a port name "sim:<file>" as Open would: empty when fine,
-  // else the reason.
-  static std::string CheckBusFile(const std::string& name);
+  std::string LastError() const override;
 
   // Scales every time on the line from now on; 0 < scale <= 1000, others are ignored.
   void SetTimeScale(double scale);
@@ -101,7 +98,8 @@ class SimBus : public SerialDevice {
   LoaderCounters Counters(std::uint8_t address);
 
   // Every character on the line since Open (or ClearWireLog) up to the present, in line
-  // order, at most the limit (default 262144; the oldest go first).
+  // order, at most the limit (the oldest go first). The limit starts at 262144 for a bus
+  // built in code and at 0 (no log) for a file bus.
   std::vector<WireCharacter> WireLog();
   std::vector<WireCharacter> HostCharacters();
   std::vector<WireCharacter> DeviceCharacters();

@@ -53,7 +53,6 @@ TEST_F(BusFileTest, DevicesGetTheirGeometryFromTheModelFiles) {
     EXPECT_EQ(d.EepromSize(), 32u);
     EXPECT_EQ(d.PageSize(), 64u);
   });
-  EXPECT_EQ(SimBus::CheckBusFile(Port()), "");
 }
 
 TEST_F(BusFileTest, DeviceSettingsIgnoreLetterCaseAndTheFirstOneCounts) {
@@ -185,7 +184,6 @@ TEST_F(BusFileTest, RefusedBusFiles) {
     EXPECT_FALSE(bus.Open(Port(), 9600));
     EXPECT_FALSE(bus.IsOpen());
     EXPECT_NE(bus.LastError().find(c.reason), std::string::npos) << bus.LastError();
-    EXPECT_EQ(SimBus::CheckBusFile(Port()), bus.LastError());
   }
 }
 
@@ -196,6 +194,30 @@ TEST_F(BusFileTest, FileBusNeedsASimPortNameAndABaudRate) {
   EXPECT_NE(bus.LastError().find("is not a simulated bus"), std::string::npos);
   EXPECT_FALSE(bus.Open(Port(), 0));
   EXPECT_TRUE(bus.Open(Port(), 9600));
+}
+
+// Only tests read the wire log: a bus from a file (the window's, the command line's)
+// keeps none until a limit is set.
+TEST_F(BusFileTest, FileBusKeepsNoWireLogUnlessALimitIsSet) {
+  Write("bus.cfg", "Models=models\nTimeScale=0.01\n5=1E9999\n");
+  SimBus bus;
+  ASSERT_TRUE(bus.Open(Port(), 9600)) << bus.LastError();
+  const std::uint8_t query[] = {0xFF, 0x00, 0x00};
+  const std::uint8_t address = 5;
+  const auto ask = [&] {
+    ASSERT_TRUE(bus.SetParity(Parity::Mark));
+    ASSERT_TRUE(bus.Write(&address, 1));
+    ASSERT_TRUE(bus.SetParity(Parity::Space));
+    ASSERT_TRUE(bus.Write(query, sizeof query));
+    ASSERT_TRUE(bus.WaitQuiet(std::chrono::seconds(10)));
+  };
+  ask();
+  EXPECT_TRUE(bus.WireLog().empty());
+  EXPECT_EQ(bus.Counters(5).FramesReceived, 1);
+  bus.SetWireLogLimit(64);
+  ask();
+  EXPECT_EQ(bus.HostCharacters().size(), 4u);
+  EXPECT_EQ(bus.DeviceCharacters().size(), 4u);
 }
 
 TEST_F(BusFileTest, ModelsBesideTheExecutableByDefault) {
