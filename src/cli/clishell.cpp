@@ -91,7 +91,7 @@ void CliShell::ShowPortError(const std::string& text) {
   progress_.BeforeMessage();
   console_.Error(text);
   COMport& port = transceiver_.Port();
-  for (const std::string& line : PortErrorReason(port.Name, port.LastErrno)) {
+  for (const std::string& line : PortErrorReason(port.Name, port.LastErrno, port.LastError)) {
     console_.Error(line);
   }
 }

@@ -7,11 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sim/simbus.h"
-
 namespace {
-
-constexpr const char* SimPortPrefix = "sim:";
 
 // The remedy for a device node the user may not open. The usual case is a port whose
 // group (dialout on Debian) may read and write it: joining that group is the remedy.
@@ -37,11 +33,9 @@ std::string PermissionRemedy(const std::string& portName) {
 
 }  // namespace
 
-std::vector<std::string> PortErrorReason(const std::string& portName, int errorNumber) {
-  if (portName.rfind(SimPortPrefix, 0) == 0) {
-    const std::string reason = SimBus::CheckBusFile(portName);
-    if (!reason.empty()) return {reason};
-  }
+std::vector<std::string> PortErrorReason(const std::string& portName, int errorNumber,
+                                         const std::string& deviceReason) {
+  if (!deviceReason.empty()) return {deviceReason};
   if (errorNumber == 0) return {};
   std::vector<std::string> lines{std::string(std::strerror(errorNumber)) + "."};
   switch (errorNumber) {

@@ -49,6 +49,7 @@ void COMport::Open(const std::string& name, std::int32_t baud) {
   Name = name;
   Close();
   LastErrno = 0;
+  LastError.clear();
   std::unique_ptr<SerialDevice> device =
       factory_ ? factory_(name) : std::make_unique<TermiosDevice>();
   if (!device) {
@@ -57,6 +58,7 @@ void COMport::Open(const std::string& name, std::int32_t baud) {
   }
   if (!device->Open(name, baud)) {
     LastErrno = device->LastErrno();
+    LastError = device->LastError();
     throw PortError();
   }
   std::memset(RxBuffer, 0, sizeof RxBuffer);
@@ -98,6 +100,7 @@ void COMport::SetParity(Parity parity) {
   threads_->writer.WaitIdle();
   if (!threads_->device->SetParity(parity)) {
     LastErrno = threads_->device->LastErrno();
+    LastError = threads_->device->LastError();
     Close();
     throw PortError();
   }
@@ -123,6 +126,7 @@ void COMport::SendCommandBytes(std::uint8_t command, std::uint8_t high, std::uin
 void COMport::SendBuffer(std::int32_t count) {
   if (count < 0 || count > BufferSize) {
     LastErrno = EMSGSIZE;
+    LastError.clear();
     throw PortError();
   }
   SetParity(Parity::Space);

@@ -44,7 +44,8 @@ class COMport {
   Receiver* ActiveReceiver = nullptr;  // must be set before Open
   std::uint8_t* const RxData = RxBuffer;
   std::uint8_t* const TxData = TxBuffer;
-  int LastErrno = 0;  // the system's reason for the last failure, 0 if none known
+  int LastErrno = 0;      // the system's reason for the last failure, 0 if none known
+  std::string LastError;  // the device's own reason for it (SerialDevice::LastError), or empty
 
   // Chooses the device behind a port name (default: the real termios port).
   void SetDeviceFactory(SerialDeviceFactory factory);
@@ -55,8 +56,8 @@ class COMport {
   void SetAddressPause(std::chrono::milliseconds pause);
 
   // Opens the named port at the baud rate and starts the threads (an open port is
-  // closed first). Throws PortError with LastErrno set (ENOENT when the factory has no
-  // device for the name); nothing is left open and no thread runs then.
+  // closed first). Throws PortError with LastErrno and LastError set (ENOENT when the
+  // factory has no device for the name); nothing is left open and no thread runs then.
   void Open(const std::string& name, std::int32_t baud);
   // Stops the writer, then the reader (also while a chunk waits for or is in its
   // processing, and from inside a receiver), then closes the line. Harmless when closed.

@@ -60,6 +60,10 @@ class SerialDevice {
 
   // The system's reason (an errno value) for the last failed call; 0 when unknown.
   virtual int LastErrno() const { return 0; }
+
+  // The device's own reason for the last failed call, in the user's terms (a simulated
+  // bus's file error, say); empty when it has none beyond LastErrno.
+  virtual std::string LastError() const { return {}; }
 };
 
 // Makes the device for a port name; the application chooses between the real port and

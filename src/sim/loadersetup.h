@@ -35,7 +35,7 @@ struct LoaderFaults {
   // Answers every command but the signature query with REPLY_UNSUPPORTED.
   bool UnsupportedAll = false;
   std::set<std::uint8_t> Unsupported;  // ... or only these command codes (the signature too)
-  int Overrun = 0;                               // extra 0x00 bytes after each block it sends
+  int Overrun = 0;                     // extra 0x00 bytes after each block it sends
   // Pauses inside each block it sends, before these byte offsets (0 < offset < block
   // length with checksum): {128} before the checksum of a 128-byte page, {129} between
   // the two checksum bytes.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "link/serialdevice.h"
 
@@ -30,6 +31,7 @@ class SharedSerialDevice : public SerialDevice {
   std::chrono::microseconds CharacterTime() const override { return device_->CharacterTime(); }
   std::chrono::microseconds ChunkGap() const override { return device_->ChunkGap(); }
   int LastErrno() const override { return device_->LastErrno(); }
+  std::string LastError() const override { return device_->LastError(); }
 
  private:
   std::shared_ptr<SerialDevice> device_;

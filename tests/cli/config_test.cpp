@@ -176,6 +176,25 @@ TEST_F(CliConfig, APortThatDoesNotOpenSaysWhy) {
   EXPECT_GT(Count(bus.Err, "\n"), 1) << "the bus's own reason follows: " << bus.Err;
 }
 
+// A bus whose file reads well can still fail to open: the bus's own reason follows the
+// port error, not a guess from its file.
+TEST_F(CliConfig, ASimulatedPortThatDoesNotOpenGivesTheBussOwnReason) {
+  WriteFile(dir / "blocker", "a file where the state directory should go");
+  WriteFile(dir / "bus.cfg", "TimeScale=0.02\n5=1E9205\n5.State=blocker/state\n");
+  const CliResult state = Run({"identify", "-a", "5"});
+  EXPECT_EQ(state.ExitCode, 14);
+  EXPECT_TRUE(Has(state.Err,
+                  "Port sim:bus.cfg error.\ncannot make the state directory blocker/state: Not a "
+                  "directory\n"))
+      << state.Err;
+
+  WriteBus("");
+  WriteFile(dir / "config.cfg", "Port=sim:bus.cfg\r\nBaudrate=0\r\n");
+  const CliResult baud = Run({"identify", "-a", "5"});
+  EXPECT_EQ(baud.ExitCode, 14);
+  EXPECT_EQ(baud.Err, "Port sim:bus.cfg error.\nbaud rate 0 is not above 0\n");
+}
+
 // A pseudo-terminal held exclusively stands for a port another program uses.
 TEST_F(CliConfig, APortInUseSaysAnotherProgramHoldsIt) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);

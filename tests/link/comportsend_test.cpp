@@ -9,6 +9,8 @@
 
 #include "link/porterror.h"
 #include "linktestsupport.h"
+#include "sim/sharedserialdevice.h"
+#include "sim/simbus.h"
 
 namespace {
 
@@ -128,6 +130,25 @@ TEST(ComPortOpen, FailedOpenThrowsLeavesNothingOpenAndKeepsTheReason) {
   EXPECT_FALSE(fixture.port.IsOpen());
   EXPECT_EQ(fixture.port.Device(), nullptr);
   EXPECT_THROW(fixture.port.SendAddress(1), PortError);
+}
+
+// The device's own reason comes through the shared wrapper and stays beside LastErrno
+// until the next Open.
+TEST(ComPortOpen, FailedOpenKeepsTheDevicesOwnReason) {
+  COMport port;
+  auto bus = std::make_shared<SimBus>();
+  port.SetDeviceFactory([bus](const std::string&) { return ShareSerialDevice(bus); });
+  EXPECT_THROW(port.Open("sim:/nonexistent-dir/bus.cfg", 9600), PortError);
+  EXPECT_EQ(port.LastError, bus->LastError());
+  EXPECT_TRUE(port.LastError.find("Cannot open file") != std::string::npos) << port.LastError;
+
+  auto codeBus = std::make_shared<SimBus>(SimBusOptions{});
+  port.SetDeviceFactory([codeBus](const std::string&) { return ShareSerialDevice(codeBus); });
+  EXPECT_THROW(port.Open("sim:", 0), PortError);
+  EXPECT_EQ(port.LastError, "baud rate 0 is not above 0");
+  port.Open("sim:", 9600);
+  EXPECT_EQ(port.LastError, "");
+  port.Close();
 }
 
 TEST(ComPortOpen, NameNoDeviceServesFailsWithNoSuchDevice) {
