@@ -112,17 +112,14 @@ ExitCode CommandRunner::ChooseTargets() {
   }
   if (targets_.empty()) return StopWith(ExitCode::Configuration, "items.cfg lists no device");
   if (IsRead(options_.Cmd) && targets_.size() > 1 && !HasDevicePlaceholder(options_.File)) {
-    console_.Error(std::string("With several devices the FILE of ") + CommandName(options_.Cmd) +
-                   " needs {address} or {name}, so that each device gets its own file.");
-    console_.Error(UsageHint);
-    return ExitCode::Usage;
+    return StopWithUsage(std::string("With several devices the FILE of ") +
+                         CommandName(options_.Cmd) +
+                         " needs {address} or {name}, so that each device gets its own file.");
   }
   if (const auto shared =
           IsRead(options_.Cmd) ? SharedOutputPath(options_.File, targets_) : std::nullopt) {
-    console_.Error("Two devices would be saved to the same file " + *shared +
-                   "; use {address} in the FILE.");
-    console_.Error(UsageHint);
-    return ExitCode::Usage;
+    return StopWithUsage("Two devices would be saved to the same file " + *shared +
+                         "; use {address} in the FILE.");
   }
   return ExitCode::Success;
 }
@@ -167,6 +164,12 @@ ExitCode CommandRunner::OpenPort() {
 ExitCode CommandRunner::StopWith(ExitCode code, const std::string& message) {
   console_.Error(message);
   report_.Error = message;
+  return code;
+}
+
+ExitCode CommandRunner::StopWithUsage(const std::string& message) {
+  const ExitCode code = StopWith(ExitCode::Usage, message);
+  console_.Error(UsageHint);
   return code;
 }
 

@@ -33,6 +33,8 @@ class CommandRunner {
   ExitCode CheckConfirmation();
   ExitCode OpenPort();
   ExitCode StopWith(ExitCode code, const std::string& message);
+  // StopWith(ExitCode::Usage, message), then the hint where help is.
+  ExitCode StopWithUsage(const std::string& message);
 
   void ProcessDevices();
   void Scan();

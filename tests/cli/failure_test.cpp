@@ -268,6 +268,12 @@ TEST_F(CliFailure, AReadOfSeveralDevicesNeedsAFileForEach) {
   EXPECT_EQ(result.ExitCode, 2);
   EXPECT_TRUE(Has(result.Err, "needs {address} or {name}")) << result.Err;
   EXPECT_FALSE(FileExists(dir / "out.hex"));
+  const CliResult json = Run({"read-flash", "out.hex", "--all", "--json"});
+  EXPECT_EQ(json.ExitCode, 2);
+  EXPECT_TRUE(Has(json.Out,
+                  "\"error\": \"With several devices the FILE of read-flash needs {address} or "
+                  "{name}, so that each device gets its own file.\""))
+      << json.Out;
 
   // A device named 9 lives at address 5: with {name} its file would be the one of the
   // device at address 9, and one read would replace the other's file.
@@ -277,6 +283,13 @@ TEST_F(CliFailure, AReadOfSeveralDevicesNeedsAFileForEach) {
   EXPECT_EQ(shared.ExitCode, 2);
   EXPECT_TRUE(Has(shared.Err, "Two devices would be saved to the same file out-9.hex"))
       << shared.Err;
+  const CliResult sharedJson =
+      Run({"read-flash", "out-{name}.hex", "--device", "9", "--address", "9", "--json"});
+  EXPECT_EQ(sharedJson.ExitCode, 2);
+  EXPECT_TRUE(Has(sharedJson.Out,
+                  "\"error\": \"Two devices would be saved to the same file out-9.hex; use "
+                  "{address} in the FILE.\""))
+      << sharedJson.Out;
   ExpectKept("out-9.hex");
   // The same device twice is one device: its file is simply written again.
   EXPECT_EQ(Run({"read-eeprom", "out-{name}.eep", "--device", "Pump", "--device", "pump"}).ExitCode,
