@@ -11,7 +11,6 @@ class Console {
 
   // True when standard error is a terminal (the progress bar is drawn in place).
   bool IsTerminal() const { return terminal_; }
-  bool Quiet() const { return quiet_; }
 
   // An error text; always shown, even with --quiet.
   void Error(const std::string& text);

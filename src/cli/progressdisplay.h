@@ -22,7 +22,6 @@ class ProgressDisplay {
   void BeforeMessage();
   // The operation has ended: the bar goes, a status text not yet shown is shown.
   void Finish();
-  bool Running() const { return running_; }
 
  private:
   std::string StepText() const;
