@@ -21,6 +21,8 @@ StatusBar::StatusBar(QWidget* parent) : QFrame(parent) {
     panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setAlignment(Qt::AlignCenter);
+    // Outcomes quote paths and device texts, which may hold '<': never read them as markup.
+    panel->setTextFormat(Qt::PlainText);
     panels_[i] = panel;
   }
   ArrangePanels();

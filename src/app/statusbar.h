@@ -21,7 +21,7 @@ class StatusBar : public QFrame {
 
   // Text too wide for its panel is cut with "..." and shown whole in the tooltip: the
   // port panel cuts in the middle, so that the end of a device name stays in view, the
-  // others at the end.
+  // others at the end. The text is shown as written, never read as markup.
   void SetText(int panel, const QString& text);
   // The whole text of a panel.
   QString Text(int panel) const;

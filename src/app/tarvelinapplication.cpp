@@ -29,5 +29,6 @@ bool TarvelinApplication::notify(QObject* receiver, QEvent* event) {
 
 void TarvelinApplication::ShowErrorBox(const std::string& text) {
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Tarvelin"), ToQt(text), QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }

@@ -19,6 +19,7 @@ class TarvelinApplication : public QApplication {
   TarvelinApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
 
-  // The box of an escaped error: caption "Tarvelin", the error icon, the error's text.
+  // The box of an escaped error: caption "Tarvelin", the error icon, the error's text
+  // as written (never read as markup).
   static void ShowErrorBox(const std::string& text);
 };

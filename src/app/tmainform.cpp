@@ -52,6 +52,8 @@ QFrame* MakePanel(QWidget* parent, const char* name, QRect place, bool lowered) 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect place) {
   auto* label = Place(new QLabel(text, parent), name, place);
   label->setFont(ArialFont(LargeFont, true));
+  // Paths and model texts may hold '<': shown as written, never read as markup.
+  label->setTextFormat(Qt::PlainText);
   return label;
 }
 

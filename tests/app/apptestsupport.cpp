@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QThread>
 #include <QWidget>
 #include <filesystem>
@@ -52,6 +53,11 @@ std::optional<std::string> ScriptedFileDialogs::GetSaveFileName(QWidget*, const 
   std::optional<std::string> answer = SaveAnswers.front();
   SaveAnswers.pop_front();
   return answer;
+}
+
+bool ShowsAsWritten(const QLabel& label) {
+  return label.textFormat() == Qt::PlainText ||
+         (label.textFormat() == Qt::AutoText && !Qt::mightBeRichText(label.text()));
 }
 
 std::vector<std::uint8_t> Pattern(std::size_t length, std::uint8_t seed) {

@@ -17,6 +17,7 @@
 #include "image/textlines.h"
 #include "testfiles.h"
 
+class QLabel;
 class QWidget;
 
 // Runs in another working directory until it goes out of scope.
@@ -66,6 +67,9 @@ class ScriptedFileDialogs : public FileDialogs {
   std::optional<std::string> GetSaveFileName(QWidget* parent, const QString& filter,
                                              const QString& defaultExtension) override;
 };
+
+// True when the label draws its text as written, with no markup read out of it.
+bool ShowsAsWritten(const QLabel& label);
 
 // Bytes 0, 1, 2, ... (mod 251) of a length.
 std::vector<std::uint8_t> Pattern(std::size_t length, std::uint8_t seed);

@@ -131,6 +131,17 @@ TEST_F(WindowIdentificationTest, KeysMatchInAnyLetterCaseAndAMissingDeviceLineGi
   EXPECT_EQ(form->LampIndex(), 1);
 }
 
+// The model's DEVICE text is shown as written, a tag in it included.
+TEST_F(WindowIdentificationTest, DeviceTextWithATagIsShownAsWritten) {
+  UseModels("DEVICE=<b>ATmega</b>16\nFLASHEND=0x3FFF\nEEPROMEND=0x1FF\nPAGESIZE=128\n");
+  ASSERT_TRUE(Start());
+  Select(Mega16Entry);
+  ASSERT_TRUE(state.Connected);
+  QLabel* text = Label("DeviceTypeStaticText");
+  EXPECT_EQ(text->text(), "<b>ATmega</b>16");
+  EXPECT_TRUE(ShowsAsWritten(*text));
+}
+
 struct BadModel {
   const char* Name;
   const char* File;

@@ -165,6 +165,18 @@ TEST_F(WindowLayoutTest, TextTooWideForItsStatusPanelIsCut) {
   }
 }
 
+// Outcomes quote paths: every panel shows a tag in its text as written.
+TEST_F(WindowLayoutTest, StatusPanelsShowTheirTextAsWritten) {
+  ASSERT_TRUE(Start());
+  auto* bar = form->findChild<StatusBar*>("StatusBar");
+  for (int i = 0; i < StatusBar::PanelCount; ++i) {
+    SCOPED_TRACE(i);
+    bar->SetText(i, "<b>A</b>");
+    EXPECT_EQ(bar->Panel(i)->text(), "<b>A</b>");
+    EXPECT_TRUE(ShowsAsWritten(*bar->Panel(i)));
+  }
+}
+
 // Tab walks OpenFile, ?, the device list, Cancel, then Write, Read, Verify of flash and
 // of EEPROM; nothing else takes the focus.
 TEST_F(WindowLayoutTest, FocusOrder) {

@@ -96,6 +96,17 @@ TEST_F(WindowSourceFileTest, FileOpenedBeforeIdentificationIsUsableAtOnceAfterIt
   EXPECT_EQ(OperationButtons(), "111010");
 }
 
+// A path is a name, not markup: a tag in it stays on view as written.
+TEST_F(WindowSourceFileTest, PathWithATagIsShownAsWritten) {
+  ASSERT_TRUE(Start());
+  const std::string path = dir.Write("<b>fw</b>.hex", ":00000001FF\r\n");
+  OpenSource(path);
+  QLabel* label = Label("FileNameLabel");
+  EXPECT_EQ(label->text().toStdString(), path);
+  EXPECT_TRUE(ShowsAsWritten(*label));
+  EXPECT_TRUE(state.FlashFileLoaded);
+}
+
 TEST_F(WindowSourceFileTest, LongPathIsShortenedFromTheLeftToFitTheLabel) {
   ASSERT_TRUE(Start());
   const std::string path =
