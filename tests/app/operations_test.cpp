@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "image/configtext.h"
 #include "image/datacontainer.h"
 #include "operations/deviceoperations.h"
 #include "sim/simbus.h"
@@ -40,14 +41,7 @@ class WindowOperationsTest : public WindowFixture {
   // The bytes of a saved HEX file, read back with the program's own reader.
   static DataContainer ReadSaved(const std::string& path, std::uint32_t size) {
     DataContainer image(size);
-    TextLines lines;
-    std::string text = ReadFile(path);
-    for (std::size_t start = 0; start < text.size();) {
-      const std::size_t end = text.find("\r\n", start);
-      lines.push_back(text.substr(start, end - start));
-      start = end == std::string::npos ? text.size() : end + 2;
-    }
-    EXPECT_TRUE(image.LoadHex(lines));
+    EXPECT_TRUE(image.LoadHex(ReadTextFile(path)));
     return image;
   }
 };

@@ -145,16 +145,7 @@ TEST_F(WindowStartupTest, WindowShowsItsInitialState) {
 
 TEST_F(WindowStartupTest, HexBaudRateAndNoPrefix) {
   dir.Write("prefix.cfg", "");
-  dir.Write("config.cfg", "Port=sim:test\nBaudrate=$2580\n");
-  dir.Write("items.cfg", "");
-  AppEnvironment environment;
-  environment.Boxes = &boxes;
-  environment.Dialogs = &dialogs;
-  environment.ConfigDirectory = dir.Path();
-  environment.ModelDirectory = modelDirectory;
-  transceiver = std::make_unique<Transceiver>(port);
-  form = std::make_unique<TMainForm>(state, *transceiver, environment);
-  ASSERT_TRUE(form->StartUp());
+  ASSERT_TRUE(Start("", "Port=sim:test\nBaudrate=$2580\n"));
   EXPECT_EQ(StatusPanel(1), "Baud Rate 9600 bps");
   EXPECT_EQ(DeviceList()->count(), 0);
   EXPECT_TRUE(DeviceList()->isEnabled());

@@ -38,8 +38,8 @@ LoaderSetup WindowFixture::Setup(std::uint8_t address, std::uint32_t signature, 
   return setup;
 }
 
-bool WindowFixture::Start(const std::string& items) {
-  dir.Write("config.cfg", "Port=sim:test\nBaudrate=115200\n");
+bool WindowFixture::Start(const std::string& items, const std::string& config) {
+  dir.Write("config.cfg", config);
   dir.Write("items.cfg", items);
   AppEnvironment environment;
   environment.Boxes = &boxes;

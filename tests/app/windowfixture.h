@@ -30,9 +30,10 @@ class WindowFixture : public ::testing::Test {
   WindowFixture();
   ~WindowFixture() override;
 
-  // Writes config.cfg (Port=sim:test, Baudrate=115200) and the items below, builds the
-  // window and runs its start-up; true when it succeeded.
-  bool Start(const std::string& items = "Mega16=5\nMega328P=17\nNobody=9\n");
+  // Writes config.cfg and items.cfg as given, builds the window and runs its start-up;
+  // true when it succeeded.
+  bool Start(const std::string& items = "Mega16=5\nMega328P=17\nNobody=9\n",
+             const std::string& config = "Port=sim:test\nBaudrate=115200\n");
   // Picks an entry of the device list as the user would.
   void Select(int index);
   // Clicks a button by name and processes events until the operation ends.
