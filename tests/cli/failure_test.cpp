@@ -250,17 +250,31 @@ TEST_F(CliFailure, CtrlCCancelsTheRunningReadAndStops) {
   EXPECT_FALSE(FileExists(dir / "out-5.hex"));
 }
 
-// Ctrl-C while an address is being identified: no operation starts after it, on that
-// device or any other. Two silent addresses come first, so the signal arrives long
-// before any device could be asked for its memory.
+// Ctrl-C while a device that answers is being identified: the identification succeeds,
+// and then no operation starts, on that device or any other. A full-size prefix at 9600
+// baud on a bus at real speed keeps every signature query on the line for about 4.7 s,
+// so the signal surely lands inside the first identification.
 TEST_F(CliFailure, CtrlCDuringAnIdentificationStartsNoOperation) {
-  Keep("out-9.hex");
-  const CliResult result =
-      RunCliInterrupted(dir.Path(), {"read-flash", "out-{address}.hex", "--address", "33,34,9"},
-                        "address 33: read-flash");
+  WriteFile(dir / "bus.cfg", "TimeScale=1\n5=1E9205\n5.State=state5\n9=1E9307\n9.State=state9\n");
+  std::string prefix;
+  for (int i = 0; i < 4098; ++i) prefix += "0\r\n";
+  WriteFile(dir / "prefix.cfg", prefix);
+  File("fw.hex", HexText(Pattern(256, 5), true));
+  const CliResult result = RunCliInterrupted(
+      dir.Path(), {"write-flash", "fw.hex", "--address", "9,5", "--yes", "--baud", "9600"},
+      "address 9: write-flash");
   EXPECT_EQ(result.ExitCode, 130) << result.Err;
+  // Interrupted after a successful identification, not "device not found" (exit 6) ...
+  EXPECT_EQ(result.Out, "address 9: write-flash: interrupted (exit 130)\n") << result.Err;
+  // ... and no operation was started and cancelled.
   EXPECT_FALSE(Has(result.Err, "Cancelled...")) << "an operation was started: " << result.Err;
-  ExpectKept("out-9.hex");
+  EXPECT_FALSE(Has(result.Err, "address 5")) << result.Err;
+
+  // Neither device took a write.
+  std::filesystem::remove(dir / "prefix.cfg");
+  WriteBus("");
+  EXPECT_EQ(ReadBack("read-flash", "Fan", FanFlash), std::vector<std::uint8_t>(FanFlash, 0xFF));
+  EXPECT_EQ(ReadBack("read-flash", "Pump", PumpFlash), std::vector<std::uint8_t>(PumpFlash, 0xFF));
 }
 
 TEST_F(CliFailure, AReadOfSeveralDevicesNeedsAFileForEach) {
