@@ -2,6 +2,8 @@
 // files (normally examples/), opens a source file, identifies a device as the user would,
 // and saves a picture of the window. Used by tools/screenshot for the documentation; it
 // is the real window and start-up, only the dialogs are answered from the command line.
+// A relative source file is taken in the config directory and handed over as a full
+// path, as the open dialog returns it.
 //
 // Usage: tarvelin-screenshot <config-dir> <device-entry> <source-file> <output.png>
 #include <QApplication>
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(argv[1]);
 
   StderrBoxes boxes;
-  OneFileDialogs dialogs(argv[3]);
+  OneFileDialogs dialogs(std::filesystem::absolute(argv[3]).lexically_normal().string());
   AppEnvironment environment;
   environment.Boxes = &boxes;
   environment.Dialogs = &dialogs;
