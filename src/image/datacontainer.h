@@ -66,7 +66,8 @@ class DataContainer {
   // record ":020000020000FC" that marks flash files is segment 0. Extended segment (02,
   // base = segment * 16) and extended linear (04, base = upper * 65536) records set the
   // base added to the 16-bit address of later data records. A count-00 record ends the
-  // reading; checksums are not checked. Length is the end of the last data record read.
+  // reading; checksums are not checked. Length is the highest end of a data record, whatever
+  // the order of the records.
   // Grows the buffer in 1024-byte steps as far as the records need. False, with length 0
   // and nothing stored, for a malformed line, another record type, or a data byte at
   // MaxHexImage or beyond.

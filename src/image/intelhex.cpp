@@ -47,15 +47,13 @@ std::optional<std::uint8_t> ReadField(const std::string& line, std::size_t pos) 
 enum class LineOutcome { Next, Stop, Fail };
 
 // Reads the lines of one image, storing the data bytes into a container when it has one;
-// keeps the address base of the extended address records, the end of the last data record
-// read and the highest end of all.
+// keeps the address base of the extended address records and the highest end of a record.
 class HexReader {
  public:
   explicit HexReader(DataContainer* image) : image_(image) {}
 
   // False when a line makes the load fail.
   bool ReadAll(const TextLines& lines);
-  std::uint64_t End() const { return end_; }
   std::uint64_t Highest() const { return highest_; }
 
  private:
@@ -65,7 +63,6 @@ class HexReader {
 
   DataContainer* image_;
   std::uint64_t base_ = 0;
-  std::uint64_t end_ = 0;
   std::uint64_t highest_ = 0;
 };
 
@@ -136,8 +133,7 @@ LineOutcome HexReader::ReadData(const std::string& line, std::uint8_t count,
       (*image_)[static_cast<std::uint32_t>(start + j)] = *byte;
     }
   }
-  end_ = start + count;
-  highest_ = std::max(highest_, end_);
+  highest_ = std::max(highest_, start + count);
   return LineOutcome::Next;
 }
 
@@ -194,7 +190,10 @@ bool DataContainer::LoadHex(const TextLines& lines) {
   GrowToHold(survey.Highest());
   HexReader reader(this);
   reader.ReadAll(lines);
-  length_ = static_cast<std::uint32_t>(reader.End());
+  // The end of the highest record, not of the last one read: with records out of order
+  // the last one may end lower, and the bytes above it would be neither written nor
+  // verified, nor counted against the memory size.
+  length_ = static_cast<std::uint32_t>(reader.Highest());
   return length_ != 0;
 }
 

@@ -97,7 +97,7 @@ TEST(LoadHex, RecordChecksumAndTrailingTextAreNotRead) {
   });
 }
 
-TEST(LoadHex, LengthFollowsTheLastDataRecordRead) {
+TEST(LoadHex, LengthIsTheEndOfTheHighestDataRecord) {
   CheckLoads({
       {"three bytes at 0x30",
        {":0300300002337A1E"},
@@ -108,7 +108,7 @@ TEST(LoadHex, LengthFollowsTheLastDataRecordRead) {
        {":10001000000102030405060708090A0B0C0D0E0F68",
         ":10000000101112131415161718191A1B1C1D1E1F68"},
        true,
-       0x10,
+       0x20,
        {{0x00, 0x10}, {0x0F, 0x1F}, {0x10, 0x00}, {0x1F, 0x0F}}},
       {"a byte given twice keeps the later value",
        {":0200000011220000", ":0100010033000"},
@@ -190,12 +190,12 @@ TEST(LoadHex, ExtendedAddressRecordsSetTheBaseOfLaterRecords) {
       {"the base stays until the next address record",
        {":020000040001F9", ":0100000011EE", ":0100010022DD", ":020000040000FA", ":0100020033CC"},
        true,
-       3,
+       0x10002,
        {{0x10000, 0x11}, {0x10001, 0x22}, {0x00002, 0x33}}},
       {"the flash-file segment record sets base 0 again",
        {":020000040001F9", ":0100000011EE", ":020000020000FC", ":0100000022DD"},
        true,
-       1,
+       0x10001,
        {{0x10000, 0x11}, {0x0, 0x22}}},
       {"start segment and start linear records are skipped",
        {":0400000300001234B3", ":04000005000012349A", Byte55},

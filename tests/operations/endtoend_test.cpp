@@ -215,6 +215,29 @@ TEST_F(EndToEnd, EepromVerifyReadsFirstThenReportsASourceThatIsNoHexOrTooBig) {
   }
 }
 
+// A file whose records come in descending order: every record lands, and the
+// verification reads them all.
+TEST_F(EndToEnd, RecordsInDescendingOrderAreAllWrittenAndVerified) {
+  const Model model = ATmega48();
+  StartBus({LoaderFor(model)}, model);
+  const Bytes file = Pattern(300);
+  TextLines lines = HexLines(file, true);
+  std::reverse(lines.begin() + 1, lines.end() - 1);  // the marker first, the end record last
+  LoadSource(lines, true);
+
+  ops.WriteFlashButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::Complete);
+  EXPECT_EQ(bus->Flash(model.Address), Erased(file, 4096));
+
+  shell.ClearEvents();
+  ops.VerifyFlashButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::Complete);
+  EXPECT_EQ(bus->Counters(model.Address).PageReads,
+            (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+}
+
 TEST_F(EndToEnd, OnlyTheSelectedDeviceOfTwoIsWritten) {
   Model first = ATmega48();
   Model second = ATmega48();

@@ -68,6 +68,9 @@ TEST_F(Starters, ASourceThatIsNoHexOrTooBigStopsBeforeAnythingIsDisabledOrSent) 
     std::string box;
   };
   const std::string tooBig = "Source file contains data which too big for ATmega328P";
+  // Data past the memory in a record before the last, which ends inside it.
+  const TextLines pastTheFlash = {":020000020000FC", ":0180000011", ":0100000000"};
+  const TextLines pastTheEeprom = {":0104000011", ":0100000000"};
   const Case cases[] = {
       {"no HEX",
        Operation::WriteFlash,
@@ -94,6 +97,12 @@ TEST_F(Starters, ASourceThatIsNoHexOrTooBigStopsBeforeAnythingIsDisabledOrSent) 
       {"1025 bytes", Operation::WriteEEP, HexLines(Pattern(1025), false), Outcome::SourceTooBig,
        tooBig},
       {"32769 bytes", Operation::VerifyFlash, HexLines(Pattern(32769), true), Outcome::SourceTooBig,
+       tooBig},
+      {"a byte at 0x8000, then one at 0", Operation::WriteFlash, pastTheFlash,
+       Outcome::SourceTooBig, tooBig},
+      {"a byte at 0x8000, then one at 0", Operation::VerifyFlash, pastTheFlash,
+       Outcome::SourceTooBig, tooBig},
+      {"a byte at 0x400, then one at 0", Operation::WriteEEP, pastTheEeprom, Outcome::SourceTooBig,
        tooBig},
   };
   for (const auto& c : cases) {
