@@ -1,5 +1,7 @@
 #include "cli/operationrunner.h"
 
+#include "operations/exchange.h"
+
 namespace {
 // Between two signs of life an operation waits for at most two exchanges.
 constexpr int GuardIntervals = 3;
@@ -14,7 +16,7 @@ OperationRunner::OperationRunner(CliShell& shell, DeviceOperations& operations, 
     if (guard_.isActive()) guard_.start();
   });
   shell_.SetEndListener([this] { loop_.quit(); });
-  SetWatchDogInterval(DeviceOperations::WatchDogInterval);
+  SetWatchDogInterval(Exchange::WatchDogInterval);
 }
 
 void OperationRunner::SetWatchDogInterval(std::chrono::milliseconds interval) {

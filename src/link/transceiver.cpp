@@ -36,7 +36,6 @@ void Transceiver::SetPortErrorReporter(PortErrorReporter reporter) {
 }
 
 void Transceiver::SetReplyDispatch(ReplyDispatch* dispatch) {
-  dispatch_ = dispatch;
   frameReceiver_->SetDispatch(dispatch);
   dataReceiver_->SetDispatch(dispatch);
 }
@@ -131,6 +130,13 @@ bool Transceiver::PrefixEnabled() const { return prefixEnabled_; }
 const std::optional<DataContainer>& Transceiver::PrefixBytes() const { return prefixBytes_; }
 
 void Transceiver::ShowPortError() { reporter_("Port " + port_.Name + " error."); }
+
+std::chrono::milliseconds Transceiver::WireTime(std::size_t characters) const {
+  const SerialDevice* device = port_.Device();
+  if (device == nullptr) return std::chrono::milliseconds::zero();
+  return std::chrono::ceil<std::chrono::milliseconds>(device->CharacterTime() *
+                                                      static_cast<std::int64_t>(characters));
+}
 
 const Receiver* Transceiver::DefaultReceiverPtr() const { return defaultReceiver_.get(); }
 const Receiver* Transceiver::SignatureReceiverPtr() const { return signatureReceiver_.get(); }

@@ -67,6 +67,9 @@ class Transceiver {
 
   // "Port <name> error." through the reporter.
   void ShowPortError();
+  // How long the line takes to carry this many characters at the open port's rate
+  // (rounded up; zero with no port open).
+  std::chrono::milliseconds WireTime(std::size_t characters) const;
 
   COMport& Port() { return port_; }
   // The receiver now active (tests look at it).
@@ -85,6 +88,5 @@ class Transceiver {
   std::optional<DataContainer> prefixBytes_;
   bool prefixEnabled_ = false;
   PortErrorReporter reporter_;
-  ReplyDispatch* dispatch_ = nullptr;
   std::chrono::milliseconds signatureWait_{100};
 };

@@ -28,8 +28,6 @@ class Exchange;
 // serialised with it.
 class DeviceOperations {
  public:
-  static constexpr std::chrono::milliseconds WatchDogInterval{8000};
-
   // Installs itself as the transceiver's reply dispatch until it is destroyed.
   DeviceOperations(ProgramState& state, Transceiver& transceiver, Shell& shell);
   ~DeviceOperations();

@@ -1,19 +1,13 @@
 #include "operations/exchange.h"
 
 #include "operations/datahandler.h"
-#include "operations/deviceoperations.h"
 #include "operations/framehandler.h"
 
-namespace {
-constexpr std::uint8_t RedLamp = 2;
-}
-
 Exchange::Exchange(ProgramState& state, Transceiver& transceiver, Shell& shell)
-    : state_(state),
-      transceiver_(transceiver),
-      shell_(shell),
-      interval_(DeviceOperations::WatchDogInterval) {
+    : state_(state), transceiver_(transceiver), shell_(shell), interval_(WatchDogInterval) {
   WatchDogTimer.setSingleShot(true);
+  // A coarse timer may fire up to 5% early: a device answering in 7.7 s would time out.
+  WatchDogTimer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&WatchDogTimer, &QTimer::timeout, &WatchDogTimer,
                    [this] { WatchDogTimerTimer(); });
   transceiver_.SetReplyDispatch(this);
@@ -35,7 +29,7 @@ void Exchange::StopWaiting() {
 }
 
 void Exchange::MarkDeviceLost() {
-  shell_.SetLamp(RedLamp);
+  shell_.SetLamp(Shell::RedLamp);
   state_.Connected = false;
 }
 

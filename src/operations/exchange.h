@@ -20,6 +20,8 @@ class DataHandler;
 // Invariant: the watchdog runs exactly while Idle is false.
 class Exchange : public ReplyDispatch {
  public:
+  static constexpr std::chrono::milliseconds WatchDogInterval{8000};
+
   Exchange(ProgramState& state, Transceiver& transceiver, Shell& shell);
   ~Exchange() override;  // uninstalls itself from the transceiver
   Exchange(const Exchange&) = delete;

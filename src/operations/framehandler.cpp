@@ -29,17 +29,22 @@ void FrameHandler::HandleFrame(const ReplyFrame& frame) {
 void FrameHandler::ServeRequest(const DataContainer& block, std::chrono::milliseconds deviceTime) {
   Pause(4ms);
   if (Context.Link.SendBlock(block)) {
-    Context.Control.BeginWaiting(deviceTime);
+    // The watchdog runs from the hand-over to the writer, so the block's own time on a
+    // slow line counts against it too.
+    Context.Control.BeginWaiting(Context.Link.WireTime(block.Length() + BlockChecksumBytes) +
+                                 deviceTime);
     return;
   }
   Context.Control.MarkDeviceLost();
   EndOperation(Outcome::PortError);
 }
 
-void FrameHandler::AwaitData(int progress) {
+void FrameHandler::AwaitData(int progress, std::int32_t dataBytes) {
   Context.Link.ListenForData();
   Context.Ui.SetProgress(progress);
-  Context.Control.BeginWaiting();
+  // A whole EEPROM at a low rate takes longer on the line than the watchdog's interval.
+  Context.Control.BeginWaiting(
+      Context.Link.WireTime(static_cast<std::size_t>(dataBytes) + BlockChecksumBytes));
 }
 
 void FrameHandler::EndWithOutOfRange(const std::optional<std::string>& statusText) {

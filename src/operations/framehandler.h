@@ -22,13 +22,15 @@ class FrameHandler : public Handler {
   using Handler::Handler;
 
   // The device asked for a block: 4 ms pause, the block with its checksum, then
-  // begin waiting, allowing deviceTime more for the device to write it before it
-  // answers. A failed send loses the device and restores the controls.
+  // begin waiting, allowing the block's time on the line and deviceTime more for the
+  // device to write it before it answers. A failed send loses the device and restores
+  // the controls.
   void ServeRequest(const DataContainer& block,
                     std::chrono::milliseconds deviceTime = std::chrono::milliseconds::zero());
   // The device announced its data: the data receiver takes the next chunks, the
-  // progress moves, begin waiting.
-  void AwaitData(int progress);
+  // progress moves, begin waiting, allowing the time the announced data bytes (and
+  // their checksum) take on the line.
+  void AwaitData(int progress, std::int32_t dataBytes);
   // The out-of-range box, then the status text when one is given; controls restored.
   void EndWithOutOfRange(const std::optional<std::string>& statusText = std::nullopt);
   // "Try to request addr: " with the byte address of a flash page.

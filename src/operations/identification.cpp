@@ -79,7 +79,7 @@ bool IdentifyDevice(ProgramState& state, Transceiver& transceiver, Shell& shell,
   if (device.Sig == 0) {
     device.Sig.Clear();
     shell.ShowDeviceText("Device not found");
-    shell.SetLamp(2);
+    shell.SetLamp(Shell::RedLamp);
     return false;
   }
 
@@ -95,7 +95,7 @@ bool IdentifyDevice(ProgramState& state, Transceiver& transceiver, Shell& shell,
 
   shell.ShowDeviceText(device.DeviceName);
   shell.SetStatusText("");
-  shell.SetLamp(1);
+  shell.SetLamp(Shell::GreenLamp);
   state.Connected = true;
   shell.RestoreControls();
   return true;

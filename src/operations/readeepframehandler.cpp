@@ -6,7 +6,7 @@ constexpr int AnnouncedProgress = 3;
 
 void ReadEEPFrameHandler::OnFrame(const ReplyFrame& frame) {
   if (frame.Code == REPLY_EEPROM_FOLLOWS) {
-    AwaitData(AnnouncedProgress);
+    AwaitData(AnnouncedProgress, Context.State.CurrentDevice.EepromSize);
     return;
   }
   EndWithProtocolError();

@@ -11,7 +11,7 @@ void ReadFlashFrameHandler::OnFrame(const ReplyFrame& frame) {
         EndWithProtocolError();
         return;
       }
-      AwaitData(reader.PageIndex + 1);
+      AwaitData(reader.PageIndex + 1, Context.State.CurrentDevice.PageSize);
       return;
     case REPLY_OUT_OF_RANGE:
       EndWithOutOfRange(RequestedAddressText(frame.Parameter));

@@ -16,7 +16,11 @@ class Shell {
   virtual void ShowError(const std::string& text) = 0;
   // Modal question with Yes and No; true for Yes.
   virtual bool AskYesNo(const std::string& text) = 0;
-  // 0 grey (no device yet), 1 green (identified), 2 red (not found or lost).
+  // The lamp images: grey (no device yet), green (identified), red (not found or lost).
+  static constexpr std::uint8_t GreyLamp = 0;
+  static constexpr std::uint8_t GreenLamp = 1;
+  static constexpr std::uint8_t RedLamp = 2;
+  // Shows one of the lamp images above.
   virtual void SetLamp(std::uint8_t index) = 0;
   // Disables the six operation buttons and Open File.
   virtual void DisableCommands() = 0;

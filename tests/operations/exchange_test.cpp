@@ -3,6 +3,7 @@
 #include "operations/exchange.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <fstream>
 #include <string>
@@ -74,19 +75,29 @@ TEST_F(ExchangeControl, NoReplyEndsWithTimeOverflowAndALateReplyIsIgnored) {
   EXPECT_EQ(device->Written().size(), sent);
 }
 
+// A device may take its whole interval to answer: the watchdog never fires early.
+TEST_F(ExchangeControl, TheWatchdogNeverFiresBeforeItsInterval) {
+  Exchange exchange(state, transceiver, shell);
+  exchange.SetWatchDogInterval(300ms);
+  QElapsedTimer clock;
+  clock.start();
+  exchange.BeginWaiting(100ms);
+  ASSERT_TRUE(RunUntil([&] { return exchange.Idle(); }));
+  EXPECT_GE(clock.elapsed(), 400);
+  EXPECT_EQ(shell.Status(), "Time overflow");
+}
+
 TEST_F(ExchangeControl, EachReplyRestartsTheWatchdogForTheNextStep) {
   ops.SetWatchDogInterval(400ms);
   StartWaiting();
   // Three steps of 250 ms each: longer together than the watchdog, each shorter.
   for (std::uint16_t page = 0; page < 3; ++page) {
     RunFor(250ms);
-    if (shell.EndedCount() != 0) break;  // a loaded machine: nothing to learn this time
+    if (shell.EndedCount() != 0) GTEST_SKIP() << "a step took longer than the watchdog";
     ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, page)));
   }
-  if (shell.EndedCount() == 0) {
-    ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_DONE, 0)));
-    EXPECT_EQ(shell.Ended(), Outcome::Complete);
-  }
+  ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_DONE, 0)));
+  EXPECT_EQ(shell.Ended(), Outcome::Complete);
 }
 
 TEST_F(ExchangeControl, FramesThatArriveWhileAnErrorBoxIsOpenDoNothing) {

@@ -152,4 +152,41 @@ TEST_F(EepromWriteTime, AnImageThatTakesLongerToWriteThanTheWatchdogStillComplet
   EXPECT_EQ(bus->Eeprom(model.Address), file);
 }
 
+// On a slow line a whole EEPROM takes longer to arrive than the watchdog's interval:
+// the wait allows the data's own time on the line (here about 2.8 s against 1 s).
+TEST_F(EepromWriteTime, AnEepromThatTakesLongerToArriveThanTheWatchdogIsStillRead) {
+  const Model model = ATmega48();
+  StartBus({LoaderFor(model)}, model, 100);
+  transceiver.SetSignatureWait(1000ms);  // the query and its answer take 90 ms here
+  ops.SetWatchDogInterval(1000ms);
+  const Bytes eeprom = Pattern(256, 5);
+  bus->WithDevice(model.Address, [&](LoaderDevice& d) { d.SetEeprom(eeprom); });
+
+  ops.ReadEEPButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::Complete);
+  EXPECT_EQ(state.SourceLines, SavedHexLines(eeprom));
+}
+
+class SlowLine : public ScriptedFixture {
+ protected:
+  void SetUp() override { Start(ATmega328P()); }
+};
+
+// The watchdog starts when the block is handed to the line; on a slow line the block
+// itself takes longer than the interval, and the device's answer still counts.
+TEST_F(SlowLine, TheAnswerToABlockLongerOnTheLineThanTheWatchdogStillCounts) {
+  device->SetCharacterTime(20ms);  // 102 characters: 2.04 s on the line
+  ops.SetWatchDogInterval(200ms);  // with 4 ms per byte to write: 0.6 s without the line
+  LoadSource(HexLines(Pattern(100), false), false);
+  ops.WriteEEPButtonClick();
+  ASSERT_TRUE(WaitForFrames(2));
+  device->Push(Frame(5, REPLY_REQUEST, 100));
+  ASSERT_TRUE(WaitForBlockBytes(102));
+  RunFor(1300ms);
+  ASSERT_EQ(shell.EndedCount(), 0) << shell.Status();
+  ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_DONE, 0)));
+  EXPECT_EQ(shell.Ended(), Outcome::Complete);
+}
+
 }  // namespace

@@ -5,6 +5,11 @@ void ScriptedDevice::SetResponder(Responder responder) {
   responder_ = std::move(responder);
 }
 
+void ScriptedDevice::SetCharacterTime(std::chrono::microseconds time) {
+  std::lock_guard lock(mutex_);
+  characterTime_ = time;
+}
+
 void ScriptedDevice::SetAnswerSignature(bool answer) {
   std::lock_guard lock(mutex_);
   answerSignature_ = answer;
@@ -175,7 +180,8 @@ void ScriptedDevice::Interrupt() {
 }
 
 std::chrono::microseconds ScriptedDevice::CharacterTime() const {
-  return std::chrono::microseconds(96);
+  std::lock_guard lock(mutex_);
+  return characterTime_;
 }
 
 std::chrono::microseconds ScriptedDevice::ChunkGap() const {

@@ -34,6 +34,8 @@ class ScriptedDevice : public SerialDevice {
   void SetAnswerSignature(bool answer);
   // The next count signature queries go unanswered, later ones are answered again.
   void SkipSignatureQueries(int count);
+  // The time one character takes on the line, as the host reads it (96 us: 115200 baud).
+  void SetCharacterTime(std::chrono::microseconds time);
   // Once the host has sent this many command frames (counted from the start), every
   // later parity switch and write fails: the port breaks.
   void BreakAfterFrames(int frames);
@@ -73,6 +75,7 @@ class ScriptedDevice : public SerialDevice {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   Responder responder_;
+  std::chrono::microseconds characterTime_{96};
   bool answerSignature_ = true;
   int queriesToSkip_ = 0;
   int breakAfterFrames_ = -1;
