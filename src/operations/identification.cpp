@@ -4,17 +4,9 @@
 #include <stdexcept>
 
 #include "image/configtext.h"
+#include "operations/modelcheck.h"
 
 namespace {
-
-// Limits of a real device, so that no operation ever sizes a buffer from a nonsense
-// model file. Flash: the largest image the HEX reader accepts. EEPROM: the 16-bit
-// length parameter of the EEPROM write. Page: one block on the wire, at most 4096
-// bytes. Pages: the 16-bit page index of the page request.
-constexpr std::int64_t MaxFlashSize = 16 * 1024 * 1024;
-constexpr std::int64_t MaxEepromSize = 64 * 1024;
-constexpr std::int64_t MaxPageSize = 4096;
-constexpr std::int64_t MaxPageCount = 64 * 1024;
 
 // A model file value that stops the identification; what() is the reason.
 class ModelError : public std::runtime_error {
