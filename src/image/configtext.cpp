@@ -22,8 +22,9 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-FileOpenError::FileOpenError(const std::string& path)
-    : std::runtime_error("Cannot open file " + path) {}
+FileOpenError::FileOpenError(const std::string& path, const std::string& reason)
+    : std::runtime_error("Cannot open file " + path + (reason.empty() ? "" : " (" + reason + ")")) {
+}
 
 ConversionError::ConversionError(const std::string& text)
     : std::runtime_error("'" + text + "' is not a valid integer value") {}
@@ -48,7 +49,10 @@ TextLines SplitLines(const std::string& text) {
   return lines;
 }
 
-std::string LineName(const std::string& line) { return line.substr(0, line.find('=')); }
+std::string LineName(const std::string& line) {
+  const std::size_t equals = line.find('=');
+  return equals == std::string::npos ? std::string() : line.substr(0, equals);
+}
 
 std::string LookupValue(const TextLines& lines, const std::string& key) {
   for (const std::string& line : lines) {

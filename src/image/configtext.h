@@ -9,11 +9,16 @@
 // The text rules shared by config.cfg, items.cfg, prefix.cfg, the model files and the
 // simulated bus file: whole-file reading, name=value lookup, integer conversion.
 
-// A file that cannot be opened; what() is "Cannot open file <path>".
+// A file that cannot be opened; what() is "Cannot open file <path>", followed by
+// " (<reason>)" when a reason is given.
 class FileOpenError : public std::runtime_error {
  public:
-  explicit FileOpenError(const std::string& path);
+  explicit FileOpenError(const std::string& path, const std::string& reason = {});
 };
+
+// The largest text file read: more than any image the HEX reader accepts can fill
+// (16 MB of data is some 45 MB of Intel HEX text).
+constexpr std::size_t MaxTextFileSize = 64u * 1024u * 1024u;
 
 // A text that is no integer; what() is "'<text>' is not a valid integer value".
 class ConversionError : public std::runtime_error {
@@ -23,7 +28,7 @@ class ConversionError : public std::runtime_error {
 
 // Reads a whole file and splits it at CR LF, LF or CR; a line end at the very end
 // makes no extra line; text after a NUL is ignored. Throws FileOpenError when the file
-// cannot be opened or read, or is a directory.
+// cannot be opened or read, is not a regular file, or is larger than MaxTextFileSize.
 TextLines ReadTextFile(const std::string& path);
 
 // Writes the lines, each followed by CR LF, to a temporary file beside path and renames
@@ -37,7 +42,7 @@ bool WriteTextFile(const std::string& path, const TextLines& lines);
 // Splits text into lines by the same rules as ReadTextFile.
 TextLines SplitLines(const std::string& text);
 
-// The name of a line: its text before the first "=", or the whole line without one.
+// The name of a line: its text before the first "=", and empty without one.
 std::string LineName(const std::string& line);
 
 // The value of the first line whose name equals key ignoring letter case: the text

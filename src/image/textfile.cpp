@@ -139,6 +139,11 @@ TextLines ReadTextFile(const std::string& path) {
   if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     throw FileOpenError(path);
   }
+  // A file picked by mistake (an image of a disk, a log) would take all memory.
+  const std::string tooLarge = "larger than " + std::to_string(MaxTextFileSize >> 20) + " MB";
+  if (static_cast<std::uintmax_t>(info.st_size) > MaxTextFileSize) {
+    throw FileOpenError(path, tooLarge);
+  }
   std::string text;
   char chunk[65536];
   for (;;) {
@@ -155,6 +160,9 @@ TextLines ReadTextFile(const std::string& path) {
     const std::string_view part(chunk, static_cast<std::size_t>(count));
     const std::size_t nul = part.find('\0');
     text.append(part.substr(0, nul));
+    if (text.size() > MaxTextFileSize) {  // it grew while being read
+      throw FileOpenError(path, tooLarge);
+    }
     // Nothing after a NUL counts, so there is no need to read on.
     if (nul != std::string_view::npos) {
       break;

@@ -35,12 +35,6 @@ std::int32_t ToInteger(const std::string& text, const char* fileName) {
   }
 }
 
-// An entry's name is its text before the first "=", and empty without one.
-std::string ItemName(const std::string& line) {
-  const auto equals = line.find('=');
-  return equals == std::string::npos ? std::string() : line.substr(0, equals);
-}
-
 }  // namespace
 
 PortSettings ReadPortSettings(const std::string& directory) {
@@ -57,7 +51,7 @@ std::vector<DeviceItem> ReadDeviceItems(const std::string& directory) {
   items.reserve(lines.size());
   for (const std::string& line : lines) {
     DeviceItem item;
-    item.Name = ItemName(line);
+    item.Name = LineName(line);
     // The address is looked up by name, so names that differ only in letter case
     // share the address of the first of them.
     item.Address = ToByte(ToInteger(LookupValue(lines, item.Name), ItemsFileName));

@@ -45,7 +45,7 @@ TEST(LineName, TextBeforeTheFirstEqualsSign) {
   EXPECT_EQ(LineName("Port=COM1"), "Port");
   EXPECT_EQ(LineName("a=b=c"), "a");
   EXPECT_EQ(LineName(" Board 1 =5"), " Board 1 ");
-  EXPECT_EQ(LineName("no equals"), "no equals");
+  EXPECT_EQ(LineName("no equals"), "");
   EXPECT_EQ(LineName("=x"), "");
   EXPECT_EQ(LineName(""), "");
 }

@@ -94,6 +94,23 @@ TEST_F(TextFileTest, ReadTextFileThatCannotBeOpenedNamesThePath) {
   }
 }
 
+TEST_F(TextFileTest, ReadTextFileRefusesAFileLargerThanAnyImageNeeds) {
+  // Sparse files: no disk is used, and their zeros end the reading at once.
+  const std::string largest = Path("largest.hex");
+  const std::string larger = Path("larger.hex");
+  Put(largest, "");
+  Put(larger, "");
+  fs::resize_file(largest, MaxTextFileSize);
+  fs::resize_file(larger, MaxTextFileSize + 1);
+  EXPECT_EQ(ReadTextFile(largest), TextLines{});
+  try {
+    ReadTextFile(larger);
+    ADD_FAILURE() << "no error";
+  } catch (const FileOpenError& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot open file " + larger + " (larger than 64 MB)");
+  }
+}
+
 TEST_F(TextFileTest, WriteTextFileEndsEveryLineWithCrLf) {
   ASSERT_TRUE(WriteTextFile(Path("out.hex"), {":10000000", "", ":00000001FF"}));
   EXPECT_EQ(Bytes(Path("out.hex")), ":10000000\r\n\r\n:00000001FF\r\n");
