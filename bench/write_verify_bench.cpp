@@ -11,18 +11,16 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "benchlink.h"
 #include "image/datacontainer.h"
-#include "link/frames.h"
 #include "link/transceiver.h"
 #include "operations/deviceoperations.h"
 #include "operations/shell.h"
-#include "sim/sharedserialdevice.h"
 #include "sim/simbus.h"
 
 namespace {
@@ -43,8 +41,11 @@ constexpr Millis SignatureWait{100};
 constexpr Millis StartPause{10};
 constexpr Millis BlockPause{4};
 constexpr Millis RequestPause{4};
-constexpr Millis PageWrite{9};
-constexpr Millis MinimumAckGap{2};
+// The device's times: set on the simulated loader from here, so the floor always
+// counts the times the device really takes.
+constexpr std::chrono::milliseconds PageWrite{9};
+constexpr std::chrono::milliseconds MinimumAckGap{2};
+constexpr int AckGapCharacters = 6;
 
 // A shell that answers Yes and remembers how the operation ended.
 class BenchShell : public Shell {
@@ -136,7 +137,11 @@ int main(int argc, char** argv) {
   loader.FlashSize = FlashSize;
   loader.EepromSize = 1024;
   loader.PageSize = PageSize;
-  loader.Timings.PageWrite = std::chrono::milliseconds(9);
+  loader.Timings.PageWrite = PageWrite;
+  const auto characterTime = std::chrono::nanoseconds(11'000'000'000LL / Baud);
+  const auto ackGap =
+      std::max<std::chrono::nanoseconds>(MinimumAckGap, AckGapCharacters * characterTime);
+  loader.Timings.AckGap = ackGap;
   BenchLink link(loader);
   if (!link.Open(Baud)) return 1;
   const auto& bus = link.bus;
@@ -144,7 +149,7 @@ int main(int argc, char** argv) {
   Transceiver& transceiver = link.transceiver;
   const double characterMs = Millis(port.Device()->CharacterTime()).count();
   const double chunkGapMs = Millis(port.Device()->ChunkGap()).count();
-  const double ackGapMs = std::max(MinimumAckGap.count(), 6 * characterMs);
+  const double ackGapMs = Millis(ackGap).count();
 
   ProgramState state;
   state.CurrentDevice.Sig = Signature((std::uint32_t{Address} << 24) | Signature328P);
@@ -180,7 +185,7 @@ int main(int argc, char** argv) {
   CountLine(bus->WireLog(), write, characterMs);
   write.pauses = 2 * AddressPause.count() + SignatureWait.count() + StartPause.count() +
                  Pages * BlockPause.count();
-  write.device = Pages * PageWrite.count();
+  write.device = Pages * Millis(PageWrite).count();
   if (bus->Flash(Address) != std::vector<std::uint8_t>(image.Data(), image.Data() + FlashSize)) {
     std::fprintf(stderr, "flash write: device memory differs from the image\n");
     return 1;
@@ -217,7 +222,7 @@ int main(int argc, char** argv) {
       Pages, PageSize, Baud);
   std::printf(
       "character %.4f ms, chunk gap %.3f ms, announcement gap %.3f ms, page write %.1f ms\n",
-      characterMs, chunkGapMs, ackGapMs, PageWrite.count());
+      characterMs, chunkGapMs, ackGapMs, Millis(PageWrite).count());
   Print("write", write, chunkGapMs);
   Print("verify", verify, chunkGapMs);
   Print("total", total, chunkGapMs);
