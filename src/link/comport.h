@@ -74,7 +74,8 @@ class COMport {
   // User-interface thread: waits for the given time and processes the chunks that
   // arrive meanwhile, and nothing else: no timer fires and no other event runs inside
   // (the signature query must not see its reception switched away halfway). A plain
-  // pause while the port is closed.
+  // pause while the port is closed. Not from inside a chunk's processing: the reader
+  // hands over no further chunk until that one has ended, so nothing would arrive.
   void WaitProcessingChunks(std::chrono::milliseconds duration);
   // Waits until the writer has written the previous send, so that TxBuffer may be
   // filled for SendBuffer. Returns at once on a closed port.

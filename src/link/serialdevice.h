@@ -23,8 +23,9 @@ struct ReadResult {
 };
 
 // The operating system's side of a serial port: the real termios port or the
-// simulated bus. All calls but Interrupt come from one thread at a time; Read comes
-// from the reader thread only, Write and SetParity from the writer's side.
+// simulated bus. Read comes from the reader thread only, and runs at the same time as
+// Write and SetParity, which the writer's slot serialises with each other; Interrupt
+// may come from any thread. An implementation guards what these calls share.
 class SerialDevice {
  public:
   virtual ~SerialDevice() = default;
