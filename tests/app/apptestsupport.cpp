@@ -5,19 +5,8 @@
 #include <QLabel>
 #include <QThread>
 #include <QWidget>
-#include <filesystem>
 
 #include "app/qtext.h"
-
-WorkingDirectory::WorkingDirectory(const std::string& path)
-    : previous_(std::filesystem::current_path().string()) {
-  std::filesystem::current_path(path);
-}
-
-WorkingDirectory::~WorkingDirectory() {
-  std::error_code ignored;
-  std::filesystem::current_path(previous_, ignored);
-}
 
 void ScriptedMessageBoxes::ShowError(QWidget* parent, const QString& caption, const QString& text) {
   Boxes.push_back({false, caption, text, parent != nullptr && parent->isVisible()});

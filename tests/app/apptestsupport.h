@@ -20,18 +20,6 @@
 class QLabel;
 class QWidget;
 
-// Runs in another working directory until it goes out of scope.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const std::string& path);
-  ~WorkingDirectory();
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
- private:
-  std::string previous_;
-};
-
 // Message boxes that record what they would show and answer questions from a script.
 class ScriptedMessageBoxes : public MessageBoxes {
  public:

@@ -2,48 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "link/comport.h"
+#include "testfiles.h"
 
 namespace {
-
-// A fresh directory for the configuration files of one case, removed afterwards.
-class ConfigDir {
- public:
-  ConfigDir() { EXPECT_TRUE(dir_.isValid()); }
-  std::string Path() const { return dir_.path().toStdString(); }
-  std::string File(const std::string& name) const { return Path() + "/" + name; }
-  // Writes the text exactly as given.
-  void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(File(name), std::ios::binary | std::ios::trunc) << text;
-  }
-
- private:
-  QTemporaryDir dir_;
-};
-
-// Runs in another working directory until it goes out of scope.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const std::string& path) : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(path);
-  }
-  ~WorkingDirectory() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-  }
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
 
 struct PortCase {
   const char* Name;
@@ -71,7 +38,7 @@ TEST(StartupConfigTest, ConfigFileRules) {
   };
   for (const PortCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    ConfigDir dir;
+    TempDir dir;
     dir.Write("config.cfg", c.Text);
     if (c.Error != nullptr) {
       try {
@@ -128,7 +95,7 @@ TEST(StartupConfigTest, ItemsFileRules) {
   };
   for (const ItemsCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    ConfigDir dir;
+    TempDir dir;
     dir.Write("items.cfg", c.Text);
     if (c.Error != nullptr) {
       try {
@@ -165,7 +132,7 @@ TEST(StartupConfigTest, PrefixFileRules) {
   };
   for (const PrefixCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    ConfigDir dir;
+    TempDir dir;
     dir.Write("prefix.cfg", c.Text);
     if (c.Error != nullptr) {
       try {
@@ -184,14 +151,14 @@ TEST(StartupConfigTest, PrefixFileRules) {
 }
 
 TEST(StartupConfigTest, AbsentPrefixFileGivesNoPrefix) {
-  ConfigDir dir;
+  TempDir dir;
   EXPECT_FALSE(ReadPrefixBytes(dir.Path()).has_value());
 }
 
 // The prefix goes out in one write through the port's transmit buffer: a longer one
 // is a format error of the file, not a send that would fail on every query.
 TEST(StartupConfigTest, PrefixLongerThanTheTransmitBufferIsAFormatError) {
-  ConfigDir dir;
+  TempDir dir;
   std::string fits;
   for (int i = 0; i < COMport::BufferSize; ++i) fits += "85\n";
   dir.Write("prefix.cfg", fits);
@@ -209,7 +176,7 @@ TEST(StartupConfigTest, PrefixLongerThanTheTransmitBufferIsAFormatError) {
 }
 
 TEST(StartupConfigTest, MissingFilesNameThePathThatWasOpened) {
-  ConfigDir dir;
+  TempDir dir;
   const auto message = [](auto read) {
     try {
       read();

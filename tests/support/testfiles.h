@@ -26,6 +26,18 @@ class TempDir {
   std::string path_;
 };
 
+// Runs in another working directory until it goes out of scope.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::string& path);
+  ~WorkingDirectory();
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 // Writes text exactly as given; throws when the file cannot be written.
 void WriteFile(const std::string& path, const std::string& text);
 // The whole file; empty when it cannot be read.
