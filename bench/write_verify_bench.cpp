@@ -62,7 +62,7 @@ class BenchShell : public Shell {
   void SetProgress(int) override {}
   void ShowDeviceText(const std::string&) override {}
   void SetSaveDialog(const std::string&, const std::string&) override {}
-  void SaveReadData() override { RestoreControls(); }
+  bool SaveReadData() override { return true; }
   void Beep() override {}
   void OperationEnded(Outcome outcome) override {
     ended = true;

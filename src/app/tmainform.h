@@ -56,7 +56,7 @@ class TMainForm : public QWidget, public Shell {
   void SetProgress(int position) override;
   void ShowDeviceText(const std::string& text) override;
   void SetSaveDialog(const std::string& filter, const std::string& defaultExtension) override;
-  void SaveReadData() override;
+  bool SaveReadData() override;
   void Beep() override;
   // Emits OperationFinished; the window itself needs nothing of the outcome.
   void OperationEnded(Outcome outcome) override;

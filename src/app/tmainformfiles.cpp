@@ -44,11 +44,12 @@ void TMainForm::OpenFileButtonClick() {
   RestoreControls();
 }
 
-void TMainForm::SaveReadData() {
-  state_.ImageBuffer.SaveHex(state_.SourceLines);
+bool TMainForm::SaveReadData() {
   fileNameLabel_->setText(JustRead);
   const std::optional<std::string> path =
       environment_.Dialogs->GetSaveFileName(this, saveFilter_, saveExtension_);
-  if (path && SaveSourceLines(state_, *this, *path)) ShowFileName(*path);
-  RestoreControls();
+  if (!path) return true;
+  if (!SaveSourceLines(state_, *this, *path)) return false;
+  ShowFileName(*path);
+  return true;
 }

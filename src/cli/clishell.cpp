@@ -63,17 +63,12 @@ void CliShell::ShowDeviceText(const std::string& text) { deviceText_ = text; }
 
 void CliShell::SetSaveDialog(const std::string&, const std::string&) {}
 
-void CliShell::SaveReadData() {
-  state_.ImageBuffer.SaveHex(state_.SourceLines);
+bool CliShell::SaveReadData() {
   saved_ = SaveSourceLines(state_, *this, saveTarget_);
-  saveFailed_ = !saved_;
-  RestoreControls();
+  return saved_;
 }
 
-void CliShell::OperationEnded(Outcome outcome) {
-  // A read reports Complete after its save step; a failed save is the outcome then.
-  End(outcome == Outcome::Complete && saveFailed_ ? Outcome::SaveFailed : outcome);
-}
+void CliShell::OperationEnded(Outcome outcome) { End(outcome); }
 
 void CliShell::ForceEnd(Outcome outcome) { End(outcome); }
 
@@ -106,7 +101,6 @@ void CliShell::BeginDevice() {
 
 void CliShell::BeginOperation() {
   running_ = true;
-  saveFailed_ = false;
   outcome_ = Outcome::Complete;
   progress_.Start();
 }

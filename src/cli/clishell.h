@@ -29,7 +29,7 @@ class CliShell : public Shell {
   void SetProgress(int position) override;
   void ShowDeviceText(const std::string& text) override;
   void SetSaveDialog(const std::string& filter, const std::string& defaultExtension) override;
-  void SaveReadData() override;
+  bool SaveReadData() override;
   void Beep() override {}
   void OperationEnded(Outcome outcome) override;
 
@@ -71,7 +71,6 @@ class CliShell : public Shell {
   std::function<void()> activity_;
   std::function<void()> ended_;
   bool running_ = false;
-  bool saveFailed_ = false;
   bool saved_ = false;
   bool portFailed_ = false;
   Outcome outcome_ = Outcome::Complete;

@@ -99,6 +99,7 @@ void DataHandler::HandOverReadData(Memory memory) {
   }
   state.FlashFileLoaded = memory == Memory::Flash;
   state.EepromFileLoaded = memory == Memory::Eeprom;
-  Context.Ui.SaveReadData();
-  Context.Control.ReportEnd(Outcome::Complete);
+  state.ImageBuffer.SaveHex(state.SourceLines);
+  const bool saved = Context.Ui.SaveReadData();
+  Context.Control.EndOperation(saved ? Outcome::Complete : Outcome::SaveFailed);
 }

@@ -35,9 +35,10 @@ class Shell {
   virtual void ShowDeviceText(const std::string& text) = 0;
   // Sets the save dialog's filter ("Flash data (.hex)|*.hex") and default extension.
   virtual void SetSaveDialog(const std::string& filter, const std::string& defaultExtension) = 0;
-  // The save step after a successful read: ImageBuffer to SourceLines as Intel HEX,
-  // offer to save, then RestoreControls.
-  virtual void SaveReadData() = 0;
+  // The save step after a successful read, with the data already in SourceLines as
+  // Intel HEX: offer to save them (the controls are restored after it returns). False
+  // when a save was tried and failed, its message shown; an offer declined is no failure.
+  virtual bool SaveReadData() = 0;
   // The short sound of a successful end.
   virtual void Beep() = 0;
   // Called once when an operation has ended, in whatever way, after its last message

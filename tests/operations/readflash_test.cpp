@@ -51,6 +51,19 @@ TEST_F(ReadFlash, EachPageIsAnnouncedReadAndCheckedThenTheDataAreSaved) {
                                       "RestoreControls", "OperationEnded: Complete"}));
 }
 
+TEST_F(ReadFlash, ASaveThatFailsEndsTheReadAsSaveFailedWithTheControlsBack) {
+  ServePages(Pattern(64));
+  shell.SaveSucceeds = false;
+  ops.ReadFlashButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  const auto trace = shell.Trace();
+  EXPECT_EQ(
+      std::vector<std::string>(trace.end() - 3, trace.end()),
+      (std::vector<std::string>{"SaveReadData", "RestoreControls", "OperationEnded: SaveFailed"}));
+  EXPECT_EQ(shell.Status(), "Complete successfully");  // the data did arrive
+  EXPECT_TRUE(shell.Controls().ReadFlash);
+}
+
 TEST_F(ReadFlash, APageMayArriveInChunksAsLongAsTheChecksumEndsOne) {
   const Bytes page0 = Pattern(16);
   const Bytes block = Block(page0);

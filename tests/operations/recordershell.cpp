@@ -96,11 +96,10 @@ void RecorderShell::SetSaveDialog(const std::string& filter, const std::string& 
   Record("SetSaveDialog", filter + " " + defaultExtension);
 }
 
-void RecorderShell::SaveReadData() {
+bool RecorderShell::SaveReadData() {
   Record("SaveReadData");
-  state_.ImageBuffer.SaveHex(state_.SourceLines);
   savedLines_ = state_.SourceLines;
-  RestoreControls();
+  return SaveSucceeds;
 }
 
 void RecorderShell::Beep() { Record("Beep"); }

@@ -14,9 +14,9 @@
 const char* OutcomeName(Outcome outcome);
 
 // A shell that records every call in order and answers questions from a script. Its
-// RestoreControls and SaveReadData do what the window's do: the buttons from the flags,
-// the transceiver back to its default receiver, progress 0; the read data as Intel HEX
-// into SourceLines, then RestoreControls.
+// RestoreControls does what the window's does: the buttons from the flags, the
+// transceiver back to its default receiver, progress 0. SaveReadData keeps the lines it
+// was offered and answers with SaveSucceeds.
 class RecorderShell : public Shell {
  public:
   struct Event {
@@ -37,6 +37,8 @@ class RecorderShell : public Shell {
 
   // Answers of AskYesNo in order; Yes once they run out.
   std::deque<bool> Answers;
+  // What SaveReadData answers: false as after a save that failed.
+  bool SaveSucceeds = true;
   // Runs inside ShowError, while the box would be open.
   std::function<void(const std::string& text)> WhileErrorShown;
 
@@ -50,7 +52,7 @@ class RecorderShell : public Shell {
   void SetProgress(int position) override;
   void ShowDeviceText(const std::string& text) override;
   void SetSaveDialog(const std::string& filter, const std::string& defaultExtension) override;
-  void SaveReadData() override;
+  bool SaveReadData() override;
   void Beep() override;
   void OperationEnded(Outcome outcome) override;
 
