@@ -20,7 +20,7 @@ bool TMainForm::StartUp() {
     return false;
   }
   if (!transceiver_.Open(settings.Port, settings.Baudrate)) return false;
-  SetLamp(0);
+  SetLamp(GreyLamp);
   statusBar_->SetText(0, ToQt("Port " + settings.Port));
   statusBar_->SetText(1, ToQt("Baud Rate " + std::to_string(settings.Baudrate) + " bps"));
   if (!FillDeviceList(directory)) return false;
