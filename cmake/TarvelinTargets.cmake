@@ -1,9 +1,14 @@
 # Shared flags and helpers for every target of our own.
 
-# Warnings as errors on our own code only (Qt and GoogleTest headers are system headers).
+# The same warnings on our own code only (Qt and GoogleTest headers are system headers);
+# they are errors when TARVELIN_WERROR is on, as in CI, so a packager's compiler with new
+# warnings still builds.
 function(tarvelin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-                                           -Wno-sign-conversion -Werror)
+                                           -Wno-sign-conversion)
+  if(TARVELIN_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # A library made of every source file of its folder.

@@ -71,11 +71,15 @@ std::string ProgressDisplay::StepText() const {
 
 std::string ProgressDisplay::BarText() const {
   const int filled = maximum_ > 0 ? std::min(BarWidth, position_ * BarWidth / maximum_) : 0;
-  std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                    std::string(static_cast<std::size_t>(BarWidth - filled), '.') + "]";
+  // Appended piece by piece: GCC 12 at -O2 reports a false -Wrestrict on
+  // "literal" + std::string (its bug 105329).
+  std::string text = "[";
+  text.append(static_cast<std::size_t>(filled), '#');
+  text.append(static_cast<std::size_t>(BarWidth - filled), '.');
+  text += ']';
   char numbers[32];
   std::snprintf(numbers, sizeof numbers, " %3d%% %s", Percent(), Elapsed().c_str());
-  std::string text = bar + numbers;
+  text += numbers;
   if (!status_.empty()) text += " " + status_;
   return text;
 }
