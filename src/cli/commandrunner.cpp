@@ -250,7 +250,10 @@ ExitCode CommandRunner::Identify(DeviceResult& result, bool announceMissing) {
   if (connected) return ExitCode::Success;
   if (shell_.PortFailed()) return ExitCode::Port;
   if (!result.Answered) {
-    if (announceMissing) Report(result, shell_.DeviceText());
+    // The status text says which address answered when another one did.
+    const std::string& reason = shell_.LastStatus();
+    if (announceMissing)
+      Report(result, reason.empty() ? shell_.DeviceText() : shell_.DeviceText() + ": " + reason);
     return ExitCode::DeviceNotFound;
   }
   // The model file is missing or holds a bad value; the message has been shown.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "link/pause.h"
+#include "operations/answeringaddress.h"
 #include "operations/exchange.h"
 #include "operations/modelcheck.h"
 
@@ -149,8 +150,10 @@ bool DeviceOperations::ConfirmWrite(bool flash) {
 bool DeviceOperations::DeviceStillThere() {
   const Signature& device = state_.CurrentDevice.Sig;
   const Signature answer = transceiver_.ReadSignature(device.Address());
+  const auto foreign = ForeignAnswerText(device.Address(), answer);
   // A record without a device (signature 0) must not pass for a match with silence.
-  if (answer != 0 && answer == device) return true;
+  if (answer != 0 && answer == device && !foreign) return true;
+  if (foreign) shell_.SetStatusText(*foreign);
   exchange_->LoseDevice(transceiver_.Port().IsOpen() ? Outcome::DeviceNotFound
                                                      : Outcome::PortError);
   return false;

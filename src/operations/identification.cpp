@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "image/configtext.h"
+#include "operations/answeringaddress.h"
 #include "operations/modelcheck.h"
 
 namespace {
@@ -68,8 +69,10 @@ bool IdentifyDevice(ProgramState& state, Transceiver& transceiver, Shell& shell,
 
   PLC& device = state.CurrentDevice;
   device.Sig = transceiver.ReadSignature(address);
-  if (device.Sig == 0) {
+  const auto foreign = ForeignAnswerText(address, device.Sig);
+  if (device.Sig == 0 || foreign) {
     device.Sig.Clear();
+    if (foreign) shell.SetStatusText(*foreign);
     shell.ShowDeviceText("Device not found");
     shell.SetLamp(Shell::RedLamp);
     return false;
