@@ -44,8 +44,9 @@ int main(int argc, char** argv) {
   // The arguments are read before Qt sees them: a FILE may look like a Qt option.
   const std::vector<std::string> arguments = Arguments(argc, argv);
   CliOptions options;
+  bool jsonWanted = false;
   try {
-    options = ParseOptions(arguments);
+    options = ParseOptions(arguments, jsonWanted);
   } catch (const UsageError& error) {
     Print(stderr, std::string("tarvelin-cli: ") + error.what() + "\n" + UsageHint + "\n");
     return ToInt(ExitCode::Usage);

@@ -1,5 +1,8 @@
 #include "cli/options.h"
 
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <map>
@@ -24,6 +27,14 @@ constexpr std::array<CommandEntry, 8> Commands{{
     {Command::ReadEeprom, "read-eeprom"},
     {Command::VerifyEeprom, "verify-eeprom"},
 }};
+
+// Arguments are 8-bit text of any encoding. Latin-1 maps each byte to one character and
+// back, so a file name that is not valid UTF-8 reaches the program unchanged.
+QString FromBytes(const std::string& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToBytes(const QString& text) { return text.toLatin1().toStdString(); }
 
 std::vector<std::string> SplitList(const std::string& text) {
   std::vector<std::string> parts;
@@ -52,93 +63,125 @@ std::uint8_t ParseAddress(const std::string& option, const std::string& text) {
   return static_cast<std::uint8_t>(value);
 }
 
+// An option with its names: the first is the long one, the second, if any, the letter.
+struct OptionSpec {
+  QStringList Names;
+  QString ValueName;  // empty: a flag
+};
+
 class Parser {
  public:
-  explicit Parser(const std::vector<std::string>& arguments) : args_(arguments) {}
+  explicit Parser(const std::vector<std::string>& arguments) {
+    args_ << QStringLiteral("tarvelin-cli");
+    for (const std::string& arg : arguments) args_ << FromBytes(arg);
+    // Options stand anywhere; "-ya 17" is -y -a 17, "-a17" is -a 17.
+    parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser_.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    for (const auto& [key, spec] : Specs()) {
+      QCommandLineOption option(spec.Names);
+      if (!spec.ValueName.isEmpty()) option.setValueName(spec.ValueName);
+      parser_.addOption(option);
+    }
+  }
 
   CliOptions Parse() {
-    std::vector<std::string> words;
-    for (index_ = 0; index_ < args_.size(); ++index_) {
-      const std::string& arg = args_[index_];
-      if (arg == "--") {
-        words.insert(words.end(), args_.begin() + static_cast<std::ptrdiff_t>(index_) + 1,
-                     args_.end());
-        break;
-      }
-      if (arg.size() > 1 && arg[0] == '-') {
-        Option(arg);
-      } else {
-        words.push_back(arg);
-      }
-    }
+    const bool parsed = parser_.parse(args_);
+    options_.Json = parser_.isSet(QStringLiteral("json"));
+    if (!parsed) throw UsageError(ParseErrorText());
+    Flags();
     if (options_.Help || options_.Version) return options_;
-    Words(words);
+    Values();
+    Words(parser_.positionalArguments());
     Check();
     return options_;
   }
 
+  // Whether --json was among the arguments, even when they cannot be parsed.
+  bool JsonWanted() const { return options_.Json; }
+
  private:
-  using Handler = std::function<void(const std::string& name, const std::string& value)>;
+  using Handler = std::function<void(Parser&, const std::string& name, const std::string& value)>;
 
-  void Option(const std::string& arg) {
-    std::string name = arg;
-    std::optional<std::string> inlineValue;
-    const auto equals = arg.find('=');
-    if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-      name = arg.substr(0, equals);
-      inlineValue = arg.substr(equals + 1);
-    }
-    name = LongName(name);
-    if (const auto flag = Flags().find(name); flag != Flags().end()) {
-      if (inlineValue) throw UsageError(name + " takes no value");
-      options_.*(flag->second) = true;
-      return;
-    }
-    const auto valued = Valued().find(name);
-    if (valued == Valued().end()) throw UsageError("unknown option " + arg);
-    std::string value;
-    if (inlineValue) {
-      value = *inlineValue;
-    } else {
-      if (index_ + 1 >= args_.size()) throw UsageError(name + " needs a value");
-      value = args_[++index_];
-    }
-    valued->second(name, value);
-  }
-
-  static std::string LongName(const std::string& name) {
-    static const std::map<std::string, std::string> shorts{
-        {"-h", "--help"},    {"-y", "--yes"},  {"-q", "--quiet"}, {"-d", "--device"},
-        {"-a", "--address"}, {"-p", "--port"}, {"-b", "--baud"},
+  static const std::map<std::string, OptionSpec>& Specs() {
+    static const std::map<std::string, OptionSpec> specs{
+        {"help", {{"help", "h"}, {}}},
+        {"version", {{"version"}, {}}},
+        {"all", {{"all"}, {}}},
+        {"yes", {{"yes", "y"}, {}}},
+        {"quiet", {{"quiet", "q"}, {}}},
+        {"json", {{"json"}, {}}},
+        {"verify", {{"verify"}, {}}},
+        {"stop-on-error", {{"stop-on-error"}, {}}},
+        {"port", {{"port", "p"}, "NAME"}},
+        {"baud", {{"baud", "b"}, "N"}},
+        {"config-dir", {{"config-dir"}, "DIR"}},
+        {"device", {{"device", "d"}, "NAME"}},
+        {"address", {{"address", "a"}, "N"}},
+        {"from", {{"from"}, "N"}},
+        {"to", {{"to"}, "N"}},
+        {"watchdog-ms", {{"watchdog-ms"}, "MS"}},
     };
-    const auto found = shorts.find(name);
-    return found == shorts.end() ? name : found->second;
+    return specs;
   }
 
-  static const std::map<std::string, bool CliOptions::*>& Flags() {
+  // The long name of an option as the parser found it (a letter or a long name).
+  static std::string LongName(const QString& found) {
+    for (const auto& [key, spec] : Specs()) {
+      if (spec.Names.contains(found)) return key;
+    }
+    return ToBytes(found);
+  }
+
+  // The parser's complaint in the words of our messages ("--address needs a value").
+  std::string ParseErrorText() const {
+    const QStringList unknown = parser_.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+      const QString& name = unknown.front();
+      return "unknown option " + std::string(name.size() == 1 ? "-" : "--") + ToBytes(name);
+    }
+    const QString text = parser_.errorText();
+    static const QRegularExpression missing(QStringLiteral("^Missing value after '(.*)'\\.$"));
+    static const QRegularExpression unexpected(
+        QStringLiteral("^Unexpected value after '(.*)'\\.$"));
+    if (const auto match = missing.match(text); match.hasMatch())
+      return ToBytes(match.captured(1)) + " needs a value";
+    if (const auto match = unexpected.match(text); match.hasMatch())
+      return ToBytes(match.captured(1)) + " takes no value";
+    return ToBytes(text);
+  }
+
+  void Flags() {
     static const std::map<std::string, bool CliOptions::*> flags{
-        {"--help", &CliOptions::Help},     {"--version", &CliOptions::Version},
-        {"--all", &CliOptions::All},       {"--yes", &CliOptions::Yes},
-        {"--quiet", &CliOptions::Quiet},   {"--json", &CliOptions::Json},
-        {"--verify", &CliOptions::Verify}, {"--stop-on-error", &CliOptions::StopOnError},
+        {"help", &CliOptions::Help},     {"version", &CliOptions::Version},
+        {"all", &CliOptions::All},       {"yes", &CliOptions::Yes},
+        {"quiet", &CliOptions::Quiet},   {"json", &CliOptions::Json},
+        {"verify", &CliOptions::Verify}, {"stop-on-error", &CliOptions::StopOnError},
     };
-    return flags;
+    for (const auto& [name, member] : flags) options_.*member = parser_.isSet(FromBytes(name));
   }
 
-  const std::map<std::string, Handler>& Valued() {
-    if (valued_.empty()) {
-      valued_ = {
-          {"--port", [this](const std::string& n, const std::string& v) { Port(n, v); }},
-          {"--baud", [this](const std::string& n, const std::string& v) { Baud(n, v); }},
-          {"--config-dir", [this](const std::string& n, const std::string& v) { ConfigDir(n, v); }},
-          {"--device", [this](const std::string& n, const std::string& v) { Device(n, v); }},
-          {"--address", [this](const std::string& n, const std::string& v) { Address(n, v); }},
-          {"--from", [this](const std::string& n, const std::string& v) { From(n, v); }},
-          {"--to", [this](const std::string& n, const std::string& v) { To(n, v); }},
-          {"--watchdog-ms", [this](const std::string& n, const std::string& v) { WatchDog(n, v); }},
-      };
+  // The valued options in the order they were given: --device and --address together
+  // say in which order the devices are processed.
+  void Values() {
+    static const std::map<std::string, Handler> handlers{
+        {"port", &Parser::Port},
+        {"baud", &Parser::Baud},
+        {"config-dir", &Parser::ConfigDir},
+        {"device", &Parser::Device},
+        {"address", &Parser::Address},
+        {"from", &Parser::From},
+        {"to", &Parser::To},
+        {"watchdog-ms", &Parser::WatchDog},
+    };
+    std::map<std::string, qsizetype> taken;
+    for (const QString& found : parser_.optionNames()) {
+      const std::string name = LongName(found);
+      const auto handler = handlers.find(name);
+      if (handler == handlers.end()) continue;
+      const QStringList values = parser_.values(FromBytes(name));
+      const qsizetype index = taken[name]++;
+      if (index < values.size()) handler->second(*this, "--" + name, ToBytes(values[index]));
     }
-    return valued_;
   }
 
   void Port(const std::string& name, const std::string& value) {
@@ -174,12 +217,17 @@ class Parser {
     rangeGiven_ = true;
   }
   void WatchDog(const std::string& name, const std::string& value) {
+    options_.WatchDogMs = PositiveMs(name, value);
+  }
+  static int PositiveMs(const std::string& name, const std::string& value) {
     const std::int32_t ms = ParseInteger(name, value);
     if (ms <= 0) throw UsageError(name + " must be positive");
-    options_.WatchDogMs = ms;
+    return ms;
   }
 
-  void Words(const std::vector<std::string>& words) {
+  void Words(const QStringList& positional) {
+    std::vector<std::string> words;
+    for (const QString& word : positional) words.push_back(ToBytes(word));
     if (words.empty()) throw UsageError("no command given");
     const auto command = FindCommand(words[0]);
     if (!command) throw UsageError("unknown command " + words[0]);
@@ -214,17 +262,24 @@ class Parser {
       throw UsageError("--verify belongs to write-flash and write-eeprom");
   }
 
-  const std::vector<std::string>& args_;
-  std::size_t index_ = 0;
+  QStringList args_;
+  QCommandLineParser parser_;
   CliOptions options_;
   bool rangeGiven_ = false;
-  std::map<std::string, Handler> valued_;
 };
 
 }  // namespace
 
-CliOptions ParseOptions(const std::vector<std::string>& arguments) {
-  return Parser(arguments).Parse();
+CliOptions ParseOptions(const std::vector<std::string>& arguments, bool& jsonWanted) {
+  Parser parser(arguments);
+  try {
+    CliOptions options = parser.Parse();
+    jsonWanted = options.Json;
+    return options;
+  } catch (const UsageError&) {
+    jsonWanted = parser.JsonWanted();
+    throw;
+  }
 }
 
 std::string CommandName(Command command) {

@@ -52,9 +52,10 @@ class UsageError : public std::runtime_error {
 };
 
 // Parses the arguments (without the program name). Options may stand before or after
-// the command; "--name value" and "--name=value" both work; lists may be comma
-// separated. Throws UsageError.
-CliOptions ParseOptions(const std::vector<std::string>& arguments);
+// the command; "--name value", "--name=value", "-a17" and "-ya 17" all work; lists may
+// be comma separated. Throws UsageError; jsonWanted tells, even then, whether --json
+// was given, so that a usage error can be answered in JSON too.
+CliOptions ParseOptions(const std::vector<std::string>& arguments, bool& jsonWanted);
 
 // The command's name as typed, e.g. "write-flash".
 std::string CommandName(Command command);
