@@ -19,17 +19,17 @@ namespace {
 // Generous: the sanitizer build on a loaded machine is slow, but a hang must end.
 constexpr auto RunLimit = std::chrono::seconds(180);
 
-std::vector<char*> Argv(const std::vector<std::string>& arguments) {
-  static std::string program = TARVELIN_CLI;
-  std::vector<char*> argv{program.data()};
+std::vector<char*> Argv(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& arg : arguments) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   return argv;
 }
 
-[[noreturn]] void ExecIn(const std::string& workDir, const std::vector<std::string>& arguments) {
+[[noreturn]] void ExecIn(const std::string& workDir, const std::string& program,
+                         const std::vector<std::string>& arguments) {
   if (chdir(workDir.c_str()) != 0) _exit(126);
-  std::vector<char*> argv = Argv(arguments);
+  std::vector<char*> argv = Argv(program, arguments);
   execv(argv[0], argv.data());
   _exit(127);
 }
@@ -64,7 +64,7 @@ int WaitFor(pid_t child, const std::string& watchPath = "", const std::string& i
 
 namespace {
 
-CliResult Spawn(unsigned uid, unsigned gid, const std::string& workDir,
+CliResult Spawn(unsigned uid, unsigned gid, const std::string& workDir, const std::string& program,
                 const std::vector<std::string>& arguments, const std::string& interruptWhen) {
   const bool switchUser = uid != getuid();
   const std::string outPath = workDir + "/.cli-stdout";
@@ -80,7 +80,7 @@ CliResult Spawn(unsigned uid, unsigned gid, const std::string& workDir,
     dup2(err, STDERR_FILENO);
     if (switchUser && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
       _exit(124);
-    ExecIn(workDir, arguments);
+    ExecIn(workDir, program, arguments);
   }
   CliResult result;
   result.ExitCode = WaitFor(child, errPath, interruptWhen);
@@ -94,17 +94,35 @@ CliResult Spawn(unsigned uid, unsigned gid, const std::string& workDir,
 }  // namespace
 
 CliResult RunCli(const std::string& workDir, const std::vector<std::string>& arguments) {
-  return Spawn(getuid(), getgid(), workDir, arguments, "");
+  return Spawn(getuid(), getgid(), workDir, TARVELIN_CLI, arguments, "");
 }
 
 CliResult RunCliInterrupted(const std::string& workDir, const std::vector<std::string>& arguments,
                             const std::string& interruptWhen) {
-  return Spawn(getuid(), getgid(), workDir, arguments, interruptWhen);
+  return Spawn(getuid(), getgid(), workDir, TARVELIN_CLI, arguments, interruptWhen);
 }
 
 CliResult RunCliAs(unsigned uid, unsigned gid, const std::string& workDir,
                    const std::vector<std::string>& arguments) {
-  return Spawn(uid, gid, workDir, arguments, "");
+  // The build tree may lie where the other user cannot go (a clone under /root): it runs
+  // a copy of the program and its model files from a folder everyone may enter.
+  const TempDir stage;
+  const std::string program = stage / "tarvelin-cli";
+  const std::filesystem::path built(TARVELIN_CLI);
+  std::filesystem::copy_file(built, program);
+  std::filesystem::copy(built.parent_path() / "AVR_signatures", stage / "AVR_signatures",
+                        std::filesystem::copy_options::recursive);
+  const auto everyoneMayRead = std::filesystem::perms(0755);
+  std::filesystem::permissions(stage.Path(), everyoneMayRead);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(stage.Path()))
+    std::filesystem::permissions(entry.path(), everyoneMayRead);
+  CliResult result = Spawn(uid, gid, workDir, program, arguments, "");
+  // Even the temporary folder may be out of reach (TMPDIR under /root): the test cannot
+  // run there, and says why instead of failing.
+  const std::string user = "user " + std::to_string(uid);
+  if (result.ExitCode == 126) result.NotRun = user + " cannot enter " + workDir;
+  if (result.ExitCode == 127) result.NotRun = user + " cannot run " + program;
+  return result;
 }
 
 CliResult RunCliOnTerminal(const std::string& workDir, const std::vector<std::string>& arguments,
@@ -114,7 +132,7 @@ CliResult RunCliOnTerminal(const std::string& workDir, const std::vector<std::st
   size.ws_col = 200;
   size.ws_row = 50;
   const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child == 0) ExecIn(workDir, arguments);
+  if (child == 0) ExecIn(workDir, TARVELIN_CLI, arguments);
   CliResult result;
   bool typed = input.empty();
   const auto deadline = std::chrono::steady_clock::now() + RunLimit;

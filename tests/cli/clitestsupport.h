@@ -13,6 +13,7 @@ struct CliResult {
   int ExitCode = -1;  // -1: it did not end by itself within the limit and was killed
   std::string Out;
   std::string Err;
+  std::string NotRun;  // why the program could not be started at all (RunCliAs only)
 };
 
 // Runs the executable in the working directory with the arguments; standard input is
@@ -23,7 +24,8 @@ CliResult RunCli(const std::string& workDir, const std::vector<std::string>& arg
 CliResult RunCliInterrupted(const std::string& workDir, const std::vector<std::string>& arguments,
                             const std::string& interruptWhen);
 
-// The same as another user without supplementary groups (the caller must be root).
+// The same as another user without supplementary groups (the caller must be root). The
+// program runs as a copy, with its model files, from a folder the other user may enter.
 CliResult RunCliAs(unsigned uid, unsigned gid, const std::string& workDir,
                    const std::vector<std::string>& arguments);
 

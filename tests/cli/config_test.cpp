@@ -229,6 +229,7 @@ TEST_F(CliConfig, APortTheUserMayNotOpenNamesTheGroupToJoin) {
     chmod(dir.Path().c_str(), 0755);
     result = RunCliAs(65534, 65534, dir.Path(),
                       {"identify", "-a", "5", "--port", port, "--baud", "9600"});
+    if (!result.NotRun.empty()) GTEST_SKIP() << result.NotRun;
     EXPECT_TRUE(
         Has(result.Err,
             "which belongs to the group 'dialout'. Join it (sudo usermod -aG dialout $USER)"))

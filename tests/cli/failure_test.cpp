@@ -203,6 +203,7 @@ TEST_F(CliFailure, ASaveOverAnUnwritableFileKeepsIt) {
   if (geteuid() == 0) {
     chmod(dir.Path().c_str(), 0755);
     result = RunCliAs(65534, 65534, dir.Path(), args);
+    if (!result.NotRun.empty()) GTEST_SKIP() << result.NotRun;
   } else {
     chmod(dir.Path().c_str(), 0555);
     result = Run(args);
