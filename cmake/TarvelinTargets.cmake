@@ -11,12 +11,38 @@ function(tarvelin_warnings target)
   endif()
 endfunction()
 
-# A library made of every source file of its folder.
+# The layers a target may include from, and nothing else: a folder of the build holding a
+# link to each layer of src/ it may use (and to single headers where it may use only those),
+# so that `#include "operations/x.h"` from a layer below fails to compile. The target's own
+# layer is always in it.
+#   tarvelin_layer_view(target LAYERS image link HEADERS link/serialdevice.h)
+function(tarvelin_layer_view target)
+  cmake_parse_arguments(ARG "" "" "LAYERS;HEADERS" ${ARGN})
+  get_filename_component(own ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(view ${CMAKE_BINARY_DIR}/layer-views/${target})
+  # Made afresh at each configure, so a layer taken off the list disappears too;
+  # REMOVE_RECURSE removes the links without following them.
+  file(REMOVE_RECURSE ${view})
+  foreach(layer ${own} ${ARG_LAYERS})
+    if(NOT EXISTS ${view}/${layer})
+      file(MAKE_DIRECTORY ${view})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${layer} ${view}/${layer} SYMBOLIC)
+    endif()
+  endforeach()
+  foreach(header ${ARG_HEADERS})
+    get_filename_component(folder ${header} DIRECTORY)
+    file(MAKE_DIRECTORY ${view}/${folder})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${header} ${view}/${header} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} PRIVATE ${view})
+endfunction()
+
+# A library made of every source file of its folder, seeing only the layers it names.
 function(tarvelin_library name)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SEES;HEADERS;LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  tarvelin_layer_view(${name} LAYERS ${ARG_SEES} HEADERS ${ARG_HEADERS})
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
   tarvelin_warnings(${name})
 endfunction()
@@ -26,6 +52,8 @@ function(add_unit_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock)
+  # Tests reach into every layer to set up and look at what they check.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(${name} PRIVATE TARVELIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   tarvelin_warnings(${name})
   include(GoogleTest)

@@ -6,7 +6,7 @@
 #include "app/runtarvelin.h"
 #include "app/tarvelinapplication.h"
 #include "link/comport.h"
-#include "sim/serialdevicefactory.h"
+#include "ports/serialdevicefactory.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "cli/summaryline.h"
 #include "image/configtext.h"
 #include "operations/identification.h"
-#include "sim/serialdevicefactory.h"
+#include "ports/serialdevicefactory.h"
 
 namespace {
 

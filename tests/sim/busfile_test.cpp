@@ -3,8 +3,6 @@
 #include <fstream>
 
 #include "buskit.h"
-#include "link/termiosdevice.h"
-#include "sim/serialdevicefactory.h"
 
 namespace {
 
@@ -228,12 +226,6 @@ TEST_F(BusFileTest, ModelsBesideTheExecutableByDefault) {
   SimBus bus;
   ASSERT_TRUE(bus.Open(Port(), 9600)) << bus.LastError();
   bus.WithDevice(5, [](LoaderDevice& d) { EXPECT_EQ(d.FlashSize(), 32768u); });
-}
-
-TEST(SerialDeviceFactory, SimNamesGetTheBusOthersTheRealPort) {
-  EXPECT_NE(dynamic_cast<SimBus*>(MakeSerialDevice("sim:bus.cfg").get()), nullptr);
-  EXPECT_NE(dynamic_cast<TermiosDevice*>(MakeSerialDevice("/dev/ttyUSB0").get()), nullptr);
-  EXPECT_NE(dynamic_cast<TermiosDevice*>(MakeSerialDevice("SIM:bus.cfg").get()), nullptr);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@
 #include "link/comport.h"
 #include "link/transceiver.h"
 #include "operations/programstate.h"
-#include "sim/serialdevicefactory.h"
+#include "ports/serialdevicefactory.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sim/serialdevicefactory.h"
+#include "ports/serialdevicefactory.h"
 
 #include "link/termiosdevice.h"
 #include "sim/simbus.h"
