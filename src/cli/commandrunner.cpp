@@ -7,6 +7,7 @@
 #include "cli/jsonsummary.h"
 #include "cli/outputpath.h"
 #include "cli/summaryline.h"
+#include "cli/tracingdevice.h"
 #include "image/configtext.h"
 #include "operations/identification.h"
 #include "ports/serialdevicefactory.h"
@@ -41,6 +42,12 @@ Command VerifyOf(Command write) {
 bool IsFlash(Command command) {
   return command == Command::WriteFlash || command == Command::ReadFlash ||
          command == Command::VerifyFlash;
+}
+
+std::string Milliseconds(std::chrono::steady_clock::time_point start) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count());
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -97,6 +104,8 @@ ExitCode CommandRunner::LoadConfiguration() {
   }
   report_.Port = config_.Port.Port;
   report_.Baudrate = config_.Port.Baudrate;
+  console_.Detail("port " + config_.Port.Port + " at " + std::to_string(config_.Port.Baudrate) +
+                  " baud" + (config_.Prefix ? ", with the bytes of prefix.cfg" : ""));
   return ExitCode::Success;
 }
 
@@ -131,6 +140,7 @@ ExitCode CommandRunner::ReadSource() {
   } catch (const FileOpenError& error) {
     return StopWith(ExitCode::SourceFile, error.what());
   }
+  console_.Detail("source " + options_.File + ": " + std::to_string(source_.size()) + " lines");
   return ExitCode::Success;
 }
 
@@ -146,7 +156,8 @@ ExitCode CommandRunner::CheckConfirmation() {
 
 ExitCode CommandRunner::OpenPort() {
   COMport& port = COMport::Instance();
-  port.SetDeviceFactory(MakeSerialDevice);
+  port.SetDeviceFactory(options_.Trace ? TracingFactory(MakeSerialDevice, stderr)
+                                       : SerialDeviceFactory(MakeSerialDevice));
   transceiver_.SetPortErrorReporter(
       [this](const std::string& text) { shell_.ShowPortError(text); });
   transceiver_.StopListening();
@@ -158,6 +169,7 @@ ExitCode CommandRunner::OpenPort() {
         shell_.Errors().empty() ? "Port " + config_.Port.Port + " error." : shell_.Errors().front();
     return ExitCode::Port;
   }
+  console_.Detail("port " + config_.Port.Port + " open");
   return ExitCode::Success;
 }
 
@@ -247,7 +259,10 @@ ExitCode CommandRunner::Identify(DeviceResult& result, bool announceMissing) {
   result.Device = state_.CurrentDevice;
   result.Answered = result.Device.Sig != 0;
   result.Identified = connected;
-  if (connected) return ExitCode::Success;
+  if (connected) {
+    console_.Detail(result.Target.Label() + ": " + DeviceFacts(result));
+    return ExitCode::Success;
+  }
   if (shell_.PortFailed()) return ExitCode::Port;
   if (!result.Answered) {
     // The status text says which address answered when another one did.
@@ -280,7 +295,12 @@ ExitCode CommandRunner::RunCommand(DeviceResult& result) {
 
 Outcome CommandRunner::RunStep(DeviceResult& result, Command step) {
   result.Steps.push_back(CommandName(step));
-  return runner_.Run(StarterOf(step));
+  console_.Detail(CommandName(step) + " starts");
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome outcome = runner_.Run(StarterOf(step));
+  console_.Detail(CommandName(step) + " ends: " + ExitCodeName(ExitCodeFor(outcome)) + " after " +
+                  Milliseconds(start) + " ms");
+  return outcome;
 }
 
 std::string CommandRunner::FileOf(const DeviceTarget& target) const {

@@ -21,7 +21,11 @@ std::string FitWidth(const std::string& text) {
 
 }  // namespace
 
-Console::Console(bool quiet) : quiet_(quiet), terminal_(isatty(STDERR_FILENO) == 1) {}
+Console::Console(bool quiet, bool verbose, bool drawInPlace)
+    : quiet_(quiet),
+      verbose_(verbose),
+      terminal_(isatty(STDERR_FILENO) == 1),
+      drawInPlace_(drawInPlace) {}
 
 void Console::Error(const std::string& text) {
   HideLive();
@@ -34,6 +38,10 @@ void Console::Info(const std::string& text) {
   Error(text);
 }
 
+void Console::Detail(const std::string& text) {
+  if (verbose_) Error(text);
+}
+
 void Console::Out(const std::string& text) {
   HideLive();
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -42,7 +50,7 @@ void Console::Out(const std::string& text) {
 }
 
 void Console::Live(const std::string& text) {
-  if (quiet_ || !terminal_) return;
+  if (quiet_ || !IsTerminal()) return;
   live_ = FitWidth(text);
   // Carriage return, the new text, then erase what an earlier, longer text left.
   Write("\r" + live_ + "\x1b[K");

@@ -7,15 +7,19 @@
 // on a terminal (the progress bar), and questions asked on the terminal.
 class Console {
  public:
-  explicit Console(bool quiet);
+  // verbose: Detail texts are shown. drawInPlace false: no live line even on a terminal
+  // (--trace writes its lines from other threads, which would tear a redrawn line).
+  Console(bool quiet, bool verbose, bool drawInPlace);
 
-  // True when standard error is a terminal (the progress bar is drawn in place).
-  bool IsTerminal() const { return terminal_; }
+  // True when the progress bar is drawn in place: standard error is a terminal.
+  bool IsTerminal() const { return terminal_ && drawInPlace_; }
 
   // An error text; always shown, even with --quiet.
   void Error(const std::string& text);
   // A status or progress text; not shown with --quiet.
   void Info(const std::string& text);
+  // Per-step detail; shown with --verbose only.
+  void Detail(const std::string& text);
   // A result on standard output (kept clear of the live line on a shared terminal).
   void Out(const std::string& text);
   // Replaces the live line (terminal only; nothing with --quiet or without a terminal).
@@ -37,6 +41,8 @@ class Console {
   void ShowLive();
 
   bool quiet_;
+  bool verbose_;
   bool terminal_;
+  bool drawInPlace_;
   std::string live_;
 };

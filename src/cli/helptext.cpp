@@ -34,6 +34,8 @@ std::string HelpText() {
          "      --verify        after a write, read the memory back and compare it\n"
          "      --stop-on-error stop at the first device that fails\n"
          "  -q, --quiet         no progress and status texts; errors and results only\n"
+         "  -v, --verbose       also name each step: configuration, port, device, outcome\n"
+         "      --trace         show every byte on the wire, with its ninth bit and a time\n"
          "      --json          print a machine-readable summary on standard output\n"
          "  -h, --help          show this help\n"
          "      --version       show the version\n"

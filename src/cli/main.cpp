@@ -32,7 +32,7 @@ std::string ModelDirectory() {
 }
 
 int Run(const CliOptions& options) {
-  Console console(options.Quiet);
+  Console console(options.Quiet, options.Verbose, !options.Trace);
   const ExitCode code = CommandRunner(options, console, ModelDirectory()).Run();
   COMport::Instance().Close();
   return ToInt(code);

@@ -109,6 +109,8 @@ class Parser {
         {"all", {{"all"}, {}}},
         {"yes", {{"yes", "y"}, {}}},
         {"quiet", {{"quiet", "q"}, {}}},
+        {"verbose", {{"verbose", "v"}, {}}},
+        {"trace", {{"trace"}, {}}},
         {"json", {{"json"}, {}}},
         {"verify", {{"verify"}, {}}},
         {"stop-on-error", {{"stop-on-error"}, {}}},
@@ -152,10 +154,11 @@ class Parser {
 
   void Flags() {
     static const std::map<std::string, bool CliOptions::*> flags{
-        {"help", &CliOptions::Help},     {"version", &CliOptions::Version},
-        {"all", &CliOptions::All},       {"yes", &CliOptions::Yes},
-        {"quiet", &CliOptions::Quiet},   {"json", &CliOptions::Json},
-        {"verify", &CliOptions::Verify}, {"stop-on-error", &CliOptions::StopOnError},
+        {"help", &CliOptions::Help},       {"version", &CliOptions::Version},
+        {"all", &CliOptions::All},         {"yes", &CliOptions::Yes},
+        {"quiet", &CliOptions::Quiet},     {"json", &CliOptions::Json},
+        {"verify", &CliOptions::Verify},   {"stop-on-error", &CliOptions::StopOnError},
+        {"verbose", &CliOptions::Verbose}, {"trace", &CliOptions::Trace},
     };
     for (const auto& [name, member] : flags) options_.*member = parser_.isSet(FromBytes(name));
   }

@@ -37,6 +37,8 @@ struct CliOptions {
   bool All = false;                     // --all: every entry of items.cfg
   bool Yes = false;
   bool Quiet = false;
+  bool Verbose = false;  // -v: per-step detail on standard error
+  bool Trace = false;    // every byte on the wire, with its ninth bit and a time
   bool Json = false;
   bool Verify = false;  // read back and compare after a write
   bool StopOnError = false;

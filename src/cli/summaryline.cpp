@@ -2,17 +2,6 @@
 
 namespace {
 
-std::string Facts(const DeviceResult& result) {
-  const PLC& device = result.Device;
-  std::string text = device.Sig.ToHex();
-  if (!result.Identified) return text;
-  text += " " + (device.DeviceName.empty() ? std::string("(no name)") : device.DeviceName);
-  text += ", flash " + std::to_string(device.FlashSize) + " bytes";
-  text += ", EEPROM " + std::to_string(device.EepromSize) + " bytes";
-  text += ", page " + std::to_string(device.PageSize) + " bytes";
-  return text;
-}
-
 std::string Failure(ExitCode code) {
   return ExitCodeName(code) + " (exit " + std::to_string(ToInt(code)) + ")";
 }
@@ -30,7 +19,7 @@ std::string SummaryLine(const DeviceResult& result, Command command) {
   std::string line = result.Target.Label() + ": ";
   const bool lookup = command == Command::Identify || command == Command::Scan;
   if (lookup && result.Answered) {
-    line += Facts(result);
+    line += DeviceFacts(result);
     if (result.Code != ExitCode::Success) line += ": " + Failure(result.Code);
   } else if (result.Code == ExitCode::Success) {
     line += StepsText(result, command) + ": Complete successfully";
@@ -39,4 +28,15 @@ std::string SummaryLine(const DeviceResult& result, Command command) {
     line += StepsText(result, command) + ": " + Failure(result.Code);
   }
   return line + "\n";
+}
+
+std::string DeviceFacts(const DeviceResult& result) {
+  const PLC& device = result.Device;
+  std::string text = device.Sig.ToHex();
+  if (!result.Identified) return text;
+  text += " " + (device.DeviceName.empty() ? std::string("(no name)") : device.DeviceName);
+  text += ", flash " + std::to_string(device.FlashSize) + " bytes";
+  text += ", EEPROM " + std::to_string(device.EepromSize) + " bytes";
+  text += ", page " + std::to_string(device.PageSize) + " bytes";
+  return text;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
+
 #include "clibustest.h"
 
 namespace {
@@ -52,6 +55,63 @@ TEST_F(CliOptions, AfterTwoDashesAFileMayStartWithADash) {
   const CliResult result = Run({"read-eeprom", "-a9", "-q", "--", "-backup.eep"});
   EXPECT_EQ(result.ExitCode, 0) << result.Err;
   EXPECT_TRUE(FileExists(dir / "-backup.eep"));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& start) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) {
+    if (line.rfind(start, 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(CliOptions, TraceShowsEveryByteWithItsNinthBitAndATime) {
+  File("fw.eep", HexText(Pattern(32, 3), false));
+  const CliResult result = Run({"write-eeprom", "fw.eep", "-qya9", "--trace"});
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  const std::vector<std::string> trace = LinesStartingWith(result.Err, "trace ");
+  ASSERT_FALSE(trace.empty()) << result.Err;
+  EXPECT_EQ(trace.front(), "trace 0.000000 open sim:bus.cfg at 115200 baud");
+  const std::regex tx(R"(trace [0-9]+\.[0-9]{6} tx( [01]:[0-9A-F]{2})+)");
+  const std::regex rx(R"(trace [0-9]+\.[0-9]{6} rx( [0-9A-F]{2})+)");
+  std::string sent;
+  std::string received;
+  for (std::size_t i = 1; i < trace.size(); ++i) {
+    SCOPED_TRACE(trace[i]);
+    const bool isTx = std::regex_match(trace[i], tx);
+    EXPECT_TRUE(isTx || std::regex_match(trace[i], rx));
+    (isTx ? sent : received) += trace[i].substr(trace[i].find(isTx ? " tx" : " rx") + 3);
+  }
+  // The address goes out with its ninth bit set, everything else with it clear: the
+  // identification, the write's own signature query and the write command each open
+  // with address 9 as 1:09.
+  EXPECT_EQ(Count(sent, " 1:"), 3) << sent;
+  EXPECT_EQ(Count(sent, " 1:09 0:FF 0:00 0:00"), 2) << sent;
+  EXPECT_EQ(Count(sent, " 1:09 0:FC"), 1) << sent;
+  // The 32 bytes of the file go out as data, and the device's frames come back.
+  EXPECT_GT(Count(sent, " 0:"), 32) << sent;
+  EXPECT_FALSE(received.empty());
+  EXPECT_EQ(result.Out, "address 9: write-eeprom: Complete successfully\n");
+}
+
+TEST_F(CliOptions, VerboseNamesEachStepWithItsOutcome) {
+  File("fw.hex", HexText(Pattern(100, 5), true));
+  const CliResult result = Run({"write-flash", "fw.hex", "-vya5", "--verify"});
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  for (const char* detail :
+       {"port sim:bus.cfg at 115200 baud\n", "source fw.hex: ", "port sim:bus.cfg open\n",
+        "address 5: 1E9205 ATmega48, flash 4096 bytes, EEPROM 256 bytes, page 64 bytes\n",
+        "write-flash starts\n", "write-flash ends: success after ", "verify-flash starts\n",
+        "verify-flash ends: success after "}) {
+    EXPECT_TRUE(Has(result.Err, detail)) << detail << "\n" << result.Err;
+  }
+  const CliResult plain = Run({"write-flash", "fw.hex", "-ya5"});
+  EXPECT_FALSE(Has(plain.Err, "starts")) << plain.Err;
 }
 
 }  // namespace

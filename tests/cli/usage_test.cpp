@@ -69,6 +69,8 @@ TEST(CliUsage, HelpListsEveryCommandAndExitCode) {
                            "--stop-on-error",
                            "--quiet",
                            "--json",
+                           "--verbose",
+                           "--trace",
                            "--from",
                            "--to"}) {
     EXPECT_NE(result.Out.find(word), std::string::npos) << word;
