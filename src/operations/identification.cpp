@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "image/configtext.h"
+#include "image/modelfile.h"
 #include "operations/answeringaddress.h"
 #include "operations/modelcheck.h"
 
@@ -15,16 +16,16 @@ class ModelError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::int64_t Value(const TextLines& lines, const char* key) {
+// One size of the file within the host's limits; a value that is no integer and one out of
+// range both stop the identification with their reason.
+std::int32_t Bounded(const ModelFile& file, std::int64_t (ModelFile::*size)() const,
+                     std::int64_t lowest, std::int64_t highest, const char* key, const char* what) {
+  std::int64_t bytes = 0;
   try {
-    return StrToInt(LookupValue(lines, key));
+    bytes = (file.*size)();
   } catch (const ConversionError& error) {
     throw ModelError(error.what());
   }
-}
-
-std::int32_t Bounded(std::int64_t bytes, std::int64_t lowest, std::int64_t highest, const char* key,
-                     const char* what) {
   if (bytes < lowest || bytes > highest) {
     throw ModelError(std::string(key) + " gives " + what + " of " + std::to_string(bytes) +
                      " bytes; a device has " + std::to_string(lowest) + " to " +
@@ -35,14 +36,14 @@ std::int32_t Bounded(std::int64_t bytes, std::int64_t lowest, std::int64_t highe
 
 // Keys in this order; a failing key stops the reading and leaves the values read
 // before it in place.
-void ReadModel(const TextLines& lines, PLC& device) {
-  device.DeviceName = LookupValue(lines, "DEVICE");
+void ReadModel(const ModelFile& file, PLC& device) {
+  device.DeviceName = file.DeviceName();
   device.FlashSize =
-      Bounded((Value(lines, "FLASHEND") + 1) * 2, 2, MaxFlashSize, "FLASHEND", "a flash size");
+      Bounded(file, &ModelFile::FlashSize, 2, MaxFlashSize, "FLASHEND", "a flash size");
   device.EepromSize =
-      Bounded(Value(lines, "EEPROMEND") + 1, 1, MaxEepromSize, "EEPROMEND", "an EEPROM size");
+      Bounded(file, &ModelFile::EepromSize, 1, MaxEepromSize, "EEPROMEND", "an EEPROM size");
   const std::int32_t pageSize =
-      Bounded(Value(lines, "PAGESIZE") * 2, 2, MaxPageSize, "PAGESIZE", "a page size");
+      Bounded(file, &ModelFile::PageSize, 2, MaxPageSize, "PAGESIZE", "a page size");
   if (device.FlashSize % pageSize != 0) {
     throw ModelError("The flash size " + std::to_string(device.FlashSize) +
                      " is not a whole number of pages of " + std::to_string(pageSize) + " bytes");
@@ -55,12 +56,6 @@ void ReadModel(const TextLines& lines, PLC& device) {
 }
 
 }  // namespace
-
-std::string ModelFilePath(const std::string& modelDirectory, const Signature& signature) {
-  const std::string fileName = signature.ToHex() + ".cfg";
-  if (modelDirectory.empty()) return fileName;
-  return modelDirectory + "/" + fileName;
-}
 
 bool IdentifyDevice(ProgramState& state, Transceiver& transceiver, Shell& shell,
                     std::uint8_t address, const std::string& modelDirectory) {
@@ -79,7 +74,7 @@ bool IdentifyDevice(ProgramState& state, Transceiver& transceiver, Shell& shell,
   }
 
   try {
-    ReadModel(ReadTextFile(ModelFilePath(modelDirectory, device.Sig)), device);
+    ReadModel(ModelFile(ModelFilePath(modelDirectory, device.Sig.Value())), device);
   } catch (const FileOpenError& error) {
     shell.ShowError(error.what());
     return false;

@@ -7,9 +7,6 @@
 #include "operations/programstate.h"
 #include "operations/shell.h"
 
-// The path of a model file: <directory>/<six signature digits>.cfg.
-std::string ModelFilePath(const std::string& modelDirectory, const Signature& signature);
-
 // Identifies the device at a bus address: Connected false and controls restored, the
 // signature query, then the model file from modelDirectory ("AVR_signatures" beside the
 // executable). On success: device text, status cleared, green lamp, Connected true,

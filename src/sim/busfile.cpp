@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "image/configtext.h"
+#include "image/modelfile.h"
 #include "sim/devicemodel.h"
 #include "sim/hexmemoryfile.h"
 

@@ -11,11 +11,7 @@ struct DeviceModel {
   std::size_t PageSize = 0;
 };
 
-// Reads the model file at path (keys DEVICE, FLASHEND in words - 1, EEPROMEND in
-// bytes - 1, PAGESIZE in words, by the configuration text rules). False with a reason
+// Reads the model file at path (ModelFile) with the simulated bus's own limits. False with a reason
 // in error when the file cannot be read, a value is no integer, or the geometry is not
 // one a device can have (no flash, no page, sizes beyond 16 MiB).
 bool ReadDeviceModel(const std::string& path, DeviceModel& model, std::string& error);
-
-// The model file of a six-digit signature in a model directory: <dir>/<SIG>.cfg.
-std::string ModelFilePath(const std::string& directory, unsigned long signature);

@@ -8,6 +8,7 @@
 
 #include "app/appenvironment.h"
 #include "app/qtext.h"
+#include "image/modelfile.h"
 #include "sim/simbus.h"
 #include "windowfixture.h"
 
@@ -72,7 +73,7 @@ TEST_F(WindowIdentificationTest, ModelFilesAreFoundBesideTheExecutableWhateverTh
   WorkingDirectory cwd(elsewhere.Path());
   EXPECT_EQ(DefaultModelDirectory(),
             PathFromQt(QCoreApplication::applicationDirPath()) + "/AVR_signatures");
-  EXPECT_EQ(ModelFilePath(DefaultModelDirectory(), Signature(0x051E9403)),
+  EXPECT_EQ(ModelFilePath(DefaultModelDirectory(), Signature(0x051E9403).Value()),
             PathFromQt(QCoreApplication::applicationDirPath()) + "/AVR_signatures/1E9403.cfg");
   ASSERT_TRUE(Start());
   Select(Mega328PEntry);
