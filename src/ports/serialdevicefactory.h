@@ -6,5 +6,6 @@
 #include "link/serialdevice.h"
 
 // The device behind a port name, for COMport::SetDeviceFactory: the simulated bus for
-// "sim:<file>", the real termios port for every other name. Never null.
+// "sim:<file>", a network port server for "rfc2217://HOST:PORT", the real termios port
+// for every other name. Never null.
 std::unique_ptr<SerialDevice> MakeSerialDevice(const std::string& name);

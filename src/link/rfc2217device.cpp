@@ -1,0 +1,493 @@
+#include "link/rfc2217device.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// COM-PORT-OPTION requests; the server answers each with the code plus 100 and the
+// value it has put into effect.
+constexpr std::uint8_t SetBaudrate = 1;
+constexpr std::uint8_t SetDataSize = 2;
+constexpr std::uint8_t SetParityRequest = 3;
+constexpr std::uint8_t SetStopSize = 4;
+constexpr std::uint8_t SetControl = 5;
+constexpr std::uint8_t PurgeData = 12;
+constexpr std::uint8_t ServerOffset = 100;
+
+constexpr std::uint8_t ParityNone = 1;
+constexpr std::uint8_t ParityMark = 4;
+constexpr std::uint8_t ParitySpace = 5;
+constexpr std::uint8_t ControlNoFlowControl = 1;
+constexpr std::uint8_t ControlDtrOff = 9;
+constexpr std::uint8_t ControlRtsOff = 12;
+constexpr std::uint8_t PurgeReceiveBuffer = 1;
+
+constexpr std::int64_t BitsPerCharacter = 11;
+constexpr int GapCharacters = 3;
+constexpr std::chrono::microseconds ShortestGap{2000};
+constexpr double RateTolerance = 0.02;
+constexpr std::size_t RawBufferSize = 4098;
+
+using Clock = std::chrono::steady_clock;
+
+std::uint8_t ParityCode(Parity parity) {
+  switch (parity) {
+    case Parity::Mark:
+      return ParityMark;
+    case Parity::Space:
+      return ParitySpace;
+    case Parity::None:
+      break;
+  }
+  return ParityNone;
+}
+
+std::string ParityName(std::uint8_t code) {
+  switch (code) {
+    case ParityNone:
+      return "no";
+    case 2:
+      return "odd";
+    case 3:
+      return "even";
+    case ParityMark:
+      return "MARK";
+    case ParitySpace:
+      return "SPACE";
+    default:
+      return "unknown (" + std::to_string(code) + ")";
+  }
+}
+
+int PollFor(pollfd* fds, nfds_t count, Clock::time_point deadline, bool forever) {
+  for (;;) {
+    int wait = -1;
+    if (!forever) {
+      const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
+      // Rounded up, so that a wait never ends before its deadline.
+      wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    }
+    const int ready = ::poll(fds, count, wait);
+    if (ready >= 0 || errno != EINTR) return ready;
+  }
+}
+
+bool RateTaken(std::uint32_t answered, std::int32_t wanted) {
+  return std::abs(static_cast<double>(answered) - static_cast<double>(wanted)) <=
+         RateTolerance * static_cast<double>(wanted);
+}
+
+}  // namespace
+
+Rfc2217Device::Rfc2217Device() : Rfc2217Device(Timing{}) {}
+
+Rfc2217Device::Rfc2217Device(Timing timing) : timing_(timing) {
+  raw_.resize(RawBufferSize);
+  discard_.resize(RawBufferSize);
+  out_.reserve(2 * RawBufferSize + 16);
+}
+
+Rfc2217Device::~Rfc2217Device() { Close(); }
+
+bool Rfc2217Device::Open(const std::string& name, std::int32_t baud) {
+  Close();
+  {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    broken_ = false;
+    reason_.clear();
+    errno_ = 0;
+  }
+  const std::optional<Rfc2217Address> address = ParseRfc2217Name(name);
+  if (!address) {
+    return Fail(EINVAL, "The port name " + name +
+                            " is not of the form rfc2217://HOST:PORT (PORT a number from 1 to "
+                            "65535, an IPv6 address in brackets).");
+  }
+  where_ = address->Text();
+  if (baud <= 0) return Fail(EINVAL, "The baud rate must be above 0.");
+  baud_ = baud;
+  wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake_ < 0) {
+    Fail(errno, "");
+    Close();
+    return false;
+  }
+  if (!Connect(*address) || !Negotiate() || !ConfigureLine(baud) || !CheckParities()) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool Rfc2217Device::Connect(const Rfc2217Address& address) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int lookup = ::getaddrinfo(address.Host.c_str(), address.Port.c_str(), &hints, &found);
+  if (lookup != 0) {
+    return Fail(EHOSTUNREACH,
+                "The host " + address.Host + " is not known: " + ::gai_strerror(lookup) + ".");
+  }
+  int error = ECONNREFUSED;
+  for (addrinfo* each = found; each != nullptr && fd_ < 0; each = each->ai_next) {
+    const int fd = ::socket(each->ai_family, each->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                            each->ai_protocol);
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    if (::connect(fd, each->ai_addr, each->ai_addrlen) < 0 && errno == EINPROGRESS) {
+      pollfd wait{fd, POLLOUT, 0};
+      const int ready = PollFor(&wait, 1, Clock::now() + timing_.Connect, false);
+      socklen_t length = sizeof error;
+      if (ready == 0) {
+        error = ETIMEDOUT;
+      } else if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) < 0) {
+        error = errno;
+      }
+    } else {
+      error = errno;
+    }
+    if (error == 0 || error == EISCONN) {
+      fd_ = fd;
+    } else {
+      ::close(fd);
+    }
+  }
+  ::freeaddrinfo(found);
+  if (fd_ < 0) {
+    if (error == ECONNREFUSED) {
+      return Fail(error,
+                  "The connection to " + where_ + " was refused: no server listens on that port.");
+    }
+    if (error == ETIMEDOUT) {
+      return Fail(error, "No answer from " + where_ + " within " +
+                             std::to_string(timing_.Connect.count()) + " ms.");
+    }
+    return Fail(error, "Cannot connect to " + where_ + ": " + std::strerror(error) + ".");
+  }
+  // Each send goes out at once: a frame must not wait for the acknowledgement of the
+  // one before it.
+  const int on = 1;
+  ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return true;
+}
+
+bool Rfc2217Device::Negotiate() {
+  using namespace Telnet;
+  std::vector<std::uint8_t> offer;
+  AppendNegotiation(offer, WILL, OptionBinary);
+  AppendNegotiation(offer, DO, OptionBinary);
+  AppendNegotiation(offer, WILL, OptionSuppressGoAhead);
+  AppendNegotiation(offer, DO, OptionSuppressGoAhead);
+  AppendNegotiation(offer, WILL, OptionComPort);
+  if (!Send(offer)) return false;
+  const Clock::time_point deadline = Clock::now() + timing_.Answer;
+  while (!comPortAccepted_ && !comPortRefused_) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      return Fail(EPROTO, "The server at " + where_ + " does not speak RFC 2217: no answer to " +
+                              "the COM port option within " +
+                              std::to_string(timing_.Answer.count()) + " ms.");
+    }
+    if (Receive(discard_.data(), discard_.size(), left, true).Status == ReadStatus::Failed)
+      return false;
+  }
+  if (comPortRefused_) {
+    return Fail(EPROTO, "The server at " + where_ + " refuses the COM port option of RFC 2217 " +
+                            "(it is a telnet server, but no serial port server).");
+  }
+  return true;
+}
+
+bool Rfc2217Device::ConfigureLine(std::int32_t baud) {
+  const auto rate = static_cast<std::uint32_t>(baud);
+  const std::uint8_t baudValue[4] = {
+      static_cast<std::uint8_t>(rate >> 24), static_cast<std::uint8_t>(rate >> 16),
+      static_cast<std::uint8_t>(rate >> 8), static_cast<std::uint8_t>(rate)};
+  const std::uint8_t eight = 8;
+  const std::uint8_t one = 1;
+  const std::uint8_t controls[3] = {ControlNoFlowControl, ControlDtrOff, ControlRtsOff};
+  const std::uint8_t purge = PurgeReceiveBuffer;
+  const std::size_t before = answers_;
+  ExpectParity(ParityNone);
+  const std::uint8_t none = ParityNone;
+  if (!SendComPort(SetBaudrate, baudValue, 4) || !SendComPort(SetDataSize, &eight, 1) ||
+      !SendComPort(SetParityRequest, &none, 1) || !SendComPort(SetStopSize, &one, 1)) {
+    return false;
+  }
+  for (const std::uint8_t control : controls) {
+    if (!SendComPort(SetControl, &control, 1)) return false;
+  }
+  if (!SendComPort(PurgeData, &purge, 1)) return false;
+  // Baud rate, data size, parity and stop size; the answers to the flow control, the
+  // modem lines and the purge differ between servers and are not waited for.
+  if (!AwaitAnswers(before + 4, "the line settings")) return false;
+  if (!RateTaken(answeredBaud_, baud)) {
+    return Fail(EINVAL, "The server at " + where_ + " runs the line at " +
+                            std::to_string(answeredBaud_) + " baud, not at " +
+                            std::to_string(baud) + ".");
+  }
+  if (answeredDataSize_ != 8 || answeredStopSize_ != 1) {
+    return Fail(EINVAL, "The server at " + where_ + " cannot set 8 data bits and 1 stop bit.");
+  }
+  return !Broken();
+}
+
+bool Rfc2217Device::CheckParities() {
+  const std::size_t before = answers_;
+  for (const std::uint8_t parity : {ParityMark, ParitySpace, ParityNone}) {
+    ExpectParity(parity);
+    if (!SendComPort(SetParityRequest, &parity, 1)) return false;
+  }
+  if (!AwaitAnswers(before + 3, "MARK and SPACE parity")) return false;
+  // The data the server had received before its purge came back are not for us.
+  return !Broken();
+}
+
+bool Rfc2217Device::AwaitAnswers(std::size_t count, const char* waitingFor) {
+  const Clock::time_point deadline = Clock::now() + timing_.Answer;
+  while (answers_ < count && !Broken()) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      return Fail(ETIMEDOUT, "The server at " + where_ + " did not confirm " + waitingFor +
+                                 " within " + std::to_string(timing_.Answer.count()) + " ms.");
+    }
+    if (Receive(discard_.data(), discard_.size(), left, true).Status == ReadStatus::Failed)
+      return false;
+  }
+  return !Broken();
+}
+
+void Rfc2217Device::Close() {
+  {
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  if (wake_ >= 0) {
+    ::close(wake_);
+    wake_ = -1;
+  }
+  decoder_ = TelnetDecoder();
+  commands_.clear();
+  comPortAccepted_ = comPortRefused_ = false;
+  answers_ = 0;
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  expectedParity_.clear();
+}
+
+bool Rfc2217Device::SetParity(Parity parity) {
+  if (fd_ < 0) return Fail(EBADF, "");
+  if (Broken()) return false;
+  const std::uint8_t code = ParityCode(parity);
+  ExpectParity(code);
+  return SendComPort(SetParityRequest, &code, 1);
+}
+
+bool Rfc2217Device::Write(const std::uint8_t* data, std::size_t count) {
+  if (fd_ < 0) return Fail(EBADF, "");
+  if (Broken()) return false;
+  std::lock_guard<std::mutex> lock(sendMutex_);
+  out_.clear();
+  Telnet::AppendData(out_, data, count);
+  return Send(out_);
+}
+
+bool Rfc2217Device::SendComPort(std::uint8_t request, const std::uint8_t* value,
+                                std::size_t count) {
+  std::vector<std::uint8_t> payload{request};
+  payload.insert(payload.end(), value, value + count);
+  std::lock_guard<std::mutex> lock(sendMutex_);
+  reply_.clear();
+  Telnet::AppendSubnegotiation(reply_, Telnet::OptionComPort, payload.data(), payload.size());
+  return Send(reply_);
+}
+
+// The caller holds sendMutex_, except during the open, when no other thread runs.
+bool Rfc2217Device::Send(const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t sent =
+        ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      done += static_cast<std::size_t>(sent);
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && errno != EAGAIN) {
+      return Fail(errno,
+                  "The connection to " + where_ + " was lost: " + std::strerror(errno) + ".");
+    }
+    pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_, POLLIN, 0}};
+    if (PollFor(fds, 2, Clock::now(), true) < 0) return Fail(errno, "");
+    // An Interrupt is left for the reader to consume: it means shutdown.
+    if ((fds[1].revents & POLLIN) != 0) return false;
+  }
+  return true;
+}
+
+ReadResult Rfc2217Device::Read(std::uint8_t* buffer, std::size_t max,
+                               std::chrono::microseconds timeout) {
+  if (fd_ < 0) {
+    Fail(EBADF, "");
+    return {ReadStatus::Failed, 0};
+  }
+  if (Broken()) return {ReadStatus::Failed, 0};
+  return Receive(buffer, max, timeout);
+}
+
+ReadResult Rfc2217Device::Receive(std::uint8_t* buffer, std::size_t max,
+                                  std::chrono::microseconds timeout, bool untilCommand) {
+  const bool forever = timeout.count() < 0;
+  const Clock::time_point deadline = Clock::now() + (forever ? Clock::duration::zero() : timeout);
+  for (;;) {
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    const int ready = PollFor(fds, 2, deadline, forever);
+    if (ready < 0) {
+      Fail(errno, "");
+      return {ReadStatus::Failed, 0};
+    }
+    if ((fds[1].revents & POLLIN) != 0) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] const ssize_t taken = ::read(wake_, &count, sizeof count);
+      return {ReadStatus::Interrupted, 0};
+    }
+    if (ready == 0) return {ReadStatus::Timeout, 0};
+    const ssize_t got = ::recv(fd_, raw_.data(), std::min(max, raw_.size()), MSG_DONTWAIT);
+    if (got == 0) {
+      Fail(ECONNRESET, "The server at " + where_ + " closed the connection.");
+      return {ReadStatus::Failed, 0};
+    }
+    if (got < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      Fail(errno, "The connection to " + where_ + " was lost: " + std::strerror(errno) + ".");
+      return {ReadStatus::Failed, 0};
+    }
+    commands_.clear();
+    const std::size_t data =
+        decoder_.Decode(raw_.data(), static_cast<std::size_t>(got), buffer, commands_);
+    for (const TelnetCommand& command : commands_) Handle(command);
+    if (Broken()) return {ReadStatus::Failed, 0};
+    if (data > 0) return {ReadStatus::Data, data};
+    if (untilCommand && !commands_.empty()) return {ReadStatus::Timeout, 0};
+  }
+}
+
+void Rfc2217Device::Handle(const TelnetCommand& command) {
+  using namespace Telnet;
+  const std::uint8_t option = command.Option;
+  const bool ours =
+      option == OptionBinary || option == OptionSuppressGoAhead || option == OptionComPort;
+  std::vector<std::uint8_t> answer;
+  switch (command.Verb) {
+    case DO:
+      if (option == OptionComPort) comPortAccepted_ = true;
+      // Our own options were offered at the start; everything else is declined.
+      if (!ours) AppendNegotiation(answer, WONT, option);
+      break;
+    case DONT:
+      if (option == OptionComPort) comPortRefused_ = true;
+      break;
+    case WILL:
+      if (option == OptionComPort) AppendNegotiation(answer, DO, option);
+      if (!ours) AppendNegotiation(answer, DONT, option);
+      break;
+    case SB:
+      if (option == OptionComPort) HandleAnswer(command.Payload);
+      break;
+    default:
+      break;
+  }
+  if (answer.empty()) return;
+  std::lock_guard<std::mutex> lock(sendMutex_);
+  Send(answer);
+}
+
+void Rfc2217Device::HandleAnswer(const std::vector<std::uint8_t>& payload) {
+  if (payload.size() < 2 || payload[0] < ServerOffset) return;
+  const std::uint8_t request = static_cast<std::uint8_t>(payload[0] - ServerOffset);
+  const std::uint8_t value = payload[1];
+  switch (request) {
+    case SetBaudrate:
+      if (payload.size() < 5) return;
+      answeredBaud_ = (std::uint32_t{payload[1]} << 24) | (std::uint32_t{payload[2]} << 16) |
+                      (std::uint32_t{payload[3]} << 8) | payload[4];
+      break;
+    case SetDataSize:
+      answeredDataSize_ = value;
+      break;
+    case SetStopSize:
+      answeredStopSize_ = value;
+      break;
+    case SetParityRequest: {
+      std::unique_lock<std::mutex> lock(stateMutex_);
+      if (expectedParity_.empty()) return;
+      const std::uint8_t asked = expectedParity_.front();
+      expectedParity_.pop_front();
+      lock.unlock();
+      if (value != asked) {
+        Fail(EPROTO, "The server at " + where_ + " does not carry " + ParityName(asked) +
+                         " parity (it set " + ParityName(value) +
+                         " parity): the ninth bit cannot be sent through it.");
+      }
+      break;
+    }
+    default:
+      return;
+  }
+  ++answers_;
+}
+
+void Rfc2217Device::ExpectParity(std::uint8_t value) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  expectedParity_.push_back(value);
+}
+
+void Rfc2217Device::Interrupt() {
+  if (wake_ < 0) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t put = ::write(wake_, &one, sizeof one);
+}
+
+std::chrono::microseconds Rfc2217Device::CharacterTime() const {
+  if (baud_ <= 0) return std::chrono::microseconds(0);
+  return std::chrono::microseconds((BitsPerCharacter * 1'000'000 + baud_ - 1) / baud_);
+}
+
+std::chrono::microseconds Rfc2217Device::ChunkGap() const {
+  return std::max(ShortestGap, GapCharacters * CharacterTime());
+}
+
+std::string Rfc2217Device::LastError() const {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  return reason_;
+}
+
+// The first reason stays: a dropped connection makes the calls after it fail too.
+bool Rfc2217Device::Fail(int error, const std::string& reason) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  if (!broken_) {
+    errno_ = error;
+    reason_ = reason;
+  }
+  if (!reason.empty()) broken_ = true;
+  return false;
+}
