@@ -14,6 +14,34 @@ constexpr int NoProgress = -1;
 constexpr int EepromCompleteProgress = 4;
 }  // namespace
 
+void DataHandler::HandleData(const DataContainer& chunk) {
+  if (Context.Control.Idle()) return;
+  const bool passed = memory_ == Memory::Flash ? FlashPageArrived(chunk) : EepromArrived(chunk);
+  if (passed) OnData();
+}
+
+bool DataHandler::FlashPageArrived(const DataContainer& chunk) {
+  return CollectPage(chunk) && PageChecksumPassed(chunk);
+}
+
+// There is no re-request for the EEPROM: a bad checksum ends the operation.
+bool DataHandler::EepromArrived(const DataContainer& chunk) {
+  if (!CollectEeprom(chunk)) return false;
+  if (controlsBack_ == ControlsBack::OnceCollected) Context.Ui.RestoreControls();
+  if (ChecksumMatches(chunk, Context.State.ImageBuffer)) return true;
+  Context.Ui.SetStatusText("EEPROM check sum error");
+  EndData(Outcome::ChecksumError);
+  return false;
+}
+
+void DataHandler::EndData(Outcome outcome) {
+  if (controlsBack_ == ControlsBack::OnceCollected) {
+    Context.Control.ReportEnd(outcome);
+  } else {
+    EndOperation(outcome);
+  }
+}
+
 void DataHandler::SetPageIndex(std::int32_t index) {
   PageIndex = index;
   if (index == 0) RetriesLeft = PageRetries;
@@ -77,20 +105,15 @@ bool DataHandler::PageChecksumPassed(const DataContainer& chunk) {
   return false;
 }
 
-bool DataHandler::EepromChecksumPassed(const DataContainer& chunk) {
-  if (ChecksumMatches(chunk, Context.State.ImageBuffer)) return true;
-  Context.Ui.SetStatusText("EEPROM check sum error");
-  return false;
-}
-
 void DataHandler::RequestNextPage() {
   ++PageIndex;
   RetriesLeft = PageRetries;
   RequestPage();
 }
 
-void DataHandler::HandOverReadData(Memory memory) {
+void DataHandler::HandOverReadData() {
   auto& state = Context.State;
+  const Memory memory = memory_;
   ReportComplete();
   if (memory == Memory::Flash) {
     Context.Ui.SetSaveDialog("Flash data (.hex)|*.hex", "hex");

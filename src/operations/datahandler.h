@@ -7,6 +7,8 @@
 
 // A handler of received data: the chunks that follow an announcing frame. Holds the
 // page being read and the re-requests it has left; the EEPROM handlers do not use them.
+// HandleData makes the steps every chunk passes; the leaf's OnData then uses what was
+// collected.
 class DataHandler : public Handler {
  public:
   static constexpr std::int32_t PageRetries = 8;
@@ -15,8 +17,12 @@ class DataHandler : public Handler {
   std::int32_t RetriesLeft = 0;  // re-requests left for it after a checksum error
 
   // Called by the reply dispatch with each received chunk (valid during the call
-  // only). Does nothing while no exchange waits.
-  virtual void OnData(const DataContainer& chunk) = 0;
+  // only), in this order: drops the chunk when no exchange waits; collects it
+  // (CollectPage or CollectEeprom) and returns until the data are complete; for the
+  // EEPROM verification the controls come back here; the checksum test (a flash page
+  // is asked for again, or the operation ends, as PageChecksumPassed says; a bad
+  // EEPROM checksum ends the operation with "EEPROM check sum error"); then OnData.
+  void HandleData(const DataContainer& chunk);
 
   // PageIndex = index; a start at page 0 also gives it PageRetries re-requests.
   void SetPageIndex(std::int32_t index);
@@ -33,28 +39,45 @@ class DataHandler : public Handler {
   bool CollectEeprom(const DataContainer& chunk);
 
  protected:
-  using Handler::Handler;
+  // What the handler reads: flash page by page, or the whole EEPROM at once.
+  enum class Memory { Flash, Eeprom };
+  // When the controls come back: at the end of the operation, or as soon as the data
+  // are complete, before the outcome is known (the EEPROM verification).
+  enum class ControlsBack { AtTheEnd, OnceCollected };
 
+  DataHandler(OperationContext& context, Memory memory,
+              ControlsBack controlsBack = ControlsBack::AtTheEnd)
+      : Handler(context), memory_(memory), controlsBack_(controlsBack) {}
+
+  // Goes on with the next page, with a full set of re-requests.
+  void RequestNextPage();
+
+  // The successful end of a read: "Complete successfully", the save dialog for the
+  // memory's file kind, the file flags, then the shell's save step (which restores
+  // the controls).
+  void HandOverReadData();
+  // Tells the shell how the operation ended, restoring the controls unless they came
+  // back once the data were collected.
+  void EndData(Outcome outcome);
+
+ private:
+  // The leaf's own use of data that passed the checks; runs idle, with the watchdog
+  // stopped. Either ends the operation or asks for the next page.
+  virtual void OnData() = 0;
+
+  // The shared steps of HandleData for each memory; true when OnData may follow.
+  bool FlashPageArrived(const DataContainer& chunk);
+  bool EepromArrived(const DataContainer& chunk);
   // The checksum test of a collected flash page. False when it failed: the page is
   // asked for again while re-requests are left, otherwise "Page#<index> check sum
   // error" ends the operation (controls restored).
   bool PageChecksumPassed(const DataContainer& chunk);
-  // The checksum test of the collected EEPROM. False when it failed: the status text
-  // "EEPROM check sum error" (there is no re-request); the caller ends the operation.
-  bool EepromChecksumPassed(const DataContainer& chunk);
-  // Goes on with the next page, with a full set of re-requests.
-  void RequestNextPage();
 
-  // What the read gave.
-  enum class Memory { Flash, Eeprom };
-  // The successful end of a read: "Complete successfully", the save dialog for the
-  // memory's file kind, the file flags, then the shell's save step (which restores
-  // the controls).
-  void HandOverReadData(Memory memory);
-
- private:
   bool Collect(const DataContainer& chunk, DataContainer& target, std::int32_t size,
                int progressWhenComplete);
   // True when the chunk's last two bytes (low byte first) are the checksum of data.
   static bool ChecksumMatches(const DataContainer& chunk, const DataContainer& data);
+
+  const Memory memory_;
+  const ControlsBack controlsBack_;
 };

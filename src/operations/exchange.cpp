@@ -68,5 +68,5 @@ void Exchange::DispatchFrame(const ReplyFrame& frame) {
 }
 
 void Exchange::DispatchData(const DataContainer& chunk) {
-  if (activeDataHandler_ != nullptr) activeDataHandler_->OnData(chunk);
+  if (activeDataHandler_ != nullptr) activeDataHandler_->HandleData(chunk);
 }

@@ -6,7 +6,8 @@
 // try), then the save step.
 class ReadEEPDataHandler : public DataHandler {
  public:
-  explicit ReadEEPDataHandler(OperationContext& context) : DataHandler(context) {}
+  explicit ReadEEPDataHandler(OperationContext& context) : DataHandler(context, Memory::Eeprom) {}
 
-  void OnData(const DataContainer& chunk) override;
+ private:
+  void OnData() override;
 };

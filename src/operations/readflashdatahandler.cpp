@@ -4,10 +4,7 @@
 
 #include "operations/exchange.h"
 
-void ReadFlashDataHandler::OnData(const DataContainer& chunk) {
-  if (Context.Control.Idle()) return;
-  if (!CollectPage(chunk)) return;
-  if (!PageChecksumPassed(chunk)) return;
+void ReadFlashDataHandler::OnData() {
   auto& state = Context.State;
   const auto flashSize = static_cast<std::uint32_t>(state.CurrentDevice.FlashSize);
   // A flash size that is not a whole number of pages keeps only the part of the last
@@ -22,5 +19,5 @@ void ReadFlashDataHandler::OnData(const DataContainer& chunk) {
     RequestNextPage();
     return;
   }
-  HandOverReadData(Memory::Flash);
+  HandOverReadData();
 }

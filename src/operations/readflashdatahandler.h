@@ -6,7 +6,8 @@
 // holds FlashSize bytes, then the save step.
 class ReadFlashDataHandler : public DataHandler {
  public:
-  explicit ReadFlashDataHandler(OperationContext& context) : DataHandler(context) {}
+  explicit ReadFlashDataHandler(OperationContext& context) : DataHandler(context, Memory::Flash) {}
 
-  void OnData(const DataContainer& chunk) override;
+ private:
+  void OnData() override;
 };

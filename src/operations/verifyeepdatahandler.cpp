@@ -2,16 +2,7 @@
 
 #include "operations/exchange.h"
 
-void VerifyEEPDataHandler::OnData(const DataContainer& chunk) {
-  if (Context.Control.Idle()) return;
-  if (!CollectEeprom(chunk)) return;
-  Context.Ui.RestoreControls();
-  if (!EepromChecksumPassed(chunk)) {
-    Context.Control.ReportEnd(Outcome::ChecksumError);
-    return;
-  }
-  Context.Control.ReportEnd(CompareWithSource());
-}
+void VerifyEEPDataHandler::OnData() { EndData(CompareWithSource()); }
 
 Outcome VerifyEEPDataHandler::CompareWithSource() {
   const auto& state = Context.State;

@@ -4,10 +4,7 @@
 
 #include "operations/exchange.h"
 
-void VerifyFlashDataHandler::OnData(const DataContainer& chunk) {
-  if (Context.Control.Idle()) return;
-  if (!CollectPage(chunk)) return;
-  if (!PageChecksumPassed(chunk)) return;
+void VerifyFlashDataHandler::OnData() {
   const auto& state = Context.State;
   const std::int32_t pageSize = state.CurrentDevice.PageSize;
   if (state.PageBuffer.Differs(state.ImageBuffer.Page(PageIndex, pageSize))) {

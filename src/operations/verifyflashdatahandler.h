@@ -6,7 +6,9 @@
 // page of the source image (0xFF past its end), up to the last page the image covers.
 class VerifyFlashDataHandler : public DataHandler {
  public:
-  explicit VerifyFlashDataHandler(OperationContext& context) : DataHandler(context) {}
+  explicit VerifyFlashDataHandler(OperationContext& context)
+      : DataHandler(context, Memory::Flash) {}
 
-  void OnData(const DataContainer& chunk) override;
+ private:
+  void OnData() override;
 };

@@ -200,7 +200,7 @@ TEST(IdleHandlers, AFrameOrDataWhileIdleIsDroppedWithoutATrace) {
   const DataContainer chunk(page.data(), static_cast<std::uint32_t>(page.size()));
   for (DataHandler* handler :
        std::initializer_list<DataHandler*>{&readFlash, &readEeprom, &verifyFlash, &verifyEeprom}) {
-    handler->OnData(chunk);
+    handler->HandleData(chunk);
   }
   EXPECT_TRUE(shell.Events().empty());
   EXPECT_TRUE(exchange.Idle());
