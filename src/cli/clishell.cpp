@@ -86,9 +86,8 @@ void CliShell::ShowPortError(const std::string& text) {
   progress_.BeforeMessage();
   console_.Error(text);
   COMport& port = transceiver_.Port();
-  for (const std::string& line : PortErrorReason(port.Name, port.LastErrno, port.LastError)) {
-    console_.Error(line);
-  }
+  portReason_ = PortErrorReason(port.Name, port.LastErrno, port.LastError);
+  for (const std::string& line : portReason_) console_.Error(line);
 }
 
 void CliShell::BeginDevice() {
@@ -96,6 +95,7 @@ void CliShell::BeginDevice() {
   status_.clear();
   deviceText_.clear();
   portFailed_ = false;
+  portReason_.clear();
   saved_ = false;
 }
 

@@ -53,6 +53,8 @@ class CliShell : public Shell {
   void ForceEnd(Outcome outcome);
 
   const std::vector<std::string>& Errors() const { return errors_; }
+  // The system's reason and remedy shown after the last port error.
+  const std::vector<std::string>& PortReason() const { return portReason_; }
   const std::string& LastStatus() const { return status_; }
   const std::string& DeviceText() const { return deviceText_; }
   bool PortFailed() const { return portFailed_; }
@@ -75,6 +77,7 @@ class CliShell : public Shell {
   bool portFailed_ = false;
   Outcome outcome_ = Outcome::Complete;
   std::vector<std::string> errors_;
+  std::vector<std::string> portReason_;
   std::string status_;
   std::string deviceText_;
 };

@@ -167,6 +167,7 @@ ExitCode CommandRunner::OpenPort() {
   if (!transceiver_.Open(config_.Port.Port, config_.Port.Baudrate)) {
     report_.Error =
         shell_.Errors().empty() ? "Port " + config_.Port.Port + " error." : shell_.Errors().front();
+    report_.PortReason = shell_.PortReason();
     return ExitCode::Port;
   }
   console_.Detail("port " + config_.Port.Port + " open");
@@ -315,6 +316,7 @@ void CommandRunner::Report(DeviceResult& result, const std::string& text) {
 
 void CommandRunner::Finish(DeviceResult& result) {
   result.Status = shell_.LastStatus();
+  if (shell_.PortFailed()) result.PortReason = shell_.PortReason();
   // The operations' messages came first; the runner's own close the list.
   result.Errors.insert(result.Errors.begin(), shell_.Errors().begin(), shell_.Errors().end());
 }

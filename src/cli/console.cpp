@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 
@@ -44,8 +45,8 @@ void Console::Detail(const std::string& text) {
 
 void Console::Out(const std::string& text) {
   HideLive();
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if ((std::fflush(stdout) != 0 || !written) && outError_ == 0) outError_ = errno ? errno : EIO;
   ShowLive();
 }
 

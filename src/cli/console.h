@@ -22,6 +22,9 @@ class Console {
   void Detail(const std::string& text);
   // A result on standard output (kept clear of the live line on a shared terminal).
   void Out(const std::string& text);
+  // The system's error number of the first result that could not be written (a full
+  // disk, a closed pipe); 0 while every result was written.
+  int OutError() const { return outError_; }
   // Replaces the live line (terminal only; nothing with --quiet or without a terminal).
   void Live(const std::string& text);
   // Removes the live line, so that the next text starts on a clean line.
@@ -45,4 +48,5 @@ class Console {
   bool terminal_;
   bool drawInPlace_;
   std::string live_;
+  int outError_ = 0;
 };

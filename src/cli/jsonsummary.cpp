@@ -1,31 +1,13 @@
 #include "cli/jsonsummary.h"
 
-#include <cstdio>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <cmath>
 
 namespace {
-
-std::string Escaped(unsigned char byte) {
-  switch (byte) {
-    case '"':
-      return "\\\"";
-    case '\\':
-      return "\\\\";
-    case '\n':
-      return "\\n";
-    case '\r':
-      return "\\r";
-    case '\t':
-      return "\\t";
-    default:
-      break;
-  }
-  if (byte < 0x20 || byte >= 0x7F) {
-    char text[8];
-    std::snprintf(text, sizeof text, "\\u%04x", byte);
-    return text;
-  }
-  return std::string(1, static_cast<char>(byte));
-}
 
 // The length of the well-formed UTF-8 sequence that starts at text[at], or 0 when the
 // bytes there are none (a byte of another 8-bit encoding).
@@ -56,85 +38,99 @@ std::size_t Utf8Length(const std::string& text, std::size_t at) {
   return length;
 }
 
-std::string Field(const std::string& name, const std::string& json) {
-  return JsonString(name) + ": " + json;
-}
-
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
-
-std::string StringList(const std::vector<std::string>& texts) {
-  std::string list = "[";
-  for (std::size_t i = 0; i < texts.size(); ++i) list += (i ? ", " : "") + JsonString(texts[i]);
-  return list + "]";
-}
-
-std::string Join(const std::vector<std::string>& fields, const std::string& indent) {
-  std::string text = "{\n";
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    text += indent + "  " + fields[i] + (i + 1 < fields.size() ? ",\n" : "\n");
+// Text is 8-bit: well-formed UTF-8 is kept as it is, any other byte is read as the
+// Latin-1 character it stands for, so the document is always valid UTF-8.
+QJsonValue Text(const std::string& text) {
+  QString string;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = Utf8Length(text, at);
+    if (length > 0) {
+      string += QString::fromUtf8(text.data() + at, static_cast<qsizetype>(length));
+      at += length;
+    } else {
+      string += QChar(static_cast<unsigned char>(text[at++]));
+    }
   }
-  return text + indent + "}";
+  return string;
 }
 
-std::string DeviceObject(const DeviceResult& result) {
+QJsonValue TextOrNull(const std::string& text) {
+  return text.empty() ? QJsonValue(QJsonValue::Null) : Text(text);
+}
+
+QJsonArray TextList(const std::vector<std::string>& texts) {
+  QJsonArray list;
+  for (const std::string& text : texts) list.append(Text(text));
+  return list;
+}
+
+// The reason lines that follow "Port NAME error.", as one text.
+QJsonValue Reason(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return TextOrNull(text);
+}
+
+QJsonObject DeviceObject(const DeviceResult& result) {
   const PLC& device = result.Device;
-  std::vector<std::string> fields{
-      Field("name", JsonString(result.Target.Name)),
-      Field("address", std::to_string(result.Target.Address)),
-      Field("signature", result.Answered ? JsonString(device.Sig.ToHex()) : "null"),
+  QJsonObject object{
+      {"name", Text(result.Target.Name)},
+      {"address", result.Target.Address},
+      {"signature", result.Answered ? Text(device.Sig.ToHex()) : QJsonValue(QJsonValue::Null)},
+      {"steps", TextList(result.Steps)},
+      {"exit_code", ToInt(result.Code)},
+      {"result", Text(ExitCodeName(result.Code))},
+      {"status", Text(result.Status)},
+      {"errors", TextList(result.Errors)},
+      {"reason", Reason(result.PortReason)},
+      // Milliseconds are what a clock on the host can tell apart.
+      {"seconds", std::round(result.Seconds * 1000.0) / 1000.0},
   };
   if (result.Identified) {
-    fields.push_back(Field("model", JsonString(device.DeviceName)));
-    fields.push_back(Field("flash_size", std::to_string(device.FlashSize)));
-    fields.push_back(Field("eeprom_size", std::to_string(device.EepromSize)));
-    fields.push_back(Field("page_size", std::to_string(device.PageSize)));
+    object.insert("model", Text(device.DeviceName));
+    object.insert("flash_size", static_cast<qint64>(device.FlashSize));
+    object.insert("eeprom_size", static_cast<qint64>(device.EepromSize));
+    object.insert("page_size", static_cast<qint64>(device.PageSize));
   }
-  fields.push_back(Field("steps", StringList(result.Steps)));
-  if (!result.File.empty()) fields.push_back(Field("saved_to", JsonString(result.File)));
-  fields.push_back(Field("exit_code", std::to_string(ToInt(result.Code))));
-  fields.push_back(Field("result", JsonString(ExitCodeName(result.Code))));
-  fields.push_back(Field("status", JsonString(result.Status)));
-  fields.push_back(Field("errors", StringList(result.Errors)));
-  fields.push_back(Field("seconds", Number(result.Seconds)));
-  return Join(fields, "    ");
+  if (!result.File.empty()) object.insert("saved_to", Text(result.File));
+  return object;
+}
+
+std::string Document(const QJsonObject& object) {
+  return QJsonDocument(object).toJson(QJsonDocument::Indented).toStdString();
 }
 
 }  // namespace
 
-std::string JsonString(const std::string& text) {
-  std::string json = "\"";
-  for (std::size_t at = 0; at < text.size();) {
-    // Text is 8-bit: UTF-8 passes as it is, any other byte is read as Latin-1.
-    const std::size_t length = Utf8Length(text, at);
-    if (length > 0) {
-      json.append(text, at, length);
-      at += length;
-    } else {
-      json += Escaped(static_cast<unsigned char>(text[at++]));
-    }
-  }
-  return json + "\"";
+std::string JsonSummary(const RunReport& report) {
+  QJsonArray devices;
+  for (const DeviceResult& result : report.Devices) devices.append(DeviceObject(result));
+  return Document({
+      {"version", JsonSchemaVersion},
+      {"command", Text(CommandName(report.Cmd))},
+      {"file", TextOrNull(report.File)},
+      {"port", Text(report.Port)},
+      {"baudrate", static_cast<qint64>(report.Baudrate)},
+      {"exit_code", ToInt(report.Code)},
+      {"result", Text(ExitCodeName(report.Code))},
+      {"error", TextOrNull(report.Error)},
+      {"reason", Reason(report.PortReason)},
+      {"devices", devices},
+  });
 }
 
-std::string JsonSummary(const RunReport& report) {
-  std::string devices = "[";
-  for (std::size_t i = 0; i < report.Devices.size(); ++i) {
-    devices += std::string(i ? ", " : "\n    ") + DeviceObject(report.Devices[i]);
-  }
-  devices += report.Devices.empty() ? "]" : "\n  ]";
-  std::vector<std::string> fields{
-      Field("command", JsonString(CommandName(report.Cmd))),
-      Field("file", report.File.empty() ? "null" : JsonString(report.File)),
-      Field("port", JsonString(report.Port)),
-      Field("baudrate", std::to_string(report.Baudrate)),
-      Field("exit_code", std::to_string(ToInt(report.Code))),
-      Field("result", JsonString(ExitCodeName(report.Code))),
-      Field("error", report.Error.empty() ? "null" : JsonString(report.Error)),
-      Field("devices", devices),
-  };
-  return Join(fields, "") + "\n";
+std::string JsonUsageError(const std::string& message) {
+  const QJsonValue none(QJsonValue::Null);
+  return Document({
+      {"version", JsonSchemaVersion},
+      {"command", none},
+      {"file", none},
+      {"port", none},
+      {"baudrate", none},
+      {"exit_code", ToInt(ExitCode::Usage)},
+      {"result", Text(ExitCodeName(ExitCode::Usage))},
+      {"error", Text(message)},
+      {"reason", none},
+      {"devices", QJsonArray()},
+  });
 }

@@ -4,10 +4,14 @@
 
 #include "cli/runreport.h"
 
+// The version of the --json document's layout; it grows when a field changes meaning or
+// goes away (new fields may come without it).
+constexpr int JsonSchemaVersion = 1;
+
 // The --json document of a run, with its line end: the command, the port, the exit
 // code and one object per device (for scan: per device that answered).
 std::string JsonSummary(const RunReport& report);
 
-// A JSON string literal. Text is 8-bit: well-formed UTF-8 is kept as it is, any other
-// byte from 0x80 up is written as the Latin-1 character it stands for.
-std::string JsonString(const std::string& text);
+// The --json document of a command line that cannot be run: no command, no port, no
+// device, exit code 2 and the message.
+std::string JsonUsageError(const std::string& message);

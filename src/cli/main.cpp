@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <QFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "cli/console.h"
 #include "cli/exitcode.h"
 #include "cli/helptext.h"
+#include "cli/jsonsummary.h"
 #include "cli/options.h"
 #include "link/comport.h"
 
@@ -20,9 +23,21 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   return arguments;
 }
 
-void Print(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
+// Writes text; returns 0 or the system's error number.
+int Print(std::FILE* stream, const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  if (std::fflush(stream) == 0 && written) return 0;
+  return errno ? errno : EIO;
+}
+
+// A result that did not reach standard output is a failed run, whatever the devices
+// did: a script reading it would otherwise take a missing record for a success.
+int Checked(int code, int outError) {
+  if (outError == 0 && std::fflush(stdout) != 0) outError = errno ? errno : EIO;
+  if (outError == 0) return code;
+  Print(stderr, std::string("tarvelin-cli: cannot write to standard output: ") +
+                    std::strerror(outError) + "\n");
+  return code == ToInt(ExitCode::Success) ? ToInt(ExitCode::Internal) : code;
 }
 
 // The model files ship beside the executable, whatever the working directory.
@@ -35,7 +50,7 @@ int Run(const CliOptions& options) {
   Console console(options.Quiet, options.Verbose, !options.Trace);
   const ExitCode code = CommandRunner(options, console, ModelDirectory()).Run();
   COMport::Instance().Close();
-  return ToInt(code);
+  return Checked(ToInt(code), console.OutError());
 }
 
 }  // namespace
@@ -49,16 +64,11 @@ int main(int argc, char** argv) {
     options = ParseOptions(arguments, jsonWanted);
   } catch (const UsageError& error) {
     Print(stderr, std::string("tarvelin-cli: ") + error.what() + "\n" + UsageHint + "\n");
-    return ToInt(ExitCode::Usage);
+    const int outError = jsonWanted ? Print(stdout, JsonUsageError(error.what())) : 0;
+    return Checked(ToInt(ExitCode::Usage), outError);
   }
-  if (options.Help) {
-    Print(stdout, HelpText());
-    return ToInt(ExitCode::Success);
-  }
-  if (options.Version) {
-    Print(stdout, VersionText());
-    return ToInt(ExitCode::Success);
-  }
+  if (options.Help) return Checked(ToInt(ExitCode::Success), Print(stdout, HelpText()));
+  if (options.Version) return Checked(ToInt(ExitCode::Success), Print(stdout, VersionText()));
   int qtArgc = 1;
   QCoreApplication app(qtArgc, argv);
   try {

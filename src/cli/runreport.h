@@ -20,6 +20,7 @@ struct DeviceResult {
   ExitCode Code = ExitCode::Success;
   std::string Status;  // the last status text
   std::vector<std::string> Errors;
+  std::vector<std::string> PortReason;  // why the port failed, when it did
   double Seconds = 0;
 };
 
@@ -31,5 +32,6 @@ struct RunReport {
   std::int32_t Baudrate = 0;
   std::vector<DeviceResult> Devices;
   ExitCode Code = ExitCode::Success;
-  std::string Error;  // the failure that stopped the run before the devices
+  std::string Error;                    // the failure that stopped the run before the devices
+  std::vector<std::string> PortReason;  // why the port failed to open, when it did
 };

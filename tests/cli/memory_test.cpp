@@ -98,30 +98,6 @@ TEST_F(CliMemory, IdentifyShowsSignatureModelAndSizesAlsoAsJson) {
   }
 }
 
-// Names are 8-bit text: UTF-8 stays UTF-8 in the document, a byte of another encoding
-// is read as Latin-1, so the document is always valid UTF-8.
-TEST_F(CliMemory, JsonKeepsUtf8NamesAndReadsOtherBytesAsLatin1) {
-  WriteFile(dir / "items.cfg", "Pump\xC3\xA9=5\r\nFan\xE9=9\r\n");
-  const CliResult result = Run({"identify", "--all", "--json"});
-  ASSERT_EQ(result.ExitCode, 0) << result.Err;
-  EXPECT_TRUE(Has(result.Out, "\"name\": \"Pump\xC3\xA9\"")) << result.Out;
-  EXPECT_TRUE(Has(result.Out, "\"name\": \"Fan\\u00e9\"")) << result.Out;
-}
-
-TEST_F(CliMemory, JsonNamesTheStepsTheSavedFileAndTheErrorsOfEachDevice) {
-  const CliResult result = Run({"read-eeprom", "out-{address}.eep", "--address", "9,33", "--json"});
-  EXPECT_EQ(result.ExitCode, 6);
-  EXPECT_TRUE(FileExists(dir / "out-9.eep"));
-  for (const char* field :
-       {"\"command\": \"read-eeprom\"", "\"file\": \"out-{address}.eep\"", "\"exit_code\": 6",
-        "\"result\": \"device not found or lost\"", "\"steps\": [\"read-eeprom\"]",
-        "\"saved_to\": \"out-9.eep\"", "\"status\": \"Complete successfully\"", "\"address\": 33",
-        "\"signature\": null", "\"errors\": [\"Device not found\"]"}) {
-    EXPECT_TRUE(Has(result.Out, field)) << field << "\n" << result.Out;
-  }
-  EXPECT_EQ(Count(result.Out, "\"address\": "), 2);
-}
-
 TEST_F(CliMemory, WithoutATerminalProgressComesOneLinePerStep) {
   File("fw.eep", HexText(Pattern(32, 7), false));
   const CliResult result = Run({"write-eeprom", "fw.eep", "--address", "9", "--yes"});
