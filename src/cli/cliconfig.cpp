@@ -2,23 +2,7 @@
 
 #include <algorithm>
 
-#include "image/configtext.h"
-
 namespace {
-
-std::string PathIn(const std::string& directory, const char* fileName) {
-  return directory.empty() ? std::string(fileName) : directory + "/" + fileName;
-}
-
-// With --baud alone the Baudrate line of config.cfg is not used, so it need not be
-// valid: only Port is looked up.
-std::string ReadPortName(const std::string& directory) {
-  try {
-    return LookupValue(ReadTextFile(PathIn(directory, ConfigFileName)), "Port");
-  } catch (const FileOpenError& error) {
-    throw StartupError(error.what());
-  }
-}
 
 PortSettings ReadPort(const CliOptions& options) {
   PortSettings settings;
@@ -26,6 +10,7 @@ PortSettings ReadPort(const CliOptions& options) {
     settings.Port = *options.Port;
     settings.Baudrate = *options.Baud;
   } else if (options.Baud) {
+    // The Baudrate line of config.cfg is not used, so it need not be valid.
     settings.Port = ReadPortName(options.ConfigDir);
     settings.Baudrate = *options.Baud;
   } else {

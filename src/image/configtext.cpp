@@ -26,8 +26,13 @@ FileOpenError::FileOpenError(const std::string& path, const std::string& reason)
     : std::runtime_error("Cannot open file " + path + (reason.empty() ? "" : " (" + reason + ")")) {
 }
 
+std::string Quoted(const std::string& text) {
+  if (text.size() <= MaxQuotedLength) return "'" + text + "'";
+  return "'" + text.substr(0, MaxQuotedLength) + "...'";
+}
+
 ConversionError::ConversionError(const std::string& text)
-    : std::runtime_error("'" + text + "' is not a valid integer value") {}
+    : std::runtime_error(Quoted(text) + " is not a valid integer value") {}
 
 TextLines SplitLines(const std::string& text) {
   const std::size_t end = std::min(text.find('\0'), text.size());
@@ -54,12 +59,22 @@ std::string LineName(const std::string& line) {
   return equals == std::string::npos ? std::string() : line.substr(0, equals);
 }
 
-std::string LookupValue(const TextLines& lines, const std::string& key) {
+std::optional<std::string> FindValue(const TextLines& lines, const std::string& key) {
   for (const std::string& line : lines) {
     const std::size_t equals = line.find('=');
-    if (equals != std::string::npos && EqualIgnoringCase(line.substr(0, equals), key)) {
+    if (equals == key.size() && EqualIgnoringCase(line.substr(0, equals), key)) {
       return line.substr(equals + 1);
     }
   }
-  return {};
+  return std::nullopt;
+}
+
+std::string LookupValue(const TextLines& lines, const std::string& key) {
+  return FindValue(lines, key).value_or(std::string());
+}
+
+std::string FoldedKey(const std::string& key) {
+  std::string folded = key;
+  std::transform(folded.begin(), folded.end(), folded.begin(), AsciiLower);
+  return folded;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -20,14 +21,21 @@ class FileOpenError : public std::runtime_error {
 // (16 MB of data is some 45 MB of Intel HEX text).
 constexpr std::size_t MaxTextFileSize = 64u * 1024u * 1024u;
 
-// A text that is no integer; what() is "'<text>' is not a valid integer value".
+// A bad value in a message: between apostrophes, and cut after MaxQuotedLength
+// characters with "..." so that a huge line cannot flood a terminal or a message box.
+constexpr std::size_t MaxQuotedLength = 80;
+std::string Quoted(const std::string& text);
+
+// A text that is no integer; what() is "'<text>' is not a valid integer value", the text
+// quoted by Quoted.
 class ConversionError : public std::runtime_error {
  public:
   explicit ConversionError(const std::string& text);
 };
 
 // Reads a whole file and splits it at CR LF, LF or CR; a line end at the very end
-// makes no extra line; text after a NUL is ignored. Throws FileOpenError when the file
+// makes no extra line; text after a NUL is ignored; a UTF-8 byte-order mark at the
+// start (as Windows editors write) is skipped. Throws FileOpenError when the file
 // cannot be opened or read, is not a regular file, or is larger than MaxTextFileSize.
 TextLines ReadTextFile(const std::string& path);
 
@@ -48,6 +56,11 @@ std::string LineName(const std::string& line);
 // The value of the first line whose name equals key ignoring letter case: the text
 // after its first "=", exactly as written. Empty when no line matches.
 std::string LookupValue(const TextLines& lines, const std::string& key);
+// The same, but none when no line has the key (an empty value is still a value).
+std::optional<std::string> FindValue(const TextLines& lines, const std::string& key);
+
+// The key as lookups compare it: ASCII letters in lower case.
+std::string FoldedKey(const std::string& key);
 
 // Converts text to a 32-bit signed integer: blanks (spaces, tabs) before, then a signed
 // decimal or hexadecimal after "$", "x", "X", "0x" or "0X" (no sign before a prefix);

@@ -168,6 +168,8 @@ TextLines ReadTextFile(const std::string& path) {
       break;
     }
   }
+  constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+  if (std::string_view(text).starts_with(ByteOrderMark)) text.erase(0, ByteOrderMark.size());
   return SplitLines(text);
 }
 

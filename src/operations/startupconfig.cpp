@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
 
 #include "image/configtext.h"
 #include "link/comport.h"
@@ -35,26 +37,58 @@ std::int32_t ToInteger(const std::string& text, const char* fileName) {
   }
 }
 
+// The value of a key config.cfg must have; a missing line is named, where an empty value
+// would only show up later as a port that does not open.
+std::string RequiredValue(const TextLines& lines, const char* key) {
+  std::optional<std::string> value = FindValue(lines, key);
+  if (!value) throw StartupError(std::string(ConfigFileName) + " has no " + key + " line");
+  return std::move(*value);
+}
+
+// No device path is that long; a huge value would only flood the messages that show it.
+void CheckPortName(const std::string& port) {
+  if (port.size() > MaxPortNameLength)
+    throw FormatError(ConfigFileName, "The Port value " + Quoted(port) + " is " +
+                                          std::to_string(port.size()) + " characters long");
+}
+
 }  // namespace
+
+std::string ReadPortName(const std::string& directory) {
+  std::string port = RequiredValue(ReadLines(PathIn(directory, ConfigFileName)), "Port");
+  CheckPortName(port);
+  return port;
+}
 
 PortSettings ReadPortSettings(const std::string& directory) {
   const TextLines lines = ReadLines(PathIn(directory, ConfigFileName));
   PortSettings settings;
-  settings.Port = LookupValue(lines, "Port");
-  settings.Baudrate = ToInteger(LookupValue(lines, "Baudrate"), ConfigFileName);
+  settings.Port = RequiredValue(lines, "Port");
+  CheckPortName(settings.Port);
+  settings.Baudrate = ToInteger(RequiredValue(lines, "Baudrate"), ConfigFileName);
   return settings;
 }
 
 std::vector<DeviceItem> ReadDeviceItems(const std::string& directory) {
   const TextLines lines = ReadLines(PathIn(directory, ItemsFileName));
+  // The address is looked up by name, so names that differ only in letter case share
+  // the address of the first of them. One pass builds the lookup, so that a long list
+  // takes time in proportion to its length.
+  std::unordered_map<std::string, std::string> firstValue;
+  for (const std::string& line : lines) {
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos)
+      firstValue.try_emplace(FoldedKey(line.substr(0, equals)), line.substr(equals + 1));
+  }
+  const std::string noValue;
   std::vector<DeviceItem> items;
   items.reserve(lines.size());
   for (const std::string& line : lines) {
     DeviceItem item;
     item.Name = LineName(line);
-    // The address is looked up by name, so names that differ only in letter case
-    // share the address of the first of them.
-    item.Address = ToByte(ToInteger(LookupValue(lines, item.Name), ItemsFileName));
+    const auto value = firstValue.find(FoldedKey(item.Name));
+    const std::string& text = value == firstValue.end() ? noValue : value->second;
+    item.Address = ToByte(ToInteger(text, ItemsFileName));
     items.push_back(std::move(item));
   }
   return items;

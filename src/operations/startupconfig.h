@@ -32,8 +32,14 @@ constexpr const char* ConfigFileName = "config.cfg";
 constexpr const char* ItemsFileName = "items.cfg";
 constexpr const char* PrefixFileName = "prefix.cfg";
 
-// config.cfg: Port as written, Baudrate as an integer. Throws StartupError.
+// The longest Port value taken; no device path is longer.
+constexpr std::size_t MaxPortNameLength = 4096;
+
+// config.cfg: Port as written, Baudrate as an integer; both lines must be there ("config.cfg
+// has no Port line"). Throws StartupError.
 PortSettings ReadPortSettings(const std::string& directory = "");
+// config.cfg's Port alone (the Baudrate line need not be valid). Throws StartupError.
+std::string ReadPortName(const std::string& directory = "");
 // items.cfg: one entry per line, in order. Throws StartupError.
 std::vector<DeviceItem> ReadDeviceItems(const std::string& directory = "");
 // prefix.cfg: none when the file does not exist; otherwise one byte per line, at most

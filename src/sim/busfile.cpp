@@ -51,20 +51,20 @@ double Decimal(const std::string& text) {
       std::count(first, last, '.') <= 1 && !(last - first == 1 && *first == '.');
   double value = 0;
   if (!shape || std::from_chars(first, last, value).ptr != last) {
-    throw SettingError("'" + text + "' is not a valid number");
+    throw SettingError(Quoted(text) + " is not a valid number");
   }
   return value;
 }
 
 std::chrono::nanoseconds Milliseconds(const std::string& text) {
   const double ms = Decimal(text);
-  if (ms > 1e7) throw SettingError("'" + text + "' ms is too long");
+  if (ms > 1e7) throw SettingError(Quoted(text) + " ms is too long");
   return std::chrono::nanoseconds(static_cast<long long>(ms * 1e6 + 0.5));
 }
 
 int Count(const std::string& text) {
   const std::int32_t value = StrToInt(text);
-  if (value < 0) throw SettingError("'" + text + "' is negative");
+  if (value < 0) throw SettingError(Quoted(text) + " is negative");
   return value;
 }
 
@@ -181,7 +181,7 @@ const std::map<std::string, SettingHandler>& DeviceSettings() {
 std::uint32_t SixDigitSignature(const std::string& text) {
   if (text.size() != 6 ||
       !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); })) {
-    throw SettingError("'" + text + "' is not a six-digit signature");
+    throw SettingError(Quoted(text) + " is not a six-digit signature");
   }
   return static_cast<std::uint32_t>(StrToInt("0x" + text));
 }

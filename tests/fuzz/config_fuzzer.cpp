@@ -23,7 +23,7 @@ void CheckConversion(const std::string& text) {
   try {
     value = StrToInt(text);
   } catch (const ConversionError& error) {
-    Check(std::string(error.what()) == "'" + text + "' is not a valid integer value");
+    Check(std::string(error.what()) == Quoted(text) + " is not a valid integer value");
     return;
   }
   Check(StrToInt(std::to_string(value)) == value);

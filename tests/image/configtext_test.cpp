@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,10 +94,25 @@ TEST(LookupValue, FirstLineWhoseNameMatchesIgnoringCase) {
   }
 }
 
+TEST(FindValue, TellsAMissingKeyFromAnEmptyValue) {
+  EXPECT_EQ(FindValue({"Port="}, "port"), std::optional<std::string>(""));
+  EXPECT_EQ(FindValue({"Port =x", "Portx=y", "Port"}, "Port"), std::nullopt);
+  EXPECT_EQ(FindValue({"a", "=v"}, ""), std::optional<std::string>("v"));
+}
+
 TEST(ConfigErrors, MessageTexts) {
   EXPECT_EQ(std::string(FileOpenError("config.cfg").what()), "Cannot open file config.cfg");
   EXPECT_EQ(std::string(ConversionError(" 12x").what()), "' 12x' is not a valid integer value");
   EXPECT_EQ(std::string(ConversionError("").what()), "'' is not a valid integer value");
+}
+
+// A 60 MB line must not become a 60 MB message: 80 characters of it are quoted.
+TEST(ConfigErrors, AHugeValueIsQuotedInPart) {
+  const std::string exact(MaxQuotedLength, '7');
+  EXPECT_EQ(Quoted(exact), "'" + exact + "'");
+  EXPECT_EQ(Quoted(exact + "8"), "'" + exact + "...'");
+  EXPECT_EQ(std::string(ConversionError(std::string(10'000'000, '1') + "x").what()),
+            "'" + std::string(80, '1') + "...' is not a valid integer value");
 }
 
 }  // namespace

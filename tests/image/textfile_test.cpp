@@ -67,6 +67,17 @@ TEST_F(TextFileTest, ReadTextFileSplitsTheWholeFile) {
   EXPECT_EQ(ReadTextFile(Path("empty.cfg")), TextLines{});
 }
 
+// Windows Notepad starts a UTF-8 file with a byte-order mark; it is no part of the first
+// line. Anywhere else the same bytes are text.
+TEST_F(TextFileTest, ReadTextFileSkipsAByteOrderMarkAtTheStartOnly) {
+  Put(Path("bom.cfg"), "\xEF\xBB\xBFPort=/dev/ttyS0\r\nx=\xEF\xBB\xBF\r\n");
+  EXPECT_EQ(ReadTextFile(Path("bom.cfg")), (TextLines{"Port=/dev/ttyS0", "x=\xEF\xBB\xBF"}));
+  Put(Path("bom-only.cfg"), "\xEF\xBB\xBF");
+  EXPECT_EQ(ReadTextFile(Path("bom-only.cfg")), TextLines{});
+  Put(Path("half.cfg"), "\xEF\xBBx");
+  EXPECT_EQ(ReadTextFile(Path("half.cfg")), TextLines{"\xEF\xBBx"});
+}
+
 TEST_F(TextFileTest, ReadTextFileReadsFilesLargerThanOneChunk) {
   std::string text;
   TextLines expected;

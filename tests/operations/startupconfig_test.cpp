@@ -24,16 +24,20 @@ TEST(StartupConfigTest, ConfigFileRules) {
   const PortCase cases[] = {
       {"plain", "Port=/dev/ttyUSB0\nBaudrate=19200\n", "/dev/ttyUSB0", 19200, nullptr},
       {"key in any letter case", "port=COM2\nBAUDRATE=9600", "COM2", 9600, nullptr},
-      {"a blank makes another key", "Port = COM2\nBaudrate=9600", "", 9600, nullptr},
       {"value kept as written", "Port=sim:bus.cfg \nBaudrate=9600", "sim:bus.cfg ", 9600, nullptr},
       {"first match counts", "Port=A\nPort=B\nBaudrate=1", "A", 1, nullptr},
       {"dollar hex", "Port=P\nBaudrate=$2580", "P", 9600, nullptr},
       {"0x hex", "Port=P\r\nBaudrate=0x2580\r\n", "P", 9600, nullptr},
       {"trailing blank", "Port=P\nBaudrate=9600 ", nullptr, 0,
        "File config.cfg format error\n'9600 ' is not a valid integer value"},
-      {"missing baud rate", "Port=P\n", nullptr, 0,
+      {"empty baud rate", "Port=P\nBaudrate=", nullptr, 0,
        "File config.cfg format error\n'' is not a valid integer value"},
-      {"beyond 32 bits", "Baudrate=2147483648", nullptr, 0,
+      {"missing baud rate", "Port=P\n", nullptr, 0, "config.cfg has no Baudrate line"},
+      {"a blank makes another key", "Port = COM2\nBaudrate=9600", nullptr, 0,
+       "config.cfg has no Port line"},
+      {"empty port is a port", "Port=\nBaudrate=9600", "", 9600, nullptr},
+      {"byte-order mark skipped", "\xEF\xBB\xBFPort=P\r\nBaudrate=9600", "P", 9600, nullptr},
+      {"beyond 32 bits", "Port=P\nBaudrate=2147483648", nullptr, 0,
        "File config.cfg format error\n'2147483648' is not a valid integer value"},
   };
   for (const PortCase& c : cases) {
@@ -148,6 +152,29 @@ TEST(StartupConfigTest, PrefixFileRules) {
     EXPECT_EQ(std::vector<std::uint8_t>(prefix->Data(), prefix->Data() + prefix->Length()),
               c.Bytes);
   }
+}
+
+// A huge line (a file filled by mistake) gives a message of a few lines, not of its size.
+TEST(StartupConfigTest, AHugeBadValueIsQuotedInPart) {
+  TempDir dir;
+  const std::string huge(2'000'000, '9');
+  const auto message = [&](const char* file, const std::string& text, auto read) {
+    dir.Write(file, text);
+    try {
+      read();
+    } catch (const StartupError& error) {
+      return std::string(error.what());
+    }
+    return std::string("no error");
+  };
+  const std::string quoted = "'" + huge.substr(0, 80) + "...'";
+  EXPECT_EQ(message("prefix.cfg", huge, [&] { ReadPrefixBytes(dir.Path()); }),
+            "File prefix.cfg format error\n" + quoted + " is not a valid integer value");
+  EXPECT_EQ(message("items.cfg", "A=" + huge, [&] { ReadDeviceItems(dir.Path()); }),
+            "File items.cfg format error\n" + quoted + " is not a valid integer value");
+  EXPECT_EQ(
+      message("config.cfg", "Port=" + huge + "\nBaudrate=1", [&] { ReadPortSettings(dir.Path()); }),
+      "File config.cfg format error\nThe Port value " + quoted + " is 2000000 characters long");
 }
 
 TEST(StartupConfigTest, AbsentPrefixFileGivesNoPrefix) {
