@@ -8,9 +8,23 @@ void QtMessageBoxes::ShowError(QWidget* parent, const QString& caption, const QS
   box.exec();
 }
 
-bool QtMessageBoxes::AskYesNo(QWidget* parent, const QString& caption, const QString& text) {
+namespace {
+
+bool Ask(QWidget* parent, const QString& caption, const QString& text,
+         QMessageBox::StandardButton defaultButton) {
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
   box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(QMessageBox::Yes);
+  box.setDefaultButton(defaultButton);
   return box.exec() == QMessageBox::Yes;
+}
+
+}  // namespace
+
+bool QtMessageBoxes::AskYesNo(QWidget* parent, const QString& caption, const QString& text) {
+  return Ask(parent, caption, text, QMessageBox::Yes);
+}
+
+bool QtMessageBoxes::AskYesNoDefaultNo(QWidget* parent, const QString& caption,
+                                       const QString& text) {
+  return Ask(parent, caption, text, QMessageBox::No);
 }

@@ -8,4 +8,5 @@ class QtMessageBoxes : public MessageBoxes {
  public:
   void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
   bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) override;
+  bool AskYesNoDefaultNo(QWidget* parent, const QString& caption, const QString& text) override;
 };

@@ -1,5 +1,6 @@
 #include "app/tmainform.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -160,18 +161,20 @@ void TMainForm::CreateTransmitterGroup() {
   readEEPButton_ = CreateOperationButton(eepPanel, "ReadEEPButton", "Read", 104, 76);
   verifyEEPButton_ = CreateOperationButton(eepPanel, "VerifyEEPButton", "Verify", 196, 76);
 
-  connect(writeFlashButton_, &QPushButton::clicked, this,
-          [this] { operations_->WriteFlashButtonClick(); });
-  connect(readFlashButton_, &QPushButton::clicked, this,
-          [this] { operations_->ReadFlashButtonClick(); });
-  connect(verifyFlashButton_, &QPushButton::clicked, this,
-          [this] { operations_->VerifyFlashButtonClick(); });
-  connect(writeEEPButton_, &QPushButton::clicked, this,
-          [this] { operations_->WriteEEPButtonClick(); });
-  connect(readEEPButton_, &QPushButton::clicked, this,
-          [this] { operations_->ReadEEPButtonClick(); });
-  connect(verifyEEPButton_, &QPushButton::clicked, this,
-          [this] { operations_->VerifyEEPButtonClick(); });
+  using Memory = OperationProgress::Memory;
+  using Action = OperationProgress::Action;
+  ConnectOperation(writeFlashButton_, Memory::Flash, Action::Write,
+                   &DeviceOperations::WriteFlashButtonClick);
+  ConnectOperation(readFlashButton_, Memory::Flash, Action::Read,
+                   &DeviceOperations::ReadFlashButtonClick);
+  ConnectOperation(verifyFlashButton_, Memory::Flash, Action::Verify,
+                   &DeviceOperations::VerifyFlashButtonClick);
+  ConnectOperation(writeEEPButton_, Memory::Eeprom, Action::Write,
+                   &DeviceOperations::WriteEEPButtonClick);
+  ConnectOperation(readEEPButton_, Memory::Eeprom, Action::Read,
+                   &DeviceOperations::ReadEEPButtonClick);
+  ConnectOperation(verifyEEPButton_, Memory::Eeprom, Action::Verify,
+                   &DeviceOperations::VerifyEEPButtonClick);
 }
 
 QPushButton* TMainForm::CreateOperationButton(QFrame* panel, const char* name, const char* caption,
@@ -196,6 +199,20 @@ void TMainForm::AboutButtonClick() {
 
 void TMainForm::DeviceComboBoxChange(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= state_.ItemAddresses.size()) return;
+  if (!MayAbandonRunningWork()) {
+    // The running work goes on, so the list goes on naming its device.
+    deviceComboBox_->setCurrentIndex(selectedIndex_);
+    return;
+  }
+  selectedIndex_ = index;
   IdentifyDevice(state_, transceiver_, *this, state_.ItemAddresses[static_cast<std::size_t>(index)],
                  environment_.ModelDirectory);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (MayAbandonRunningWork()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -7,9 +8,11 @@
 
 #include "app/appenvironment.h"
 #include "app/lampslist.h"
+#include "app/operationprogress.h"
 #include "operations/shell.h"
 
 class DeviceOperations;
+class QCloseEvent;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -58,11 +61,18 @@ class TMainForm : public QWidget, public Shell {
   void SetSaveDialog(const std::string& filter, const std::string& defaultExtension) override;
   bool SaveReadData() override;
   void Beep() override;
-  // Emits OperationFinished; the window itself needs nothing of the outcome.
+  // Ends the window's record of the running operation, says in the status what
+  // completed (or that the save failed), then emits OperationFinished.
   void OperationEnded(Outcome outcome) override;
 
   // The lamp index last drawn.
   std::uint8_t LampIndex() const { return lampIndex_; }
+  // True from an operation button's click until the operation has ended.
+  bool OperationRunning() const { return operationRunning_; }
+
+ protected:
+  // Closing while an operation runs asks first; on Yes the exchange is cancelled.
+  void closeEvent(QCloseEvent* event) override;
 
  signals:
   // An operation has ended, after its last message; the argument is its Outcome.
@@ -78,6 +88,19 @@ class TMainForm : public QWidget, public Shell {
   void ShowFileName(const std::string& path);
   bool FillDeviceList(const std::string& directory);
 
+  using Starter = void (DeviceOperations::*)();
+  // Connects an operation button: the window notes what runs, then the starter runs.
+  void ConnectOperation(QPushButton* button, OperationProgress::Memory memory,
+                        OperationProgress::Action action, Starter starter);
+  void StartOperation(OperationProgress::Memory memory, OperationProgress::Action action,
+                      Starter starter);
+  // The number of flash pages the starting operation moves, once its image is known.
+  int OperationPages() const;
+  void ShowProgressText();
+  // True when no operation runs, or the user agreed to abandon the running one and it
+  // has been cancelled.
+  bool MayAbandonRunningWork();
+
   void OpenFileButtonClick();
   void AboutButtonClick();
   void DeviceComboBoxChange(int index);
@@ -90,6 +113,10 @@ class TMainForm : public QWidget, public Shell {
   QString saveFilter_;
   QString saveExtension_;
   TAboutForm* about_ = nullptr;
+  int selectedIndex_ = -1;  // the device-list entry last identified
+  bool operationRunning_ = false;
+  OperationProgress progress_;
+  QElapsedTimer operationClock_;
 
   QLabel* fileNameLabel_ = nullptr;
   QPushButton* openFileButton_ = nullptr;

@@ -48,16 +48,24 @@ void TMainForm::RestoreControls() {
   openFileButton_->setEnabled(true);
   transceiver_.StopListening();
   progressBar_->setValue(0);
+  progressBar_->setTextVisible(false);
 }
 
 void TMainForm::SetStatusText(const std::string& text) {
   statusBar_->SetText(OutcomePanel, ToQt(text));
 }
 
-void TMainForm::SetProgressMaximum(int maximum) { progressBar_->setMaximum(maximum); }
+void TMainForm::SetProgressMaximum(int maximum) {
+  progressBar_->setMaximum(maximum);
+  progress_.SetMaximum(maximum);
+  // The operation sets its maximum once its image is prepared: now its pages are known.
+  progress_.SetPages(OperationPages());
+}
 
 void TMainForm::SetProgress(int position) {
   progressBar_->setValue(position);
+  progress_.SetPosition(position);
+  ShowProgressText();
   progressBar_->repaint();
 }
 
@@ -74,5 +82,9 @@ void TMainForm::SetSaveDialog(const std::string& filter, const std::string& defa
 void TMainForm::Beep() { QApplication::beep(); }
 
 void TMainForm::OperationEnded(Outcome outcome) {
+  operationRunning_ = false;
+  // Says what completed, where the operations only say that something did.
+  if (outcome == Outcome::Complete) SetStatusText(FromQt(progress_.CompleteText()));
+  if (outcome == Outcome::SaveFailed) SetStatusText("Save failed");
   emit OperationFinished(static_cast<int>(outcome));
 }

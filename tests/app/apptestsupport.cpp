@@ -21,6 +21,13 @@ bool ScriptedMessageBoxes::AskYesNo(QWidget* parent, const QString& caption, con
   return answer;
 }
 
+bool ScriptedMessageBoxes::AskYesNoDefaultNo(QWidget* parent, const QString& caption,
+                                             const QString& text) {
+  const bool answer = AskYesNo(parent, caption, text);
+  Boxes.back().DefaultNo = true;
+  return answer;
+}
+
 std::vector<std::string> ScriptedMessageBoxes::Texts() const {
   std::vector<std::string> texts;
   for (const Box& box : Boxes) texts.push_back(FromQt(box.Text));

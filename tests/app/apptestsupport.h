@@ -28,6 +28,7 @@ class ScriptedMessageBoxes : public MessageBoxes {
     QString Caption;
     QString Text;
     bool ParentVisible = false;  // was the window on screen when the box came up
+    bool DefaultNo = false;      // a question whose default button is No
   };
   std::vector<Box> Boxes;
   std::deque<bool> Answers;  // Yes once they run out
@@ -36,6 +37,7 @@ class ScriptedMessageBoxes : public MessageBoxes {
 
   void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
   bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) override;
+  bool AskYesNoDefaultNo(QWidget* parent, const QString& caption, const QString& text) override;
   std::vector<std::string> Texts() const;
 };
 

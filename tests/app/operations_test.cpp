@@ -54,7 +54,7 @@ TEST_F(WindowOperationsTest, FlashWriteProgramsTheFileIntoTheDevice) {
   EXPECT_TRUE(boxes.Boxes[0].Question);
   EXPECT_EQ(boxes.Boxes[0].Caption, "Tarvelin v2.1");
   EXPECT_EQ(boxes.Boxes[0].Text, "Do you really want to rewrite firmware to device?");
-  EXPECT_EQ(StatusText(), "Complete successfully");
+  EXPECT_EQ(StatusText(), "Flash write complete");
   EXPECT_EQ(DeviceFlash(300), firmware);
   const std::vector<std::uint8_t> rest = Bus()->Flash(Mega16);
   EXPECT_TRUE(
@@ -81,7 +81,7 @@ TEST_F(WindowOperationsTest, EepromWriteProgramsTheFileIntoTheDevice) {
   ClickAndWait("WriteEEPButton");
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_EQ(boxes.Boxes[0].Text, "Do you really want to rewrite\n EEPROM data to device?");
-  EXPECT_EQ(StatusText(), "Complete successfully");
+  EXPECT_EQ(StatusText(), "EEPROM write complete");
   const std::vector<std::uint8_t> eeprom = Bus()->Eeprom(Mega16);
   EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin(), eeprom.begin() + 40), data);
   EXPECT_EQ(OperationButtons(), "010111");
@@ -94,7 +94,7 @@ TEST_F(WindowOperationsTest, FlashReadIsSavedAsIntelHexAndBecomesTheSource) {
   dialogs.SaveAnswers.push_back(saved);
   ClickAndWait("ReadFlashButton");
   EXPECT_TRUE(boxes.Boxes.empty());
-  EXPECT_EQ(StatusText(), "Complete successfully");
+  EXPECT_EQ(StatusText(), "Flash read complete");
   ASSERT_EQ(dialogs.SaveRequests.size(), 1u);
   EXPECT_EQ(dialogs.SaveRequests[0].Filter, "Flash data (.hex)|*.hex");
   EXPECT_EQ(dialogs.SaveRequests[0].DefaultExtension, "hex");
@@ -115,7 +115,7 @@ TEST_F(WindowOperationsTest, CancelledSaveKeepsTheReadDataAsAnUnnamedSource) {
   OpenSource(dir.Write("settings.eep", HexText(Pattern(8, 1), false)));
   dialogs.SaveAnswers.push_back(std::nullopt);
   ClickAndWait("ReadFlashButton");
-  EXPECT_EQ(StatusText(), "Complete successfully");
+  EXPECT_EQ(StatusText(), "Flash read complete");
   EXPECT_EQ(Label("FileNameLabel")->text(), "Noname (just read)");
   EXPECT_TRUE(state.FlashFileLoaded);
   EXPECT_FALSE(state.EepromFileLoaded);
@@ -126,7 +126,7 @@ TEST_F(WindowOperationsTest, CancelledSaveKeepsTheReadDataAsAnUnnamedSource) {
 
   // The data just read verify against the device at once.
   ClickAndWait("VerifyFlashButton");
-  EXPECT_EQ(StatusText(), "Complete successfully");
+  EXPECT_EQ(StatusText(), "Flash verify complete");
 }
 
 TEST_F(WindowOperationsTest, EepromReadOffersAnEepFile) {
@@ -134,7 +134,7 @@ TEST_F(WindowOperationsTest, EepromReadOffersAnEepFile) {
   const std::string saved = dir.File("eeprom.eep");
   dialogs.SaveAnswers.push_back(saved);
   ClickAndWait("ReadEEPButton");
-  EXPECT_EQ(StatusText(), "Complete successfully");
+  EXPECT_EQ(StatusText(), "EEPROM read complete");
   ASSERT_EQ(dialogs.SaveRequests.size(), 1u);
   EXPECT_EQ(dialogs.SaveRequests[0].Filter, "EEPROM data (.eep)|*.eep");
   EXPECT_EQ(dialogs.SaveRequests[0].DefaultExtension, "eep");
@@ -193,7 +193,7 @@ TEST_F(WindowOperationsTest, VerifyFindsTheFirstDifferingPage) {
   Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetFlash(firmware); });
   ClickAndWait("VerifyFlashButton");
   EXPECT_TRUE(boxes.Boxes.empty());
-  EXPECT_EQ(StatusText(), "Complete successfully");
+  EXPECT_EQ(StatusText(), "Flash verify complete");
 
   std::vector<std::uint8_t> changed = firmware;
   changed[200] ^= 0x01;  // page 1
@@ -211,7 +211,7 @@ TEST_F(WindowOperationsTest, EepromVerify) {
   OpenSource(dir.Write("settings.eep", HexText(data, false)));
   Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetEeprom(data); });
   ClickAndWait("VerifyEEPButton");
-  EXPECT_EQ(StatusText(), "Complete successfully");
+  EXPECT_EQ(StatusText(), "EEPROM verify complete");
   std::vector<std::uint8_t> more = data;
   more.push_back(0x00);
   Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetEeprom(more); });

@@ -1,0 +1,89 @@
+#include "app/operationprogress.h"
+
+#include <algorithm>
+
+namespace {
+
+// Before a twentieth of the work (or a second) is done, an estimate mostly measures
+// the start-up of the operation.
+constexpr int EstimateAfterPercent = 5;
+constexpr std::chrono::milliseconds EstimateAfterTime{1000};
+
+QString TimeText(std::chrono::seconds left) {
+  const auto seconds = left.count();
+  if (seconds < 60) return QStringLiteral("%1 s left").arg(seconds);
+  return QStringLiteral("%1:%2 left").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+void OperationProgress::Start(Memory memory, Action action, const QString& device) {
+  memory_ = memory;
+  action_ = action;
+  device_ = device;
+  pages_ = 0;
+  maximum_ = 0;
+  position_ = 0;
+}
+
+QString OperationProgress::Name() const {
+  const QString memory =
+      memory_ == Memory::Flash ? QStringLiteral("Flash") : QStringLiteral("EEPROM");
+  switch (action_) {
+    case Action::Write:
+      return memory + QStringLiteral(" write");
+    case Action::Read:
+      return memory + QStringLiteral(" read");
+    case Action::Verify:
+      break;
+  }
+  return memory + QStringLiteral(" verify");
+}
+
+QString OperationProgress::AbandonQuestion() const {
+  QString work = Name();
+  switch (action_) {
+    case Action::Write:
+      work += QStringLiteral(" to ");
+      break;
+    case Action::Read:
+      work += QStringLiteral(" from ");
+      break;
+    case Action::Verify:
+      work += QStringLiteral(" of ");
+      break;
+  }
+  work += device_;
+  if (pages_ > 0) {
+    work += QStringLiteral(" is at page %1 of %2.").arg(Page()).arg(pages_);
+  } else {
+    work += QStringLiteral(" is under way.");
+  }
+  return work + QStringLiteral(" Abandon it?");
+}
+
+QString OperationProgress::BarText(std::chrono::milliseconds elapsed) const {
+  QString text = pages_ > 0 ? QStringLiteral("Page %1 of %2, ").arg(Page()).arg(pages_) : QString();
+  text += QStringLiteral("%1%").arg(Percent());
+  if (const auto left = TimeLeft(elapsed)) text += QStringLiteral(", ") + TimeText(*left);
+  return text;
+}
+
+QString OperationProgress::CompleteText() const { return Name() + QStringLiteral(" complete"); }
+
+std::optional<std::chrono::seconds> OperationProgress::TimeLeft(
+    std::chrono::milliseconds elapsed) const {
+  if (maximum_ <= 0 || position_ <= 0 || position_ >= maximum_) return std::nullopt;
+  if (Percent() < EstimateAfterPercent || elapsed < EstimateAfterTime) return std::nullopt;
+  const auto left = elapsed * (maximum_ - position_) / position_;
+  // Rounded up: "0 s left" while work remains would read as done.
+  return std::chrono::ceil<std::chrono::seconds>(left);
+}
+
+int OperationProgress::Page() const { return std::clamp(position_, 1, std::max(pages_, 1)); }
+
+int OperationProgress::Percent() const {
+  if (maximum_ <= 0) return 0;
+  return static_cast<int>(
+      std::clamp(static_cast<long long>(position_) * 100 / maximum_, 0LL, 100LL));
+}

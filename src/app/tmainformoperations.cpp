@@ -1,0 +1,60 @@
+// The operations the window starts: what runs, how far it has come, and guarding it.
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/messageboxes.h"
+#include "app/tmainform.h"
+#include "operations/deviceoperations.h"
+#include "operations/programstate.h"
+
+namespace {
+
+const QString BoxCaption = QStringLiteral("Tarvelin v2.1");
+
+int PagesOf(std::int64_t bytes, std::int32_t pageSize) {
+  if (pageSize <= 0) return 0;
+  return static_cast<int>((bytes + pageSize - 1) / pageSize);
+}
+
+}  // namespace
+
+void TMainForm::ConnectOperation(QPushButton* button, OperationProgress::Memory memory,
+                                 OperationProgress::Action action, Starter starter) {
+  connect(button, &QPushButton::clicked, this,
+          [this, memory, action, starter] { StartOperation(memory, action, starter); });
+}
+
+void TMainForm::StartOperation(OperationProgress::Memory memory, OperationProgress::Action action,
+                               Starter starter) {
+  progress_.Start(memory, action, deviceComboBox_->itemText(selectedIndex_));
+  operationRunning_ = true;
+  operationClock_.start();
+  (operations_.get()->*starter)();
+}
+
+int TMainForm::OperationPages() const {
+  if (progress_.WhichMemory() != OperationProgress::Memory::Flash) return 0;
+  const PLC& device = state_.CurrentDevice;
+  // A read moves the whole flash; a write or verify the image prepared for it.
+  const std::int64_t bytes = progress_.WhichAction() == OperationProgress::Action::Read
+                                 ? device.FlashSize
+                                 : state_.ImageBuffer.Length();
+  return PagesOf(bytes, device.PageSize);
+}
+
+void TMainForm::ShowProgressText() {
+  if (!operationRunning_) return;
+  progressBar_->setFormat(progress_.BarText(std::chrono::milliseconds(operationClock_.elapsed())));
+  progressBar_->setTextVisible(true);
+}
+
+bool TMainForm::MayAbandonRunningWork() {
+  if (!operationRunning_) return true;
+  if (!environment_.Boxes->AskYesNoDefaultNo(this, BoxCaption, progress_.AbandonQuestion()))
+    return false;
+  operations_->CancelButtonClick();
+  // Cancel ends only an exchange that waits; work between two exchanges (its own box
+  // open) cannot be abandoned from here.
+  return !operationRunning_;
+}
