@@ -31,7 +31,7 @@ void TMainForm::OpenFileButtonClick() {
   RestoreControls();
   state_.SourceLines.clear();
   try {
-    state_.SourceLines = ReadTextFile(*path);
+    state_.SourceLines = ReadTextFile(*path, NulCharacter::Kept);
   } catch (const FileOpenError& error) {
     ShowError(error.what());
     return;

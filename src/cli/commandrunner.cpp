@@ -136,7 +136,7 @@ ExitCode CommandRunner::ChooseTargets() {
 ExitCode CommandRunner::ReadSource() {
   if (!TakesFile(options_.Cmd) || IsRead(options_.Cmd)) return ExitCode::Success;
   try {
-    source_ = ReadTextFile(options_.File);
+    source_ = ReadTextFile(options_.File, NulCharacter::Kept);
   } catch (const FileOpenError& error) {
     return StopWith(ExitCode::SourceFile, error.what());
   }

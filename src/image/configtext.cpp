@@ -34,8 +34,9 @@ std::string Quoted(const std::string& text) {
 ConversionError::ConversionError(const std::string& text)
     : std::runtime_error(Quoted(text) + " is not a valid integer value") {}
 
-TextLines SplitLines(const std::string& text) {
-  const std::size_t end = std::min(text.find('\0'), text.size());
+TextLines SplitLines(const std::string& text, NulCharacter nul) {
+  const std::size_t end =
+      nul == NulCharacter::EndsText ? std::min(text.find('\0'), text.size()) : text.size();
   TextLines lines;
   std::size_t start = 0;
   for (std::size_t i = 0; i < end; ++i) {

@@ -33,11 +33,17 @@ class ConversionError : public std::runtime_error {
   explicit ConversionError(const std::string& text);
 };
 
+// What a NUL character in a text file means: the end of the text (the configuration
+// files' rule), or a character like any other, kept in its line so that a reader can
+// refuse it (source files: a NUL there is damage, and the text after it still counts).
+enum class NulCharacter { EndsText, Kept };
+
 // Reads a whole file and splits it at CR LF, LF or CR; a line end at the very end
-// makes no extra line; text after a NUL is ignored; a UTF-8 byte-order mark at the
-// start (as Windows editors write) is skipped. Throws FileOpenError when the file
-// cannot be opened or read, is not a regular file, or is larger than MaxTextFileSize.
-TextLines ReadTextFile(const std::string& path);
+// makes no extra line; text after a NUL is ignored unless nul says Kept; a UTF-8
+// byte-order mark at the start (as Windows editors write) is skipped. Throws
+// FileOpenError when the file cannot be opened or read, is not a regular file, or is
+// larger than MaxTextFileSize.
+TextLines ReadTextFile(const std::string& path, NulCharacter nul = NulCharacter::EndsText);
 
 // Writes the lines, each followed by CR LF, to a temporary file beside path and renames
 // it over path only when complete and flushed to disk, so a failed save never destroys
@@ -48,7 +54,7 @@ TextLines ReadTextFile(const std::string& path);
 bool WriteTextFile(const std::string& path, const TextLines& lines);
 
 // Splits text into lines by the same rules as ReadTextFile.
-TextLines SplitLines(const std::string& text);
+TextLines SplitLines(const std::string& text, NulCharacter nul = NulCharacter::EndsText);
 
 // The name of a line: its text before the first "=", and empty without one.
 std::string LineName(const std::string& line);

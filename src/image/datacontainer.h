@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "image/blockchecksum.h"
 #include "image/textlines.h"
@@ -62,16 +63,18 @@ class DataContainer {
   std::uint8_t At(std::uint64_t offset) const;
 
   // Intel HEX reader: clears this container and fills it from the lines; true when it
-  // holds data. Skips ";" comment lines and start address records (03, 05); the segment
-  // record ":020000020000FC" that marks flash files is segment 0. Extended segment (02,
-  // base = segment * 16) and extended linear (04, base = upper * 65536) records set the
-  // base added to the 16-bit address of later data records. A count-00 record ends the
-  // reading; checksums are not checked. Length is the highest end of a data record, whatever
-  // the order of the records.
+  // holds data. Skips ";" comment lines and start address records (03, 05); extended
+  // segment (02, base = segment * 16; the segment record ":020000020000FC" that marks
+  // flash files is segment 0) and extended linear (04, base = upper * 65536) records set
+  // the base added to the 16-bit address of later data records. Every record must be
+  // whole, hold hexadecimal digits only (blanks may follow it) and carry its right
+  // checksum; the end record (type 01) must come, and the lines after it are not read.
+  // Length is the highest end of a data record, whatever the order of the records.
   // Grows the buffer in 1024-byte steps as far as the records need. False, with length 0
-  // and nothing stored, for a malformed line, another record type, or a data byte at
-  // MaxHexImage or beyond.
-  bool LoadHex(const TextLines& lines);
+  // and nothing stored, for a malformed line, a NUL, another record type, a data byte at
+  // MaxHexImage or beyond, a missing end record, or no data at all; problem (when given)
+  // then says why, naming the line: "Line 2: checksum error".
+  bool LoadHex(const TextLines& lines, std::string* problem = nullptr);
   // Intel HEX writer: replaces the lines with this image in 16-byte records from offset 0
   // to the length (the last one filled from the buffer, 0xFF past it), then ":00000001FF".
   // Past 64 KB, an extended linear address record opens each further 64 KB block, and

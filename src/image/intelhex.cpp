@@ -6,18 +6,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "image/datacontainer.h"
 #include "image/hexdigit.h"
 
 namespace {
 
-// Stands as the first line of flash files; the programming operations look for it.
-constexpr std::string_view SegmentMarker = ":020000020000FC";
 constexpr std::string_view EndRecord = ":00000001FF";
 
 enum RecordType : std::uint8_t {
   DataRecord = 0x00,
+  EndOfFile = 0x01,
   ExtendedSegmentAddress = 0x02,
   StartSegmentAddress = 0x03,
   ExtendedLinearAddress = 0x04,
@@ -28,122 +28,148 @@ constexpr std::size_t CountPos = 1;
 constexpr std::size_t AddressPos = 3;
 constexpr std::size_t TypePos = 7;
 constexpr std::size_t DataPos = 9;
+// Start character, count, address, type and checksum: a record without data.
+constexpr std::size_t EmptyRecordLength = 11;
 constexpr std::uint32_t RecordBytes = 16;
 constexpr std::uint64_t BlockSize = 0x10000;
 
-// The two-digit field at pos; nothing when the line ends inside it or a digit is bad.
-std::optional<std::uint8_t> ReadField(const std::string& line, std::size_t pos) {
-  if (line.size() < pos + 2) {
-    return std::nullopt;
-  }
-  const int high = HexDigitValue(line[pos]);
-  const int low = HexDigitValue(line[pos + 1]);
-  if (high < 0 || low < 0) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint8_t>(high * 16 + low);
+// The two-digit field at pos of a line whose digits have been checked.
+std::uint8_t Field(const std::string& line, std::size_t pos) {
+  return static_cast<std::uint8_t>(HexDigitValue(line[pos]) * 16 + HexDigitValue(line[pos + 1]));
 }
 
-enum class LineOutcome { Next, Stop, Fail };
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+enum class LineOutcome { Next, End, Fail };
 
 // Reads the lines of one image, storing the data bytes into a container when it has one;
 // keeps the address base of the extended address records and the highest end of a record.
+// Every record must be whole, with a right checksum, and the end record must come: a
+// file damaged or cut short is refused, not programmed in part.
 class HexReader {
  public:
   explicit HexReader(DataContainer* image) : image_(image) {}
 
-  // False when a line makes the load fail.
+  // False when a line makes the load fail or the end record is missing; Problem() says
+  // why, naming the line.
   bool ReadAll(const TextLines& lines);
   std::uint64_t Highest() const { return highest_; }
+  const std::string& Problem() const { return problem_; }
 
  private:
   LineOutcome Read(const std::string& line);
+  // The record's own faults: digits, length, checksum. Nothing when it is whole.
+  std::optional<std::string> RecordProblem(const std::string& line) const;
   LineOutcome ReadData(const std::string& line, std::uint8_t count, std::uint64_t address);
   LineOutcome ReadBase(const std::string& line, std::uint8_t count, std::uint8_t type);
+  LineOutcome Fail(std::string what) {
+    problem_ = std::move(what);
+    return LineOutcome::Fail;
+  }
 
   DataContainer* image_;
   std::uint64_t base_ = 0;
   std::uint64_t highest_ = 0;
+  std::string problem_;
 };
 
 bool HexReader::ReadAll(const TextLines& lines) {
-  for (const std::string& line : lines) {
-    const LineOutcome outcome = Read(line);
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const LineOutcome outcome = Read(lines[index]);
     if (outcome == LineOutcome::Fail) {
+      problem_ = "Line " + std::to_string(index + 1) + ": " + problem_;
       return false;
     }
-    if (outcome == LineOutcome::Stop) {
-      break;
+    // Whatever follows the end record is not part of the image.
+    if (outcome == LineOutcome::End) {
+      return true;
     }
   }
-  return true;
+  problem_ = "No end record: the file may be truncated";
+  return false;
 }
 
 LineOutcome HexReader::Read(const std::string& line) {
+  // A NUL is no text: a reader that stopped at it would take half a file for all of it.
+  if (line.find('\0') != std::string::npos) {
+    return Fail("NUL character");
+  }
   if (!line.empty() && line[0] == ';') {
     return LineOutcome::Next;
   }
-  if (line == SegmentMarker) {
-    // Segment 0: the same as reading it as a record, and it keeps its meaning as marker.
-    base_ = 0;
-    return LineOutcome::Next;
+  if (line.empty()) {
+    return Fail("empty line");
   }
-  if (line.empty() || line[0] != ':') {
-    return LineOutcome::Fail;
+  if (line[0] != ':') {
+    return Fail("not an Intel HEX record");
   }
-  const auto count = ReadField(line, CountPos);
-  if (!count) {
-    return LineOutcome::Fail;
+  if (const auto problem = RecordProblem(line)) {
+    return Fail(*problem);
   }
-  if (*count == 0) {
-    return LineOutcome::Stop;
-  }
-  const auto high = ReadField(line, AddressPos);
-  const auto low = ReadField(line, AddressPos + 2);
-  const auto type = ReadField(line, TypePos);
-  if (!high || !low || !type) {
-    return LineOutcome::Fail;
-  }
-  switch (*type) {
+  const std::uint8_t count = Field(line, CountPos);
+  const std::uint8_t type = Field(line, TypePos);
+  switch (type) {
     case DataRecord:
-      return ReadData(line, *count, std::uint64_t{*high} * 256 + *low);
+      return ReadData(line, count,
+                      std::uint64_t{Field(line, AddressPos)} * 256 + Field(line, AddressPos + 2));
+    case EndOfFile:
+      return count == 0 ? LineOutcome::End : Fail("end record with data");
     case ExtendedSegmentAddress:
     case ExtendedLinearAddress:
-      return ReadBase(line, *count, *type);
+      return ReadBase(line, count, type);
     case StartSegmentAddress:
     case StartLinearAddress:
       return LineOutcome::Next;
-    default:
-      return LineOutcome::Fail;
+    default: {
+      std::string text = "unknown record type ";
+      text += line.substr(TypePos, 2);
+      return Fail(text);
+    }
   }
+}
+
+std::optional<std::string> HexReader::RecordProblem(const std::string& line) const {
+  const auto IsDigit = [&](std::size_t pos) { return HexDigitValue(line[pos]) >= 0; };
+  // The count first: it says how long the record is.
+  for (std::size_t pos = CountPos; pos < CountPos + 2 && pos < line.size(); ++pos) {
+    if (!IsDigit(pos)) return "not a hexadecimal digit";
+  }
+  if (line.size() < CountPos + 2) return "record cut short";
+  const std::size_t length = EmptyRecordLength + 2 * std::size_t{Field(line, CountPos)};
+  for (std::size_t pos = CountPos + 2; pos < length && pos < line.size(); ++pos) {
+    if (!IsDigit(pos)) return "not a hexadecimal digit";
+  }
+  if (line.size() < length) return "record cut short";
+  for (std::size_t pos = length; pos < line.size(); ++pos) {
+    // Two records run together on one line would lose the second one.
+    if (!IsBlank(line[pos])) return "text after the checksum";
+  }
+  unsigned sum = 0;
+  for (std::size_t pos = CountPos; pos < length; pos += 2) sum += Field(line, pos);
+  if ((sum & 0xFF) != 0) return "checksum error";
+  return std::nullopt;
 }
 
 LineOutcome HexReader::ReadData(const std::string& line, std::uint8_t count,
                                 std::uint64_t address) {
   const std::uint64_t start = base_ + address;
   if (start + count > DataContainer::MaxHexImage) {
-    return LineOutcome::Fail;
+    return Fail("data beyond " + std::to_string(DataContainer::MaxHexImage >> 20) + " MB");
   }
-  for (std::uint32_t j = 0; j < count; ++j) {
-    const auto byte = ReadField(line, DataPos + 2 * j);
-    if (!byte) {
-      return LineOutcome::Fail;
-    }
-    if (image_ != nullptr) {
-      (*image_)[static_cast<std::uint32_t>(start + j)] = *byte;
+  if (image_ != nullptr) {
+    for (std::uint32_t j = 0; j < count; ++j) {
+      (*image_)[static_cast<std::uint32_t>(start + j)] = Field(line, DataPos + 2 * j);
     }
   }
-  highest_ = std::max(highest_, start + count);
+  if (count != 0) highest_ = std::max(highest_, start + count);
   return LineOutcome::Next;
 }
 
 LineOutcome HexReader::ReadBase(const std::string& line, std::uint8_t count, std::uint8_t type) {
-  const auto high = ReadField(line, DataPos);
-  const auto low = ReadField(line, DataPos + 2);
-  if (count != 2 || !high || !low) {
-    return LineOutcome::Fail;
+  if (count != 2) {
+    return Fail("address record of " + std::to_string(count) + " bytes");
   }
-  const std::uint64_t value = std::uint64_t{*high} * 256 + *low;
+  const std::uint64_t value = std::uint64_t{Field(line, DataPos)} * 256 + Field(line, DataPos + 2);
   base_ = type == ExtendedSegmentAddress ? value * 16 : value * BlockSize;
   return LineOutcome::Next;
 }
@@ -178,13 +204,14 @@ std::string FormatRecord(std::uint8_t type, std::uint16_t address,
 
 }  // namespace
 
-bool DataContainer::LoadHex(const TextLines& lines) {
+bool DataContainer::LoadHex(const TextLines& lines, std::string* problem) {
   Clear();
   // A first pass checks every line and finds the highest offset, so that the buffer grows
   // once (to the same capacity as step by step) instead of being copied for each step,
   // and a malformed file leaves the container as cleared.
   HexReader survey(nullptr);
   if (!survey.ReadAll(lines)) {
+    if (problem != nullptr) *problem = survey.Problem();
     return false;
   }
   GrowToHold(survey.Highest());
@@ -194,6 +221,7 @@ bool DataContainer::LoadHex(const TextLines& lines) {
   // the last one may end lower, and the bytes above it would be neither written nor
   // verified, nor counted against the memory size.
   length_ = static_cast<std::uint32_t>(reader.Highest());
+  if (length_ == 0 && problem != nullptr) *problem = "The file holds no data";
   return length_ != 0;
 }
 

@@ -131,7 +131,7 @@ void SyncDirectory(const std::string& directory) {
 
 }  // namespace
 
-TextLines ReadTextFile(const std::string& path) {
+TextLines ReadTextFile(const std::string& path, NulCharacter nul) {
   // Non-blocking, so that a FIFO or a device typed as a file name cannot hang the
   // program in open(); only regular files are read.
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -158,19 +158,20 @@ TextLines ReadTextFile(const std::string& path) {
       break;
     }
     const std::string_view part(chunk, static_cast<std::size_t>(count));
-    const std::size_t nul = part.find('\0');
-    text.append(part.substr(0, nul));
+    const std::size_t end =
+        nul == NulCharacter::EndsText ? part.find('\0') : std::string_view::npos;
+    text.append(part.substr(0, end));
     if (text.size() > MaxTextFileSize) {  // it grew while being read
       throw FileOpenError(path, tooLarge);
     }
     // Nothing after a NUL counts, so there is no need to read on.
-    if (nul != std::string_view::npos) {
+    if (end != std::string_view::npos) {
       break;
     }
   }
   constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
   if (std::string_view(text).starts_with(ByteOrderMark)) text.erase(0, ByteOrderMark.size());
-  return SplitLines(text);
+  return SplitLines(text, nul);
 }
 
 bool WriteTextFile(const std::string& path, const TextLines& lines) {

@@ -112,8 +112,9 @@ bool DeviceOperations::Accepted(const std::optional<std::string>& problem) {
 bool DeviceOperations::PrepareImage(std::int32_t memorySize) {
   auto& image = state_.ImageBuffer;
   image.Reset(static_cast<std::uint32_t>(memorySize));
-  if (!image.LoadHex(state_.SourceLines)) {
-    shell_.ShowError("Source file format error.");
+  std::string problem;
+  if (!image.LoadHex(state_.SourceLines, &problem)) {
+    shell_.ShowError("Source file format error.\n" + problem);
     exchange_->ReportEnd(Outcome::SourceFormatError);
     return false;
   }

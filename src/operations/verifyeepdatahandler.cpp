@@ -1,5 +1,7 @@
 #include "operations/verifyeepdatahandler.h"
 
+#include <string>
+
 #include "operations/exchange.h"
 
 void VerifyEEPDataHandler::OnData() { EndData(CompareWithSource()); }
@@ -8,8 +10,9 @@ Outcome VerifyEEPDataHandler::CompareWithSource() {
   const auto& state = Context.State;
   const auto eepromSize = static_cast<std::uint32_t>(state.CurrentDevice.EepromSize);
   DataContainer model(eepromSize);
-  if (!model.LoadHex(state.SourceLines)) {
-    Context.Ui.ShowError("Model's file format error.");
+  std::string problem;
+  if (!model.LoadHex(state.SourceLines, &problem)) {
+    Context.Ui.ShowError("Model's file format error.\n" + problem);
     return Outcome::SourceFormatError;
   }
   if (model.Length() > eepromSize) {

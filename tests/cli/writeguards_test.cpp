@@ -1,4 +1,6 @@
 // What keeps a write on the device and the file it was meant for.
+#include <algorithm>
+
 #include "clibustest.h"
 
 namespace {
@@ -16,6 +18,62 @@ TEST_F(CliWriteGuards, ANodeWhoseSignatureReplyCarriesAnotherAddressIsNotProgram
   WriteBus("");
   EXPECT_EQ(ReadBack("read-flash", "Pump", PumpFlash), std::vector<std::uint8_t>(PumpFlash, 0xFF));
   EXPECT_EQ(ReadBack("read-flash", "Fan", FanFlash), std::vector<std::uint8_t>(FanFlash, 0xFF));
+}
+
+}  // namespace
+
+namespace {
+
+class CliSourceChecks : public CliBusTest {};
+
+// A damaged or cut source is refused before the device is asked; what the device
+// held before stays.
+TEST_F(CliSourceChecks, ACorruptOrTruncatedHexFileIsRefusedWithTheLineAndNothingIsWritten) {
+  const std::vector<std::uint8_t> before = Pattern(3000, 6);
+  File("before.hex", HexText(before, true));
+  ASSERT_EQ(Run({"write-flash", "before.hex", "--address", "5", "--yes"}).ExitCode, 0);
+
+  const std::string whole = HexText(Pattern(3000, 7), true);  // 190 lines with CR LF
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < whole.size();) {
+    const std::size_t end = whole.find("\r\n", start);
+    lines.push_back(whole.substr(start, end - start));
+    start = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 190u);
+  const auto Join = [](const std::vector<std::string>& part) {
+    std::string text;
+    for (const std::string& line : part) text += line + "\r\n";
+    return text;
+  };
+  std::vector<std::string> flipped = lines;
+  flipped[1][12] = flipped[1][12] == '0' ? '1' : '0';
+  std::string withNul = Join(lines);
+  withNul[withNul.size() / 2] = '\0';
+  const std::size_t nulLine = static_cast<std::size_t>(std::count(
+                                  withNul.begin(), withNul.begin() + withNul.size() / 2, '\n')) +
+                              1;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"checksum", Join(flipped), "Line 2: checksum error"},
+      {"cut at line 100", Join({lines.begin(), lines.begin() + 100}),
+       "No end record: the file may be truncated"},
+      {"cut inside line 57", Join({lines.begin(), lines.begin() + 56}) + lines[56].substr(0, 20),
+       "Line 57: record cut short"},
+      {"NUL", withNul, "Line " + std::to_string(nulLine) + ": NUL character"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    File("bad.hex", c.text);
+    const CliResult result = Run({"write-flash", "bad.hex", "--address", "5", "--yes", "--verify"});
+    EXPECT_EQ(result.ExitCode, 4);
+    EXPECT_TRUE(Has(result.Err, "Source file format error.\n" + c.problem + "\n")) << result.Err;
+  }
+  EXPECT_EQ(ReadBack("read-flash", "Pump", PumpFlash), Padded(before, PumpFlash));
 }
 
 }  // namespace

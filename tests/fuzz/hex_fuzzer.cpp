@@ -1,5 +1,6 @@
 // Feeds arbitrary text to LoadHex: it must never crash or read outside a buffer, a failed
-// load must leave length 0, and a loaded image must survive SaveHex and LoadHex unchanged.
+// load must leave length 0 and say why, and a loaded image must survive SaveHex and LoadHex
+// unchanged.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,8 +35,11 @@ constexpr std::uint32_t RoundTripLimit = 1u << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   DataContainer image(64);
-  const bool loaded = image.LoadHex(RawLines(data, size));
+  std::string problem;
+  const bool loaded = image.LoadHex(RawLines(data, size), &problem);
   Check(loaded == (image.Length() != 0));
+  // A refused file always says why.
+  Check(loaded || !problem.empty());
   Check(image.Length() <= image.Capacity());
   Check(image.Length() <= DataContainer::MaxHexImage);
   if (!loaded || image.Length() > RoundTripLimit) {

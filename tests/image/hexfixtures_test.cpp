@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/configtext.h"
@@ -73,6 +74,59 @@ TEST(HexFixtures, FilesOfTheUsualToolsLoadToTheirBinaryOutput) {
     ASSERT_EQ(image.Length(), expected.size());
     EXPECT_FALSE(
         image.Differs(DataContainer(expected.data(), static_cast<std::uint32_t>(expected.size()))));
+  }
+}
+
+// avra.asm assembled by avra: a flash file that begins with the segment record, and an
+// EEPROM file.
+TEST(HexFixtures, FilesOfAvraLoadToTheAssembledBytes) {
+  DataContainer flash;
+  ASSERT_TRUE(flash.LoadHex(ReadTextFile(DataFile("avra.hex"))));
+  EXPECT_EQ(flash.Length(), 0x7E06u);
+  const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> runs = {
+      {0x0000, {0x33, 0xC0}},                              // rjmp start
+      {0x0002, {0xFF, 0xFF}},                              // a gap stays erased
+      {0x0068, {0x0F, 0xEF, 0x04, 0xB9}},                  // ldi r16, 0xFF; out 0x04, r16
+      {0x0070, {'T', 'a', 'r', 'v', 'e', 'l', 'i', 'n'}},  // the table
+      {0x7E00, {0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A}},      // .org 0x3F00 (words)
+  };
+  for (const auto& [offset, bytes] : runs) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      EXPECT_EQ(flash.At(offset + i), bytes[i]) << "at offset " << offset + i;
+    }
+  }
+
+  DataContainer eeprom;
+  ASSERT_TRUE(eeprom.LoadHex(ReadTextFile(DataFile("avra.eep.hex"))));
+  ASSERT_EQ(eeprom.Length(), 20u);
+  for (std::uint32_t i = 0; i < 20; ++i) EXPECT_EQ(eeprom[i], i + 1);
+}
+
+// A tool's file damaged on the way is refused with the line that shows it.
+TEST(HexFixtures, ADamagedOrTruncatedFileOfAToolIsRefused) {
+  const TextLines whole = ReadTextFile(DataFile("small-objcopy.hex"));
+  ASSERT_GT(whole.size(), 100u);
+  struct Case {
+    const char* what;
+    TextLines lines;
+    const char* problem;
+  };
+  TextLines flipped = whole;
+  flipped[1][12] = flipped[1][12] == '0' ? '1' : '0';  // one data digit of line 2
+  TextLines cutMidLine(whole.begin(), whole.begin() + 57);
+  cutMidLine.back().resize(20);
+  const Case cases[] = {
+      {"one digit changed", flipped, "Line 2: checksum error"},
+      {"cut inside line 57", cutMidLine, "Line 57: record cut short"},
+      {"cut after line 100", TextLines(whole.begin(), whole.begin() + 100),
+       "No end record: the file may be truncated"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataContainer image;
+    std::string problem;
+    EXPECT_FALSE(image.LoadHex(c.lines, &problem));
+    EXPECT_EQ(problem, c.problem);
   }
 }
 

@@ -63,6 +63,8 @@ TEST_F(TextFileTest, ReadTextFileSplitsTheWholeFile) {
             (TextLines{"Port=sim:bus.txt", "Baudrate=9600", "x", "y"}));
   Put(Path("nul.cfg"), "a\nb\0c\nd"s);
   EXPECT_EQ(ReadTextFile(Path("nul.cfg")), (TextLines{"a", "b"}));
+  // A source file keeps its NUL in its line, and the lines after it.
+  EXPECT_EQ(ReadTextFile(Path("nul.cfg"), NulCharacter::Kept), (TextLines{"a", "b\0c"s, "d"}));
   Put(Path("empty.cfg"), "");
   EXPECT_EQ(ReadTextFile(Path("empty.cfg")), TextLines{});
 }

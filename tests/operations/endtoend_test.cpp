@@ -196,7 +196,10 @@ TEST_F(EndToEnd, EepromVerifyReadsFirstThenReportsASourceThatIsNoHexOrTooBig) {
     std::string box;
   };
   const Case cases[] = {
-      {"no Intel HEX", {":10000000zz"}, Outcome::SourceFormatError, "Model's file format error."},
+      {"no Intel HEX",
+       {":10000000zz"},
+       Outcome::SourceFormatError,
+       "Model's file format error.\nLine 1: not a hexadecimal digit"},
       {"longer than the EEPROM", HexLines(Pattern(300), false), Outcome::SourceTooBig,
        "Model's file contains data which too big for ATmega48/48A"},
   };

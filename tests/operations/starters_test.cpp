@@ -69,29 +69,30 @@ TEST_F(Starters, ASourceThatIsNoHexOrTooBigStopsBeforeAnythingIsDisabledOrSent) 
   };
   const std::string tooBig = "Source file contains data which too big for ATmega328P";
   // Data past the memory in a record before the last, which ends inside it.
-  const TextLines pastTheFlash = {":020000020000FC", ":0180000011", ":0100000000"};
-  const TextLines pastTheEeprom = {":0104000011", ":0100000000"};
+  const TextLines pastTheFlash = {":020000020000FC", ":01800000116E", ":0100000000FF",
+                                  ":00000001FF"};
+  const TextLines pastTheEeprom = {":0104000011EA", ":0100000000FF", ":00000001FF"};
   const Case cases[] = {
       {"no HEX",
        Operation::WriteFlash,
        {":020000020000FC", "hello"},
        Outcome::SourceFormatError,
-       "Source file format error."},
+       "Source file format error.\nLine 2: not an Intel HEX record"},
       {"no data",
        Operation::WriteFlash,
        {":00000001FF"},
        Outcome::SourceFormatError,
-       "Source file format error."},
+       "Source file format error.\nThe file holds no data"},
       {"no HEX",
        Operation::WriteEEP,
        {":10000000GG"},
        Outcome::SourceFormatError,
-       "Source file format error."},
+       "Source file format error.\nLine 1: not a hexadecimal digit"},
       {"no HEX",
        Operation::VerifyFlash,
        {""},
        Outcome::SourceFormatError,
-       "Source file format error."},
+       "Source file format error.\nLine 1: empty line"},
       {"32769 bytes", Operation::WriteFlash, HexLines(Pattern(32769), true), Outcome::SourceTooBig,
        tooBig},
       {"1025 bytes", Operation::WriteEEP, HexLines(Pattern(1025), false), Outcome::SourceTooBig,
