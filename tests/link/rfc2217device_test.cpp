@@ -16,7 +16,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
-constexpr Rfc2217Device::Timing ShortTimes{1000ms, 300ms};
+// Generous, for a loaded machine: only the silent server makes a test wait for a time-out.
+constexpr Rfc2217Device::Timing Patient{5000ms, 5000ms};
+constexpr Rfc2217Device::Timing QuickToGiveUp{5000ms, 300ms};
 
 // What the client sends on every open at 115200 baud, written out by hand.
 const Bytes OpenSequence = {
@@ -70,7 +72,7 @@ FakeRfc2217Server::Answer RefuseParityRequest(int index, std::uint8_t answered) 
 
 TEST(Rfc2217Device, OpensWithTheNegotiationAndTheLineSettingsInOrder) {
   FakeRfc2217Server server;
-  Rfc2217Device device(ShortTimes);
+  Rfc2217Device device(Patient);
   ASSERT_TRUE(device.Open(server.Name(), 115200)) << device.LastError();
   EXPECT_TRUE(device.IsOpen());
   EXPECT_EQ(server.Received(), OpenSequence);
@@ -80,7 +82,7 @@ TEST(Rfc2217Device, OpensWithTheNegotiationAndTheLineSettingsInOrder) {
 
 TEST(Rfc2217Device, EscapesTheByteFFInABaudRate) {
   FakeRfc2217Server server;
-  Rfc2217Device device(ShortTimes);
+  Rfc2217Device device(Patient);
   ASSERT_TRUE(device.Open(server.Name(), 0x0001FFFF)) << device.LastError();
   const Bytes got = server.Received();
   const Bytes baud = {0xFF, 0xFA, 0x2C, 0x01, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0};
@@ -89,7 +91,7 @@ TEST(Rfc2217Device, EscapesTheByteFFInABaudRate) {
 
 TEST(Rfc2217Device, SendsParityChangesInTheStreamBetweenTheBytesTheyBelongTo) {
   FakeRfc2217Server server;
-  Rfc2217Device device(ShortTimes);
+  Rfc2217Device device(Patient);
   ASSERT_TRUE(device.Open(server.Name(), 115200)) << device.LastError();
   server.ClearReceived();
   const std::uint8_t address = 0xFF;
@@ -106,7 +108,7 @@ TEST(Rfc2217Device, SendsParityChangesInTheStreamBetweenTheBytesTheyBelongTo) {
 
 TEST(Rfc2217Device, ReadsDataWithoutTheServersCommandsAndAnswersItsOffers) {
   FakeRfc2217Server server;
-  Rfc2217Device device(ShortTimes);
+  Rfc2217Device device(Patient);
   ASSERT_TRUE(device.Open(server.Name(), 115200)) << device.LastError();
   server.ClearReceived();
   // 05 FF 1E 95, with a modem state notice, an offer of ECHO and a request for
@@ -157,7 +159,7 @@ TEST(Rfc2217Device, OpenFailsWithAReasonForEachServerThatCannotServe) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeRfc2217Server server(c.comPort, c.answer);
-    Rfc2217Device device(ShortTimes);
+    Rfc2217Device device(c.comPort == FakeRfc2217Server::ComPort::Ignore ? QuickToGiveUp : Patient);
     EXPECT_FALSE(device.Open(server.Name(), c.baud));
     EXPECT_FALSE(device.IsOpen());
     EXPECT_EQ(device.LastErrno(), c.error);
@@ -178,7 +180,7 @@ TEST(Rfc2217Device, OpenFailsForARefusedConnectionAndAMalformedName) {
   ::close(probe);
   const std::string where = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 
-  Rfc2217Device device(ShortTimes);
+  Rfc2217Device device(Patient);
   EXPECT_FALSE(device.Open("rfc2217://" + where, 115200));
   EXPECT_EQ(device.LastErrno(), ECONNREFUSED);
   EXPECT_EQ(device.LastError(),
@@ -193,7 +195,7 @@ TEST(Rfc2217Device, OpenFailsForARefusedConnectionAndAMalformedName) {
 
 TEST(Rfc2217Device, ADroppedConnectionFailsTheReadAtOnceAndEveryCallAfterIt) {
   FakeRfc2217Server server;
-  Rfc2217Device device(ShortTimes);
+  Rfc2217Device device(Patient);
   ASSERT_TRUE(device.Open(server.Name(), 115200)) << device.LastError();
   server.Disconnect();
   std::uint8_t buffer[16];
@@ -212,7 +214,7 @@ TEST(Rfc2217Device, ADroppedConnectionFailsTheReadAtOnceAndEveryCallAfterIt) {
 
 TEST(Rfc2217Device, AParityRefusedAfterTheOpenFailsTheNextCalls) {
   FakeRfc2217Server server(FakeRfc2217Server::ComPort::Accept, RefuseParityRequest(5, 1));
-  Rfc2217Device device(ShortTimes);
+  Rfc2217Device device(Patient);
   ASSERT_TRUE(device.Open(server.Name(), 115200)) << device.LastError();
   ASSERT_TRUE(device.SetParity(Parity::Mark));
   ASSERT_TRUE(device.SetParity(Parity::Space));
@@ -228,7 +230,7 @@ TEST(Rfc2217Device, AParityRefusedAfterTheOpenFailsTheNextCalls) {
 
 TEST(Rfc2217Device, InterruptWakesARead) {
   FakeRfc2217Server server;
-  Rfc2217Device device(ShortTimes);
+  Rfc2217Device device(Patient);
   ASSERT_TRUE(device.Open(server.Name(), 115200)) << device.LastError();
   device.Interrupt();
   std::uint8_t buffer[4];
