@@ -113,9 +113,11 @@ bool Rfc2217Device::Open(const std::string& name, std::int32_t baud) {
   if (!address) {
     return Fail(EINVAL, "The port name " + name +
                             " is not of the form rfc2217://HOST:PORT (PORT a number from 1 to "
-                            "65535, an IPv6 address in brackets).");
+                            "65535, an IPv6 address in brackets), optionally followed by "
+                            "?unchecked-parity.");
   }
   where_ = address->Text();
+  uncheckedParity_ = address->UncheckedParity;
   if (baud <= 0) return Fail(EINVAL, "The baud rate must be above 0.");
   baud_ = baud;
   wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -443,7 +445,7 @@ void Rfc2217Device::HandleAnswer(const std::vector<std::uint8_t>& payload) {
       const std::uint8_t asked = expectedParity_.front();
       expectedParity_.pop_front();
       lock.unlock();
-      if (value != asked) {
+      if (value != asked && !uncheckedParity_) {
         Fail(EPROTO, "The server at " + where_ + " does not carry " + ParityName(asked) +
                          " parity (it set " + ParityName(value) +
                          " parity): the ninth bit cannot be sent through it.");

@@ -18,7 +18,8 @@
 // binary transmission, suppress-go-ahead and the COM port option, then sets the line:
 // the baud rate, 8 data bits, no parity, 1 stop bit, no flow control, DTR and RTS off,
 // and discards what the server had received. It asks once for MARK and for SPACE
-// parity to learn at open whether the server can carry the ninth bit.
+// parity to learn at open whether the server can carry the ninth bit (unless the name
+// says "?unchecked-parity").
 //
 // Parity changes travel in the data stream, in order with the bytes around them, so a
 // server applies SPACE only after it has passed the address byte on. Over a network
@@ -89,6 +90,7 @@ class Rfc2217Device : public SerialDevice {
 
   Timing timing_;
   std::string where_;
+  bool uncheckedParity_ = false;
   int fd_ = -1;
   int wake_ = -1;
   std::int32_t baud_ = 0;

@@ -190,7 +190,8 @@ TEST(Rfc2217Device, OpenFailsForARefusedConnectionAndAMalformedName) {
   EXPECT_EQ(device.LastErrno(), EINVAL);
   EXPECT_EQ(device.LastError(),
             "The port name rfc2217://127.0.0.1 is not of the form rfc2217://HOST:PORT (PORT a "
-            "number from 1 to 65535, an IPv6 address in brackets).");
+            "number from 1 to 65535, an IPv6 address in brackets), optionally followed by "
+            "?unchecked-parity.");
 }
 
 TEST(Rfc2217Device, ADroppedConnectionFailsTheReadAtOnceAndEveryCallAfterIt) {
@@ -228,6 +229,21 @@ TEST(Rfc2217Device, AParityRefusedAfterTheOpenFailsTheNextCalls) {
       << device.LastError();
 }
 
+TEST(Rfc2217Device, UncheckedParityTakesAnAnswerThatDiffers) {
+  FakeRfc2217Server server(FakeRfc2217Server::ComPort::Accept,
+                           [](std::uint8_t request, const Bytes& value) {
+                             return request == 3 ? Bytes{1} : value;
+                           });
+  Rfc2217Device device(Patient);
+  ASSERT_TRUE(device.Open(server.Name() + "?unchecked-parity", 115200)) << device.LastError();
+  ASSERT_TRUE(device.SetParity(Parity::Mark));
+  const std::uint8_t byte = 0x05;
+  ASSERT_TRUE(device.Write(&byte, 1));
+  EXPECT_TRUE(server.WaitForReceived(OpenSequence.size() + SetMark.size() + 1));
+  std::uint8_t buffer[4];
+  EXPECT_EQ(device.Read(buffer, sizeof buffer, 50ms).Status, ReadStatus::Timeout);
+}
+
 TEST(Rfc2217Device, InterruptWakesARead) {
   FakeRfc2217Server server;
   Rfc2217Device device(Patient);
@@ -260,6 +276,7 @@ TEST(Rfc2217Address, TakesHostAndPortOfWellFormedNamesOnly) {
       {"rfc2217://host:20x0", false, "", ""},
       {"rfc2217://[]:2000", false, "", ""},
       {"RFC2217://host:2000", false, "", ""},
+      {"rfc2217://host:2000?unchecked", false, "", ""},
       {"/dev/ttyUSB0", false, "", ""},
   };
   for (const Case& c : cases) {
@@ -271,6 +288,11 @@ TEST(Rfc2217Address, TakesHostAndPortOfWellFormedNamesOnly) {
     EXPECT_EQ(address->Port, c.port);
   }
   EXPECT_EQ(ParseRfc2217Name("rfc2217://[::1]:7000")->Text(), "[::1]:7000");
+  EXPECT_FALSE(ParseRfc2217Name("rfc2217://host:2000")->UncheckedParity);
+  const auto unchecked = ParseRfc2217Name("rfc2217://host:2000?unchecked-parity");
+  ASSERT_TRUE(unchecked.has_value());
+  EXPECT_TRUE(unchecked->UncheckedParity);
+  EXPECT_EQ(unchecked->Port, "2000");
   EXPECT_TRUE(IsRfc2217Name("rfc2217://host"));
   EXPECT_FALSE(IsRfc2217Name("sim:bus.cfg"));
 }
