@@ -230,10 +230,9 @@ TEST(Rfc2217Device, AParityRefusedAfterTheOpenFailsTheNextCalls) {
 }
 
 TEST(Rfc2217Device, UncheckedParityTakesAnAnswerThatDiffers) {
-  FakeRfc2217Server server(FakeRfc2217Server::ComPort::Accept,
-                           [](std::uint8_t request, const Bytes& value) {
-                             return request == 3 ? Bytes{1} : value;
-                           });
+  FakeRfc2217Server server(
+      FakeRfc2217Server::ComPort::Accept,
+      [](std::uint8_t request, const Bytes& value) { return request == 3 ? Bytes{1} : value; });
   Rfc2217Device device(Patient);
   ASSERT_TRUE(device.Open(server.Name() + "?unchecked-parity", 115200)) << device.LastError();
   ASSERT_TRUE(device.SetParity(Parity::Mark));

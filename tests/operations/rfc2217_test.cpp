@@ -150,8 +150,8 @@ TEST_F(OverTheNetwork, AfterTheServerIsKilledTheNextOperationIsAPortErrorAtOnce)
   // Far below the 8 s watchdog, whose end would be "Time overflow".
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{"Port " + name + " error."});
-  EXPECT_EQ(port.LastError, "The server at " + name.substr(10, name.find('?') - 10) +
-                                " closed the connection.");
+  EXPECT_EQ(port.LastError,
+            "The server at " + name.substr(10, name.find('?') - 10) + " closed the connection.");
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ namespace {
 
 // ser2net lives in /usr/sbin, which a plain user's PATH may lack.
 std::string FindSer2net() {
-  for (const char* candidate : {"/usr/sbin/ser2net", "/usr/bin/ser2net", "/usr/local/sbin/ser2net"}) {
+  for (const char* candidate :
+       {"/usr/sbin/ser2net", "/usr/bin/ser2net", "/usr/local/sbin/ser2net"}) {
     if (::access(candidate, X_OK) == 0) return candidate;
   }
   return {};
@@ -52,9 +53,9 @@ bool Listening(int port) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool taken =
-      fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 &&
-      errno == EADDRINUSE;
+  const bool taken = fd >= 0 &&
+                     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 &&
+                     errno == EADDRINUSE;
   if (fd >= 0) ::close(fd);
   return taken;
 }

@@ -2,9 +2,8 @@
 
 #include <sys/types.h>
 
-#include <string>
-
 #include <QTemporaryDir>
+#include <string>
 
 // ser2net 4 run by the test: one RFC 2217 accepter on 127.0.0.1 in front of a serial
 // device (a pseudo-terminal's slave), in the foreground, with its configuration and
