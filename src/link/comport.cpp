@@ -1,5 +1,6 @@
 #include "link/comport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -16,11 +17,13 @@ struct COMport::Threads {
   PortWriter writer;
   PortReader reader;
 
-  Threads(COMport& port, std::unique_ptr<SerialDevice> opened, std::chrono::microseconds gap)
+  Threads(COMport& port, std::unique_ptr<SerialDevice> opened, std::chrono::microseconds gap,
+          bool& afterQuiet)
       : device(std::move(opened)),
         handover([&port] { port.ProcessChunk(); }),
         writer(*device, port.TxBuffer),
-        reader(*device, port.RxBuffer, BufferSize, port.RxCount, gap, handover) {}
+        reader(*device, {port.RxBuffer, ReceiveSize, port.RxCount, afterQuiet}, gap,
+               StaleGap + 2 * device->CharacterTime(), handover) {}
 
   // Writer first, then reader, then the line.
   void Stop() {
@@ -65,7 +68,7 @@ void COMport::Open(const std::string& name, std::int32_t baud) {
   RxCount = 0;
   const std::chrono::microseconds gap = gap_.count() > 0 ? gap_ : device->ChunkGap();
   try {
-    threads_ = std::make_unique<Threads>(*this, std::move(device), gap);
+    threads_ = std::make_unique<Threads>(*this, std::move(device), gap, chunkAfterQuiet_);
   } catch (const std::system_error& error) {
     // A thread that could not be started; the device was closed with its owner.
     LastErrno = error.code().value();
@@ -135,9 +138,30 @@ void COMport::SendBuffer(std::int32_t count) {
 
 void COMport::Hand(std::int32_t count) {
   TxCount = count;
+  ++sends_;
   threads_->writer.Write(count);
 }
 
 void COMport::ProcessChunk() {
-  if (ActiveReceiver != nullptr) ActiveReceiver->Receive();
+  std::int32_t waiting = RxCount;
+  bool afterQuiet = chunkAfterQuiet_;
+  while (waiting > 0 && ActiveReceiver != nullptr) {
+    Receiver& receiver = *ActiveReceiver;
+    const std::int32_t piece = std::clamp(receiver.Takes(waiting), 1, waiting);
+    RxCount = piece;
+    RxAfterQuiet = afterQuiet;
+    afterQuiet = false;
+    const std::uint64_t sendsBefore = sends_;
+    receiver.Receive();
+    waiting -= piece;
+    // The receiver may have closed the port, or answered: what is left came before.
+    if (sends_ != sendsBefore || !IsOpen()) break;
+    if (waiting > 0) ShiftUnhanded(piece, waiting);
+  }
+  RxAfterQuiet = false;
+}
+
+void COMport::ShiftUnhanded(std::int32_t from, std::int32_t count) {
+  std::memmove(RxBuffer, RxBuffer + from, static_cast<std::size_t>(count));
+  std::memset(RxBuffer + count, 0, static_cast<std::size_t>(from));
 }

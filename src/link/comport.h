@@ -15,18 +15,30 @@
 // frames or checksums; the Transceiver is its only user.
 //
 // Chunks: after the first byte the reader keeps reading until the line has been quiet
-// for the chunk gap, or the buffer is full (the rest comes in the next chunk). Each
-// chunk is processed by the receiver active when its processing starts, on the thread
-// of the application's Qt event loop (the user-interface thread: a QCoreApplication
-// must exist), one at a time and in order; the reader waits for that processing to
-// end, then zero-fills RxBuffer. While no event loop runs, the chunk waits; nested
-// loops (modal dialogs) process it too, and WaitProcessingChunks processes it at once.
+// for the chunk gap, or the buffer is full (the rest comes in the next chunk). A chunk
+// is no message boundary (a USB adapter hands over a frame and the block after it in
+// one read): it is cut into pieces by what the active receivers take (Receiver::Takes),
+// each piece going to the receiver active when it comes up, so that a receiver switch
+// made while one piece is handled applies to the next. Once the handling of a piece has
+// sent something, the rest of the chunk is dropped: it came before that send and cannot
+// answer it. Chunks are processed on the thread of the application's Qt event loop (the
+// user-interface thread: a QCoreApplication must exist), one at a time and in order;
+// the reader waits for that processing to end, then zero-fills RxBuffer. While no event
+// loop runs, the chunk waits; nested loops (modal dialogs) process it too, and
+// WaitProcessingChunks processes it at once.
 //
 // Sends come from one thread at a time (the user-interface thread). Each waits until
 // the writer has written the previous send, so sends are never lost, reordered or torn.
 class COMport {
  public:
+  // The transmit buffer: a block of 4096 bytes with its checksum.
   static constexpr int BufferSize = 4098;
+  // The receive buffer holds twice that, so that a whole EEPROM with its announcing
+  // frame, and any byte too many after it, come in one chunk and an overrun shows.
+  static constexpr int ReceiveSize = 2 * BufferSize;
+  // Silence after which a message begun on the line is stale: the 20 ms inter-byte
+  // time-out of a serial port, plus two characters for slow rates.
+  static constexpr std::chrono::milliseconds StaleGap{20};
 
   // The process-wide port.
   static COMport& Instance();
@@ -38,10 +50,12 @@ class COMport {
 
   std::string Name;          // set first by Open, also when opening fails
   std::int32_t TxCount = 0;  // bytes of TxBuffer in the next write
-  std::int32_t RxCount = 0;  // bytes of the current chunk
-  std::uint8_t RxBuffer[BufferSize] = {};
+  std::int32_t RxCount = 0;  // bytes of the current piece
+  std::uint8_t RxBuffer[ReceiveSize] = {};
   std::uint8_t TxBuffer[BufferSize] = {};
   Receiver* ActiveReceiver = nullptr;  // must be set before Open
+  // The current piece opens a chunk that came after a quiet line (StaleGap at least).
+  bool RxAfterQuiet = false;
   std::uint8_t* const RxData = RxBuffer;
   std::uint8_t* const TxData = TxBuffer;
   int LastErrno = 0;      // the system's reason for the last failure, 0 if none known
@@ -95,9 +109,13 @@ class COMport {
   void Hand(std::int32_t count);
   // The processing of one chunk, on the user-interface thread.
   void ProcessChunk();
+  // Moves the bytes not yet handed to a receiver to the front of RxBuffer.
+  void ShiftUnhanded(std::int32_t from, std::int32_t count);
 
   std::unique_ptr<Threads> threads_;
   SerialDeviceFactory factory_;
   std::chrono::microseconds gap_{0};
   std::chrono::milliseconds addressPause_{4};
+  std::uint64_t sends_ = 0;  // counts hand-overs to the writer
+  bool chunkAfterQuiet_ = false;
 };

@@ -9,13 +9,16 @@ constexpr std::chrono::microseconds Forever{-1};
 constexpr std::chrono::milliseconds WakeRepeat{50};
 }  // namespace
 
-PortReader::PortReader(SerialDevice& device, std::uint8_t* buffer, std::int32_t size,
-                       std::int32_t& count, std::chrono::microseconds gap, ChunkHandover& handover)
+PortReader::PortReader(SerialDevice& device, const ReaderChunk& chunk,
+                       std::chrono::microseconds gap, std::chrono::microseconds staleGap,
+                       ChunkHandover& handover)
     : device_(device),
-      buffer_(buffer),
-      size_(static_cast<std::size_t>(size)),
-      count_(count),
+      buffer_(chunk.Buffer),
+      size_(static_cast<std::size_t>(chunk.Size)),
+      count_(chunk.Count),
+      afterQuiet_(chunk.AfterQuiet),
       gap_(gap),
+      staleGap_(staleGap),
       handover_(handover),
       thread_([this] { Loop(); }) {}
 
@@ -41,7 +44,8 @@ void PortReader::Stop() {
 void PortReader::Loop() {
   std::chrono::milliseconds backOff = FirstBackOff;
   while (!stopping_) {
-    const ReadResult first = device_.Read(buffer_, size_, Forever);
+    bool afterQuiet = false;
+    const ReadResult first = First(afterQuiet);
     if (first.Status == ReadStatus::Failed) {
       BackOff(backOff);
       backOff = std::min(backOff * 2, LongestBackOff);
@@ -52,6 +56,7 @@ void PortReader::Loop() {
     const std::size_t count = Gather(first.Count);
     if (stopping_) break;
     count_ = static_cast<std::int32_t>(count);
+    afterQuiet_ = afterQuiet;
     if (!handover_.Run()) break;
     std::memset(buffer_, 0, size_);
     count_ = 0;
@@ -59,6 +64,13 @@ void PortReader::Loop() {
   std::lock_guard<std::mutex> lock(mutex_);
   finished_ = true;
   changed_.notify_all();
+}
+
+ReadResult PortReader::First(bool& afterQuiet) {
+  const ReadResult probe = device_.Read(buffer_, size_, staleGap_);
+  if (probe.Status != ReadStatus::Timeout) return probe;
+  afterQuiet = true;
+  return device_.Read(buffer_, size_, Forever);
 }
 
 std::size_t PortReader::Gather(std::size_t count) {

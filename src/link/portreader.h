@@ -10,10 +10,21 @@
 #include "link/chunkhandover.h"
 #include "link/serialdevice.h"
 
+// Where the reader puts a chunk: the buffer, its size, the byte count, and whether the
+// line was quiet for the stale gap before the chunk's first byte.
+struct ReaderChunk {
+  std::uint8_t* Buffer;
+  std::int32_t Size;
+  std::int32_t& Count;
+  bool& AfterQuiet;
+};
+
 // The port's reader thread. It waits without limit for a first byte, then keeps
 // reading until the line has been quiet for the chunk gap or the buffer is full (the
 // rest comes in the next chunk), sets the count, has the chunk processed through the
 // hand-over and waits for that to end, then zero-fills the buffer and reads again.
+// Before it waits without limit it waits for the stale gap: a chunk that comes after
+// that tells the receivers that the line was quiet (a frame begun before is stale).
 // A device that fails (hang-up, an unplugged adapter) is retried after a growing
 // back-off instead of in a tight loop.
 class PortReader {
@@ -21,8 +32,8 @@ class PortReader {
   static constexpr std::chrono::milliseconds FirstBackOff{200};
   static constexpr std::chrono::milliseconds LongestBackOff{3200};
 
-  PortReader(SerialDevice& device, std::uint8_t* buffer, std::int32_t size, std::int32_t& count,
-             std::chrono::microseconds gap, ChunkHandover& handover);
+  PortReader(SerialDevice& device, const ReaderChunk& chunk, std::chrono::microseconds gap,
+             std::chrono::microseconds staleGap, ChunkHandover& handover);
   ~PortReader();  // stops the thread
   PortReader(const PortReader&) = delete;
   PortReader& operator=(const PortReader&) = delete;
@@ -34,13 +45,17 @@ class PortReader {
   void Loop();
   // Reads on after the first bytes; the count gathered so far and in the end.
   std::size_t Gather(std::size_t count);
+  // The first read of a chunk: the stale gap first, then without limit.
+  ReadResult First(bool& afterQuiet);
   void BackOff(std::chrono::milliseconds time);
 
   SerialDevice& device_;
   std::uint8_t* buffer_;
   const std::size_t size_;
   std::int32_t& count_;
+  bool& afterQuiet_;
   const std::chrono::microseconds gap_;
+  const std::chrono::microseconds staleGap_;
   ChunkHandover& handover_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> finished_{false};

@@ -1,5 +1,6 @@
 #include "link/transceiver.h"
 
+#include <array>
 #include <iostream>
 
 #include "link/datareceiver.h"
@@ -11,6 +12,12 @@ namespace {
 constexpr int SignatureAttempts = 4;
 
 void PrintToStandardError(const std::string& text) { std::cerr << text << std::endl; }
+
+std::array<std::uint8_t, FrameBytes> ReplyBytes(const Signature& signature) {
+  const std::uint32_t word = signature.Word();
+  return {static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
+          static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
+}
 }  // namespace
 
 Transceiver::Transceiver(COMport& port)
@@ -54,8 +61,11 @@ bool Transceiver::Open(const std::string& name, std::int32_t baud) {
 
 Signature Transceiver::ReadSignature(std::uint8_t address) {
   port_.ActiveReceiver = signatureReceiver_.get();
+  signatureReceiver_->DropPartial();
+  frameReceiver_->SetLateSignatureReply(std::nullopt);
   Signature& captured = signatureReceiver_->GetSignature();
   captured.Clear();
+  Signature settled;
   for (int attempt = 1; attempt <= SignatureAttempts; ++attempt) {
     try {
       if (prefixEnabled_) {
@@ -71,10 +81,13 @@ Signature Transceiver::ReadSignature(std::uint8_t address) {
       return Signature();
     }
     port_.WaitProcessingChunks(signatureWait_);
-    if (captured != 0) break;
+    settled = signatureReceiver_->Settled();
+    if (settled != 0) break;
   }
   port_.ActiveReceiver = defaultReceiver_.get();
-  return captured;
+  // An attempt answered late may still bring its repeat, after the next command.
+  if (settled != 0) frameReceiver_->SetLateSignatureReply(ReplyBytes(settled));
+  return settled;
 }
 
 void Transceiver::Transmit(const CommandFrame& frame) {
@@ -105,6 +118,7 @@ bool Transceiver::SendBlock(const DataContainer& block) {
 
 bool Transceiver::SendCommand(const CommandFrame& frame) {
   port_.ActiveReceiver = frameReceiver_.get();
+  frameReceiver_->DropPartial();
   try {
     Transmit(frame);
     return true;

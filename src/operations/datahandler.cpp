@@ -1,5 +1,6 @@
 #include "operations/datahandler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -21,14 +22,14 @@ void DataHandler::HandleData(const DataContainer& chunk) {
 }
 
 bool DataHandler::FlashPageArrived(const DataContainer& chunk) {
-  return CollectPage(chunk) && PageChecksumPassed(chunk);
+  return CollectPage(chunk) && PageChecksumPassed();
 }
 
 // There is no re-request for the EEPROM: a bad checksum ends the operation.
 bool DataHandler::EepromArrived(const DataContainer& chunk) {
   if (!CollectEeprom(chunk)) return false;
   if (controlsBack_ == ControlsBack::OnceCollected) Context.Ui.RestoreControls();
-  if (ChecksumMatches(chunk, Context.State.ImageBuffer)) return true;
+  if (ChecksumMatches(Context.State.ImageBuffer)) return true;
   Context.Ui.SetStatusText("EEPROM check sum error");
   EndData(Outcome::ChecksumError);
   return false;
@@ -70,31 +71,38 @@ bool DataHandler::CollectEeprom(const DataContainer& chunk) {
 
 bool DataHandler::Collect(const DataContainer& chunk, DataContainer& target, std::int32_t size,
                           int progressWhenComplete) {
-  const std::int64_t over = static_cast<std::int64_t>(target.Length()) + chunk.Length() - size;
-  if (over <= 0) {
+  // A block begins with its target emptied; until the target is full no checksum byte
+  // can have come.
+  if (static_cast<std::int64_t>(target.Length()) < size) checksumHeld_ = 0;
+  const std::uint32_t length = chunk.Length();
+  const std::uint32_t room = static_cast<std::uint32_t>(
+      std::max<std::int64_t>(0, static_cast<std::int64_t>(size) - target.Length()));
+  const std::uint32_t data = std::min(length, room);
+  if (data == length) {
     target.Append(chunk);
-    return false;
+  } else if (data > 0) {
+    target.Append(DataContainer(chunk.Data(), data));
   }
+  std::uint32_t next = data;
+  while (next < length && checksumHeld_ < BlockChecksumBytes) {
+    checksum_[checksumHeld_++] = chunk[next++];
+  }
+  if (checksumHeld_ < BlockChecksumBytes) return false;
   Context.Control.StopWaiting();
   if (progressWhenComplete != NoProgress) Context.Ui.SetProgress(progressWhenComplete);
-  if (over != BlockChecksumBytes) {
+  if (next != length) {
     EndWithProtocolError();
     return false;
-  }
-  if (chunk.Length() > BlockChecksumBytes) {
-    target.Append(chunk.Page(0, static_cast<std::int32_t>(chunk.Length()) - BlockChecksumBytes));
   }
   return true;
 }
 
-bool DataHandler::ChecksumMatches(const DataContainer& chunk, const DataContainer& data) {
-  const std::uint32_t end = chunk.Length();
-  const BlockChecksum received = BlockChecksum::FromBytes(chunk[end - 2], chunk[end - 1]);
-  return received == data.Checksum();
+bool DataHandler::ChecksumMatches(const DataContainer& data) const {
+  return BlockChecksum::FromBytes(checksum_[0], checksum_[1]) == data.Checksum();
 }
 
-bool DataHandler::PageChecksumPassed(const DataContainer& chunk) {
-  if (ChecksumMatches(chunk, Context.State.PageBuffer)) return true;
+bool DataHandler::PageChecksumPassed() {
+  if (ChecksumMatches(Context.State.PageBuffer)) return true;
   if (RetriesLeft != 0) {
     --RetriesLeft;
     RequestPage();

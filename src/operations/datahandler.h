@@ -29,13 +29,13 @@ class DataHandler : public Handler {
   // Asks for page PageIndex: clears PageBuffer, pauses 4 ms, sends CMD_READ_PAGE and
   // begins waiting. A failed send loses the device; the controls stay disabled.
   void RequestPage();
-  // Gathers a chunk into PageBuffer. True when the page is complete and the chunk's
-  // last two bytes are its checksum (the exchange is then idle). False while the page
-  // is incomplete, and when the chunk overruns the page by other than the two
-  // checksum bytes (protocol error box, controls restored).
+  // Gathers a chunk into PageBuffer and the two checksum bytes after the page, however
+  // the line cut the block. True when the page and its checksum are complete (the
+  // exchange is then idle). False while they are not, and when the chunk brings bytes
+  // beyond the checksum (protocol error box, controls restored).
   bool CollectPage(const DataContainer& chunk);
   // The same for the whole EEPROM, into ImageBuffer; the progress shows 4 once the
-  // data are complete, before the overrun test.
+  // block is complete, before the overrun test.
   bool CollectEeprom(const DataContainer& chunk);
 
  protected:
@@ -71,13 +71,16 @@ class DataHandler : public Handler {
   // The checksum test of a collected flash page. False when it failed: the page is
   // asked for again while re-requests are left, otherwise "Page#<index> check sum
   // error" ends the operation (controls restored).
-  bool PageChecksumPassed(const DataContainer& chunk);
+  bool PageChecksumPassed();
 
   bool Collect(const DataContainer& chunk, DataContainer& target, std::int32_t size,
                int progressWhenComplete);
-  // True when the chunk's last two bytes (low byte first) are the checksum of data.
-  static bool ChecksumMatches(const DataContainer& chunk, const DataContainer& data);
+  // True when the collected checksum (low byte first) is that of data.
+  bool ChecksumMatches(const DataContainer& data) const;
 
   const Memory memory_;
   const ControlsBack controlsBack_;
+  // The checksum bytes collected after the data of the current block.
+  std::uint8_t checksum_[2] = {};
+  std::int32_t checksumHeld_ = 0;
 };

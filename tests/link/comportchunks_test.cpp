@@ -40,19 +40,19 @@ TEST_F(ComPortChunks, EachBurstBecomesOneChunkInOrderEvenWhenReadByteByByte) {
 }
 
 TEST_F(ComPortChunks, BurstLongerThanTheBufferIsSplitAndTheRestZeroed) {
-  const Bytes burst = Pattern(5000);
+  const Bytes burst = Pattern(9000);
   fake->SetBytesPerRead(700);
   fake->Feed(burst);
   ASSERT_TRUE(WaitChunks(2));
   ASSERT_EQ(receiver.Chunks.size(), 2u);
-  EXPECT_EQ(receiver.Chunks[0], Bytes(burst.begin(), burst.begin() + 4098));
-  EXPECT_EQ(receiver.Chunks[1], Bytes(burst.begin() + 4098, burst.end()));
+  EXPECT_EQ(receiver.Chunks[0], Bytes(burst.begin(), burst.begin() + COMport::ReceiveSize));
+  EXPECT_EQ(receiver.Chunks[1], Bytes(burst.begin() + COMport::ReceiveSize, burst.end()));
   // The second, shorter chunk finds the first one's bytes past its end zero-filled.
   EXPECT_TRUE(receiver.RestWasZero[1]);
 }
 
 TEST_F(ComPortChunks, BufferIsZeroAndCountClearedOnceAChunkHasBeenProcessed) {
-  fake->Feed(Pattern(4098));
+  fake->Feed(Pattern(COMport::ReceiveSize));
   ASSERT_TRUE(WaitChunks(1));
   ASSERT_TRUE(fake->WaitDrained());
   EXPECT_EQ(port.RxCount, 0);

@@ -101,6 +101,7 @@ ReadResult FakeSerialDevice::Read(std::uint8_t* buffer, std::size_t max,
     return {ReadStatus::Interrupted, 0};
   }
   if (readsFail_) return {ReadStatus::Failed, 0};
+  if (!inBurst_ && !bursts_.empty() && joined_.count(burstsTaken_) != 0) inBurst_ = true;
   if (!inBurst_) return {ReadStatus::Timeout, 0};
   std::vector<std::uint8_t>& burst = bursts_.front();
   const std::size_t count = std::min({max, perRead_, burst.size() - position_});
@@ -108,6 +109,7 @@ ReadResult FakeSerialDevice::Read(std::uint8_t* buffer, std::size_t max,
   position_ += count;
   if (position_ == burst.size()) {
     bursts_.pop_front();
+    ++burstsTaken_;
     position_ = 0;
     inBurst_ = false;
   }
@@ -125,6 +127,14 @@ void FakeSerialDevice::Interrupt() {
 int FakeSerialDevice::LastErrno() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return lastErrno_;
+}
+
+void FakeSerialDevice::FeedJoined(std::vector<std::uint8_t> burst) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (burst.empty()) return;
+  joined_.insert(burstsTaken_ + bursts_.size());
+  bursts_.push_back(std::move(burst));
+  changed_.notify_all();
 }
 
 void FakeSerialDevice::Feed(std::vector<std::uint8_t> burst) {

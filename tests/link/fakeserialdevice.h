@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ class FakeSerialDevice : public SerialDevice {
 
   // Input: a burst of received bytes; a read returns at most perRead bytes of it.
   void Feed(std::vector<std::uint8_t> burst);
+  // A burst that follows the one before without a quiet line between them: a read with
+  // a time-out finds it (a slow USB adapter's next packet).
+  void FeedJoined(std::vector<std::uint8_t> burst);
   void SetBytesPerRead(std::size_t perRead);
   // Every read fails (a hung-up line) while set.
   void SetReadsFail(bool fail);
@@ -97,8 +101,10 @@ class FakeSerialDevice : public SerialDevice {
   std::size_t perRead_ = 4098;
   std::size_t reads_ = 0;
   std::deque<std::vector<std::uint8_t>> bursts_;
-  std::size_t position_ = 0;  // in the front burst
-  bool inBurst_ = false;      // the front burst has begun
+  std::size_t burstsTaken_ = 0;   // bursts read to their end so far
+  std::set<std::size_t> joined_;  // numbers of the bursts fed joined
+  std::size_t position_ = 0;      // in the front burst
+  bool inBurst_ = false;          // the front burst has begun
   std::vector<WriteRecord> writes_;
   std::vector<ParitySwitch> switches_;
   std::vector<Event> events_;

@@ -27,7 +27,7 @@ void ProcessEventsFor(std::chrono::milliseconds time) {
 void RecordingReceiver::Receive() {
   Chunks.emplace_back(port_.RxData, port_.RxData + port_.RxCount);
   bool zero = true;
-  for (int i = port_.RxCount; i < COMport::BufferSize; ++i) zero = zero && port_.RxData[i] == 0;
+  for (int i = port_.RxCount; i < COMport::ReceiveSize; ++i) zero = zero && port_.RxData[i] == 0;
   RestWasZero.push_back(zero);
   if (OnReceive) OnReceive();
 }

@@ -16,60 +16,102 @@ class Receivers : public ::testing::Test {
   COMport port;
   RecordingDispatch dispatch;
 
-  void Deliver(Receiver& receiver, const Bytes& chunk) {
+  void Deliver(Receiver& receiver, const Bytes& piece, bool afterQuiet = false) {
     std::memset(port.RxBuffer, 0, sizeof port.RxBuffer);
-    std::memcpy(port.RxBuffer, chunk.data(), chunk.size());
-    port.RxCount = static_cast<std::int32_t>(chunk.size());
+    std::memcpy(port.RxBuffer, piece.data(), piece.size());
+    port.RxCount = static_cast<std::int32_t>(piece.size());
+    port.RxAfterQuiet = afterQuiet;
     receiver.Receive();
+  }
+  // Hands the chunk over in the pieces the receiver takes, as the port cuts it.
+  void DeliverChunk(Receiver& receiver, const Bytes& chunk, bool afterQuiet = false) {
+    std::size_t from = 0;
+    while (from < chunk.size()) {
+      const auto waiting = static_cast<std::int32_t>(chunk.size() - from);
+      const auto piece = static_cast<std::size_t>(receiver.Takes(waiting));
+      Deliver(receiver, Bytes(chunk.begin() + from, chunk.begin() + from + piece),
+              afterQuiet && from == 0);
+      from += piece;
+    }
   }
 };
 
-TEST_F(Receivers, SignatureReceiverTakesOnlyAFourByteReplyFromTheManufacturer) {
+TEST_F(Receivers, SignatureReceiverTakesFourByteRepliesFromTheManufacturerHoweverTheyAreCut) {
   struct Case {
     const char* name;
-    Bytes chunk;
+    std::vector<Bytes> chunks;
     std::uint32_t word;
   };
   const Case cases[] = {
-      {"valid reply", {0x05, 0x1E, 0x95, 0x02}, 0x051E9502},
-      {"address 0", {0x00, 0x1E, 0x95, 0x02}, 0},
-      {"not 0x1E", {0x05, 0x1F, 0x95, 0x02}, 0},
-      {"3 bytes", {0x05, 0x1E, 0x95}, 0},
-      {"5 bytes", {0x05, 0x1E, 0x95, 0x02, 0x00}, 0},
+      {"valid reply", {{0x05, 0x1E, 0x95, 0x02}}, 0x051E9502},
+      {"reply in two chunks", {{0x05, 0x1E}, {0x95, 0x02}}, 0x051E9502},
+      {"reply byte by byte", {{0x05}, {0x1E}, {0x95}, {0x02}}, 0x051E9502},
+      {"the same reply twice (a late repeat)",
+       {{0x05, 0x1E, 0x95, 0x02, 0x05, 0x1E, 0x95, 0x02}},
+       0x051E9502},
+      {"address 0", {{0x00, 0x1E, 0x95, 0x02}}, 0},
+      {"not 0x1E", {{0x05, 0x1F, 0x95, 0x02}}, 0},
+      {"3 bytes", {{0x05, 0x1E, 0x95}}, 0},
+      {"5 bytes", {{0x05, 0x1E, 0x95, 0x02, 0x00}}, 0},
+      {"two devices' replies", {{0x05, 0x1E, 0x95, 0x02}, {0x07, 0x1E, 0x95, 0x0F}}, 0},
+      {"other bytes, then a reply",
+       {{0x05, 0x1F, 0x95, 0x02}, {0x05, 0x1E, 0x95, 0x02}},
+       0x051E9502},
   };
-  SignatureReceiver receiver(port);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    receiver.GetSignature() = Signature(0x071E950F);
-    Deliver(receiver, c.chunk);
-    EXPECT_EQ(receiver.GetSignature().Word(), c.word);
+    SignatureReceiver receiver(port);
+    for (const Bytes& chunk : c.chunks) DeliverChunk(receiver, chunk);
+    EXPECT_EQ(receiver.Settled().Word(), c.word);
   }
 }
 
-TEST_F(Receivers, ValidSignatureReplyFollowedByAnyOtherChunkLeavesNoSignature) {
+TEST_F(Receivers, SignatureReceiverForgetsABegunReplyAfterAQuietLine) {
   SignatureReceiver receiver(port);
-  Deliver(receiver, {0x05, 0x1E, 0x95, 0x02});
-  EXPECT_EQ(receiver.GetSignature().Address(), 5);
-  Deliver(receiver, {0x05});
-  EXPECT_TRUE(receiver.GetSignature() == 0u);
+  DeliverChunk(receiver, {0x05, 0x1E});
+  DeliverChunk(receiver, {0x05, 0x1E, 0x95, 0x02}, true);
+  EXPECT_EQ(receiver.Settled().Word(), 0x051E9502u);
 }
 
-TEST_F(Receivers, FrameReceiverDecodesOnlyFourByteChunksNotStartingWithZero) {
+TEST_F(Receivers, FrameReceiverPutsFramesTogetherAndDropsThoseStartingWithZero) {
   FrameReceiver receiver(port);
   receiver.SetDispatch(&dispatch);
-  Deliver(receiver, {0x05, 0x81, 0x00});
-  Deliver(receiver, {0x05, 0x81, 0x00, 0x01, 0x00});
-  Deliver(receiver, {0x00, 0x81, 0x00, 0x01});
+  DeliverChunk(receiver, {0x00, 0x81, 0x00, 0x01});
   EXPECT_TRUE(dispatch.Frames.empty());
-
-  Deliver(receiver, {0x05, 0x81, 0x00, 0x01});
-  Deliver(receiver, {0x05, 0x81, 0x01, 0x02});
+  DeliverChunk(receiver, {0x05, 0x81, 0x00});
+  EXPECT_TRUE(dispatch.Frames.empty());
+  DeliverChunk(receiver, {0x01, 0x05, 0x81});
+  DeliverChunk(receiver, {0x01, 0x02});
   ASSERT_EQ(dispatch.Frames.size(), 2u);
   EXPECT_EQ(dispatch.Frames[0].Address, 5);
   EXPECT_EQ(dispatch.Frames[0].Code, 0x81);
   EXPECT_EQ(dispatch.Frames[0].Parameter, 1);
   EXPECT_EQ(dispatch.Frames[1].Parameter, 258);
   EXPECT_TRUE(dispatch.Data.empty());
+}
+
+TEST_F(Receivers, FrameReceiverDropsABegunFrameAfterAQuietLineOrWhenTold) {
+  FrameReceiver receiver(port);
+  receiver.SetDispatch(&dispatch);
+  DeliverChunk(receiver, {0x05, 0x81, 0x00});
+  DeliverChunk(receiver, {0x05, 0x81, 0x00, 0x02}, true);
+  DeliverChunk(receiver, {0x07});
+  receiver.DropPartial();
+  DeliverChunk(receiver, {0x05, 0x80, 0x00, 0x00});
+  ASSERT_EQ(dispatch.Frames.size(), 2u);
+  EXPECT_EQ(dispatch.Frames[0].Parameter, 2);
+  EXPECT_EQ(dispatch.Frames[1].Code, 0x80);
+}
+
+TEST_F(Receivers, FrameReceiverDropsOneLateRepeatOfTheSignatureReply) {
+  FrameReceiver receiver(port);
+  receiver.SetDispatch(&dispatch);
+  receiver.SetLateSignatureReply(std::array<std::uint8_t, 4>{0x05, 0x1E, 0x95, 0x02});
+  DeliverChunk(receiver, {0x05, 0x1E, 0x95, 0x02, 0x05, 0x81, 0x00, 0x00});
+  ASSERT_EQ(dispatch.Frames.size(), 1u);
+  EXPECT_EQ(dispatch.Frames[0].Code, 0x81);
+  DeliverChunk(receiver, {0x05, 0x1E, 0x95, 0x02});
+  EXPECT_EQ(dispatch.Frames.size(), 2u);
 }
 
 TEST_F(Receivers, DataReceiverPassesEveryChunkUnchangedAsItsOwnContainer) {

@@ -129,6 +129,84 @@ TEST_F(TransceiverTest, AcknowledgeProcessedSwitchesTheFollowingChunksToData) {
   EXPECT_EQ(dispatch.Frames[1].Parameter, 4);
 }
 
+// However the line cuts a frame and the block after it into chunks, the frame reaches
+// the frame receiver alone and the block, byte for byte, the data receiver.
+TEST_F(TransceiverTest, FrameAndBlockArriveTheSameHoweverTheLineCutsThem) {
+  const Bytes frame = {0x05, 0xFB, 0x00, 0x03};
+  Bytes block(18);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(0x81 + i);
+  Bytes all = frame;
+  all.insert(all.end(), block.begin(), block.end());
+  const auto part = [&](std::size_t from, std::size_t to) {
+    return Bytes(all.begin() + from, all.begin() + to);
+  };
+  struct Burst {
+    Bytes bytes;
+    bool joined;  // read in one chunk with the burst before
+  };
+  struct Case {
+    const char* name;
+    std::vector<Burst> bursts;
+  };
+  const Case cases[] = {
+      {"frame and block in one chunk", {{all, false}}},
+      {"frame, then block", {{part(0, 4), false}, {part(4, 22), false}}},
+      {"frame with the first block bytes, then the rest",
+       {{part(0, 9), false}, {part(9, 22), false}}},
+      {"block in many pieces",
+       {{part(0, 4), false},
+        {part(4, 5), false},
+        {part(5, 20), false},
+        {part(20, 21), false},
+        {part(21, 22), false}}},
+      {"frame cut in two within one read", {{part(0, 2), false}, {part(2, 22), true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingDispatch seen;
+    seen.OnFrame = [&](const ReplyFrame&) { transceiver.ListenForData(); };
+    transceiver.SetReplyDispatch(&seen);
+    ASSERT_TRUE(transceiver.SendCommand(CommandFrame(0x05, CMD_READ_PAGE, 3)));
+    for (const Burst& burst : c.bursts) {
+      if (burst.joined) {
+        fake->FeedJoined(burst.bytes);
+      } else {
+        fake->Feed(burst.bytes);
+      }
+    }
+    ASSERT_TRUE(ProcessEventsUntil([&] { return fake->Drained(); }));
+    ProcessEventsFor(std::chrono::milliseconds(10));
+    ASSERT_EQ(seen.Frames.size(), 1u);
+    EXPECT_EQ(seen.Frames[0].Parameter, 3);
+    Bytes data;
+    for (const auto& chunk : seen.Data)
+      data.insert(data.end(), chunk.Data.begin(), chunk.Data.end());
+    EXPECT_EQ(data, block);
+  }
+}
+
+TEST_F(TransceiverTest, AFrameBegunBeforeAQuietLineIsDropped) {
+  ASSERT_TRUE(transceiver.SendCommand(CommandFrame(0x05, CMD_WRITE_FLASH, 0)));
+  fake->Feed({0x05, 0x81});  // noise, or a frame cut short
+  fake->Feed({0x05, 0x80, 0x00, 0x00});
+  ASSERT_TRUE(ProcessEventsUntil([&] { return dispatch.Frames.size() == 1; }));
+  ProcessEventsFor(std::chrono::milliseconds(10));
+  ASSERT_EQ(dispatch.Frames.size(), 1u);
+  EXPECT_EQ(dispatch.Frames[0].Code, REPLY_DONE);
+}
+
+// Bytes read in one chunk with a reply came before the host's answer to it, so they
+// cannot be the device's reply to that answer.
+TEST_F(TransceiverTest, TheRestOfAChunkAfterAnAnsweredFrameIsDropped) {
+  dispatch.OnFrame = [&](const ReplyFrame&) { transceiver.SendBlock(Container({0x01})); };
+  ASSERT_TRUE(transceiver.SendCommand(CommandFrame(0x05, CMD_WRITE_FLASH, 0)));
+  fake->Feed({0x05, 0x81, 0x00, 0x00, 0x05, 0x80, 0x00, 0x00});
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fake->Drained(); }));
+  ProcessEventsFor(std::chrono::milliseconds(10));
+  ASSERT_EQ(dispatch.Frames.size(), 1u);
+  EXPECT_EQ(dispatch.Frames[0].Code, REPLY_REQUEST);
+}
+
 TEST_F(TransceiverTest, SignatureQueryWithoutAnswerMakesFourAttemptsOfAtLeast100Ms) {
   const Clock::time_point start = Clock::now();
   const Signature signature = transceiver.ReadSignature(0x05);

@@ -51,6 +51,46 @@ TEST_F(ReadFlash, EachPageIsAnnouncedReadAndCheckedThenTheDataAreSaved) {
                                       "RestoreControls", "OperationEnded: Complete"}));
 }
 
+// Whatever chunks the line makes of each announcement and page, the read comes out
+// the same.
+TEST_F(ReadFlash, EveryCuttingOfFramesAndPagesReadsTheSameFlash) {
+  const Bytes flash = Pattern(64);
+  using Cuts = std::vector<std::size_t>;  // offsets into frame + block (22 bytes)
+  struct Case {
+    const char* name;
+    Cuts cuts;
+  };
+  const Case cases[] = {
+      {"frame and page in one chunk", {}},
+      {"frame, then page", {4}},
+      {"frame cut in two", {2, 4}},
+      {"frame with the page's first bytes", {6}},
+      {"page in pieces, checksum cut in two", {4, 10, 20, 21}},
+      {"byte by byte", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell.ClearEvents();
+    device->SetResponder([&](ScriptedDevice& d, const CommandFrame& frame) {
+      if (frame.Command != CMD_READ_PAGE) return;
+      const auto page = static_cast<std::size_t>(frame.Parameter);
+      Bytes all = Frame(5, REPLY_PAGE_FOLLOWS, static_cast<std::uint16_t>(page));
+      const Bytes block = Block(Bytes(flash.begin() + page * 16, flash.begin() + page * 16 + 16));
+      all.insert(all.end(), block.begin(), block.end());
+      std::size_t from = 0;
+      for (const std::size_t cut : c.cuts) {
+        d.Push(Bytes(all.begin() + from, all.begin() + cut));
+        from = cut;
+      }
+      d.Push(Bytes(all.begin() + from, all.end()));
+    });
+    ops.ReadFlashButtonClick();
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_EQ(shell.Ended(), Outcome::Complete);
+    EXPECT_EQ(state.SourceLines, SavedHexLines(flash));
+  }
+}
+
 TEST_F(ReadFlash, ASaveThatFailsEndsTheReadAsSaveFailedWithTheControlsBack) {
   ServePages(Pattern(64));
   shell.SaveSucceeds = false;
@@ -64,7 +104,7 @@ TEST_F(ReadFlash, ASaveThatFailsEndsTheReadAsSaveFailedWithTheControlsBack) {
   EXPECT_TRUE(shell.Controls().ReadFlash);
 }
 
-TEST_F(ReadFlash, APageMayArriveInChunksAsLongAsTheChecksumEndsOne) {
+TEST_F(ReadFlash, APageIsCollectedToItsLengthHoweverTheLineCutsIt) {
   const Bytes page0 = Pattern(16);
   const Bytes block = Block(page0);
   struct Case {
@@ -84,7 +124,7 @@ TEST_F(ReadFlash, APageMayArriveInChunksAsLongAsTheChecksumEndsOne) {
       {"one byte at a time up to the checksum",
        {part(0, 1), part(1, 2), part(2, 16), part(16, 18)},
        true},
-      {"checksum cut in two", {part(0, 17), part(17, 18)}, false},
+      {"checksum cut in two", {part(0, 17), part(17, 18)}, true},
       {"one byte after the checksum", {extra}, false},
       {"data and checksum one byte short, then three",
        {part(0, 15), Bytes{block[15], block[16], block[17], 0x00}},

@@ -187,7 +187,7 @@ TEST_F(SimFaults, AnEepromChecksumErrorEndsAtOnceWithoutASecondTry) {
   }
 }
 
-TEST_F(SimFaults, BlocksSplitOverChunksAreTakenOnlyWhenTheChecksumEndsAChunk) {
+TEST_F(SimFaults, BlocksSplitOverChunksAreTakenWhereverTheCutsFall) {
   struct Case {
     const char* name;
     std::vector<std::size_t> splitAt;
@@ -197,7 +197,8 @@ TEST_F(SimFaults, BlocksSplitOverChunksAreTakenOnlyWhenTheChecksumEndsAChunk) {
   const Case cases[] = {
       {"split inside the data", {20, 40}, 0, Outcome::Complete},
       {"checksum alone", {64}, 0, Outcome::Complete},
-      {"checksum cut in two (over by 1)", {65}, 0, Outcome::ProtocolError},
+      {"checksum cut in two", {65}, 0, Outcome::Complete},
+      {"cut everywhere", {1, 2, 3, 63, 64, 65}, 0, Outcome::Complete},
       {"one byte after the checksum (over by 3)", {}, 1, Outcome::ProtocolError},
   };
   for (const auto& c : cases) {
@@ -215,6 +216,48 @@ TEST_F(SimFaults, BlocksSplitOverChunksAreTakenOnlyWhenTheChecksumEndsAChunk) {
       EXPECT_EQ(bus->Counters(model.Address).PageReads.size(), 1u);
     }
   }
+}
+
+// The largest EEPROM fills a transmit buffer exactly; a byte too many after it still
+// shows, whether the block follows its announcement at once or after a pause.
+TEST_F(SimFaults, AByteTooManyAfterAFull4KBEepromIsAProtocolError) {
+  model = {5, 0x1E9801, "ATmega2560", 262144, 4096, 256};
+  struct Case {
+    const char* name;
+    int overrun;
+    std::chrono::nanoseconds ackGap;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"exact", 0, 2ms, Outcome::Complete},
+      {"one byte too many", 1, 2ms, Outcome::ProtocolError},
+      {"block at once after the frame, one byte too many", 1, 0ms, Outcome::ProtocolError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoaderFaults faults;
+    faults.Overrun = c.overrun;
+    StartWith(faults, Operation::ReadEEP, Pattern(4096, 4));
+    LoaderTimings timings;
+    timings.AckGap = c.ackGap;
+    bus->SetTimings(model.Address, timings);
+    ops.ReadEEPButtonClick();
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_EQ(shell.Ended(), c.outcome);
+  }
+}
+
+// A device slower than the signature query's 100 ms answers the first attempt during
+// the second, and the second after the start command: that repeat is no reply to it.
+TEST_F(SimFaults, ALateRepeatOfTheSignatureReplyIsNoReplyToTheNextCommand) {
+  StartWith({}, Operation::ReadEEP);
+  LoaderTimings timings;
+  timings.ReplyDelay = std::chrono::milliseconds(static_cast<int>(150 / TestTimeScale));
+  bus->SetTimings(model.Address, timings);
+  ops.ReadEEPButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::Complete);
+  EXPECT_EQ(bus->Counters(model.Address).Commands.at(CMD_SIGNATURE), 2);
 }
 
 TEST_F(SimFaults, OutOfRangeFromTheDeviceShowsTheBoxThenTheAddress) {
