@@ -1,6 +1,7 @@
 #include "cli/clishell.h"
 
 #include "cli/porterrorreason.h"
+#include "cli/sourceinput.h"
 #include "operations/savesourcelines.h"
 
 namespace {
@@ -64,8 +65,19 @@ void CliShell::ShowDeviceText(const std::string& text) { deviceText_ = text; }
 void CliShell::SetSaveDialog(const std::string&, const std::string&) {}
 
 bool CliShell::SaveReadData() {
-  saved_ = SaveSourceLines(state_, *this, saveTarget_);
+  saved_ = IsStandardStream(saveTarget_) ? WriteToStandardOutput()
+                                         : SaveSourceLines(state_, *this, saveTarget_);
   return saved_;
+}
+
+// The same bytes a saved file gets, so that "read-flash -" and "read-flash FILE" agree.
+bool CliShell::WriteToStandardOutput() {
+  std::string text;
+  for (const std::string& line : state_.SourceLines) text += line + "\r\n";
+  console_.Out(text);
+  if (console_.OutError() == 0) return true;
+  ShowError("Saving the file " + saveTarget_ + " caused an error");
+  return false;
 }
 
 void CliShell::OperationEnded(Outcome outcome) { End(outcome); }

@@ -63,6 +63,7 @@ class CliShell : public Shell {
  private:
   void Activity();
   void End(Outcome outcome);
+  bool WriteToStandardOutput();
 
   Console& console_;
   ProgressDisplay progress_;

@@ -6,9 +6,11 @@
 #include "cli/helptext.h"
 #include "cli/jsonsummary.h"
 #include "cli/outputpath.h"
+#include "cli/sourceinput.h"
 #include "cli/summaryline.h"
 #include "cli/tracingdevice.h"
 #include "image/configtext.h"
+#include "image/filebytes.h"
 #include "operations/identification.h"
 #include "ports/serialdevicefactory.h"
 
@@ -136,7 +138,9 @@ ExitCode CommandRunner::ChooseTargets() {
 ExitCode CommandRunner::ReadSource() {
   if (!TakesFile(options_.Cmd) || IsRead(options_.Cmd)) return ExitCode::Success;
   try {
-    source_ = ReadTextFile(options_.File, NulCharacter::Kept);
+    // Nothing has been sent yet: Ctrl-C may end a wait for a slow pipe the usual way.
+    const InterruptWatcher::Pause waitingForInput;
+    source_ = TextFileLines(ReadSourceBytes(options_.File), NulCharacter::Kept);
   } catch (const FileOpenError& error) {
     return StopWith(ExitCode::SourceFile, error.what());
   }
@@ -147,7 +151,14 @@ ExitCode CommandRunner::ReadSource() {
 // A write asks before it sends. Without --yes and without a terminal the answer could
 // only be No, so the run stops here, before the port is opened and anything is sent.
 ExitCode CommandRunner::CheckConfirmation() {
-  if (!IsWrite(options_.Cmd) || options_.Yes || console_.CanAsk()) return ExitCode::Success;
+  if (!IsWrite(options_.Cmd) || options_.Yes) return ExitCode::Success;
+  if (ReadsStandardInput(options_.File)) {
+    return StopWith(ExitCode::Declined, CommandName(options_.Cmd) +
+                                            " asks before it writes, and standard input "
+                                            "carried the file: nothing was sent; pass --yes "
+                                            "to answer Yes.");
+  }
+  if (console_.CanAsk()) return ExitCode::Success;
   return StopWith(ExitCode::Declined,
                   CommandName(options_.Cmd) +
                       " asks before it writes, and there is no terminal to ask on: nothing "
@@ -192,7 +203,7 @@ void CommandRunner::ProcessDevices() {
     report_.Devices.push_back(ProcessDevice(target));
     const DeviceResult& result = report_.Devices.back();
     report_.Code = Worse(report_.Code, result.Code);
-    if (!options_.Json) console_.Out(SummaryLine(result, options_.Cmd));
+    if (!options_.Json) Summary(SummaryLine(result, options_.Cmd));
     if (StopAfter(result)) break;
   }
 }
@@ -319,6 +330,17 @@ void CommandRunner::Finish(DeviceResult& result) {
   if (shell_.PortFailed()) result.PortReason = shell_.PortReason();
   // The operations' messages came first; the runner's own close the list.
   result.Errors.insert(result.Errors.begin(), shell_.Errors().begin(), shell_.Errors().end());
+}
+
+void CommandRunner::Summary(const std::string& line) {
+  // Standard output carries the read's data: the summary keeps clear of them.
+  if (IsRead(options_.Cmd) && IsStandardStream(options_.File)) {
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    console_.Error(text);
+  } else {
+    console_.Out(line);
+  }
 }
 
 void CommandRunner::PrintReport() {

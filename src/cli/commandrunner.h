@@ -48,6 +48,9 @@ class CommandRunner {
   void Report(DeviceResult& result, const std::string& text);
   void Finish(DeviceResult& result);
   bool StopAfter(const DeviceResult& result) const;
+  // A device's summary line: on standard output, or on standard error when standard
+  // output carries the data of a read.
+  void Summary(const std::string& line);
   void PrintReport();
 
   const CliOptions& options_;

@@ -263,6 +263,8 @@ class Parser {
     if (scan && options_.From > options_.To) throw UsageError("--from must not be above --to");
     if (options_.Verify && !IsWrite(options_.Cmd))
       throw UsageError("--verify belongs to write-flash and write-eeprom");
+    if (options_.Json && IsRead(options_.Cmd) && options_.File == "-")
+      throw UsageError("--json and a read to - would both write to standard output");
   }
 
   QStringList args_;

@@ -14,33 +14,12 @@
 #include <string_view>
 
 #include "image/configtext.h"
+#include "image/filebytes.h"
+#include "image/filedescriptor.h"
 
 namespace {
 
 constexpr int TempNameAttempts = 100;
-
-// Closes the descriptor when the scope ends, whatever way it ends.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  int Get() const { return fd_; }
-  // Closes now and tells whether the close succeeded (a late write error shows here).
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 bool WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
@@ -132,46 +111,7 @@ void SyncDirectory(const std::string& directory) {
 }  // namespace
 
 TextLines ReadTextFile(const std::string& path, NulCharacter nul) {
-  // Non-blocking, so that a FIFO or a device typed as a file name cannot hang the
-  // program in open(); only regular files are read.
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  struct stat info {};
-  if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    throw FileOpenError(path);
-  }
-  // A file picked by mistake (an image of a disk, a log) would take all memory.
-  const std::string tooLarge = "larger than " + std::to_string(MaxTextFileSize >> 20) + " MB";
-  if (static_cast<std::uintmax_t>(info.st_size) > MaxTextFileSize) {
-    throw FileOpenError(path, tooLarge);
-  }
-  std::string text;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t count = ::read(file.Get(), chunk, sizeof chunk);
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count < 0) {
-      throw FileOpenError(path);
-    }
-    if (count == 0) {
-      break;
-    }
-    const std::string_view part(chunk, static_cast<std::size_t>(count));
-    const std::size_t end =
-        nul == NulCharacter::EndsText ? part.find('\0') : std::string_view::npos;
-    text.append(part.substr(0, end));
-    if (text.size() > MaxTextFileSize) {  // it grew while being read
-      throw FileOpenError(path, tooLarge);
-    }
-    // Nothing after a NUL counts, so there is no need to read on.
-    if (end != std::string_view::npos) {
-      break;
-    }
-  }
-  constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-  if (std::string_view(text).starts_with(ByteOrderMark)) text.erase(0, ByteOrderMark.size());
-  return SplitLines(text, nul);
+  return TextFileLines(ReadFileBytes(path), nul);
 }
 
 bool WriteTextFile(const std::string& path, const TextLines& lines) {

@@ -64,14 +64,35 @@ int WaitFor(pid_t child, const std::string& watchPath = "", const std::string& i
 
 namespace {
 
+// Feeds input into the write end of a pipe from its own thread, so that a child that
+// reads slowly, or not at all, cannot stall the test; closes it at the end.
+std::thread Feed(int fd, std::string input) {
+  // A child that ends without reading all must not end the test with SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
+  return std::thread([fd, input = std::move(input)] {
+    std::size_t done = 0;
+    while (done < input.size()) {
+      const ssize_t written = write(fd, input.data() + done, input.size() - done);
+      if (written <= 0) break;
+      done += static_cast<std::size_t>(written);
+    }
+    close(fd);
+  });
+}
+
+// Standard input is /dev/null, or a pipe that carries input when it is given.
 CliResult Spawn(unsigned uid, unsigned gid, const std::string& workDir, const std::string& program,
-                const std::vector<std::string>& arguments, const std::string& interruptWhen) {
+                const std::vector<std::string>& arguments, const std::string& interruptWhen,
+                const std::string* input = nullptr) {
   const bool switchUser = uid != getuid();
   const std::string outPath = workDir + "/.cli-stdout";
   const std::string errPath = workDir + "/.cli-stderr";
+  int pipeFds[2] = {-1, -1};
+  if (input != nullptr && pipe(pipeFds) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = input != nullptr ? pipeFds[0] : open("/dev/null", O_RDONLY);
+    if (input != nullptr) close(pipeFds[1]);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(125);
@@ -82,8 +103,14 @@ CliResult Spawn(unsigned uid, unsigned gid, const std::string& workDir, const st
       _exit(124);
     ExecIn(workDir, program, arguments);
   }
+  std::thread feeder;
+  if (input != nullptr) {
+    close(pipeFds[0]);
+    feeder = Feed(pipeFds[1], *input);
+  }
   CliResult result;
   result.ExitCode = WaitFor(child, errPath, interruptWhen);
+  if (feeder.joinable()) feeder.join();
   result.Out = ReadFile(outPath);
   result.Err = ReadFile(errPath);
   std::remove(outPath.c_str());
@@ -95,6 +122,11 @@ CliResult Spawn(unsigned uid, unsigned gid, const std::string& workDir, const st
 
 CliResult RunCli(const std::string& workDir, const std::vector<std::string>& arguments) {
   return Spawn(getuid(), getgid(), workDir, TARVELIN_CLI, arguments, "");
+}
+
+CliResult RunCliWithInput(const std::string& workDir, const std::vector<std::string>& arguments,
+                          const std::string& input) {
+  return Spawn(getuid(), getgid(), workDir, TARVELIN_CLI, arguments, "", &input);
 }
 
 CliResult RunCliInterrupted(const std::string& workDir, const std::vector<std::string>& arguments,

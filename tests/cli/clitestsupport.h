@@ -20,6 +20,10 @@ struct CliResult {
 // /dev/null (no terminal), standard output and error are captured.
 CliResult RunCli(const std::string& workDir, const std::vector<std::string>& arguments);
 
+// The same with input on standard input (a pipe, closed after the input).
+CliResult RunCliWithInput(const std::string& workDir, const std::vector<std::string>& arguments,
+                          const std::string& input);
+
 // The same, sending SIGINT (Ctrl-C) once standard error shows the text.
 CliResult RunCliInterrupted(const std::string& workDir, const std::vector<std::string>& arguments,
                             const std::string& interruptWhen);

@@ -1,0 +1,58 @@
+#include "image/filebytes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string_view>
+
+#include "image/configtext.h"
+#include "image/filedescriptor.h"
+
+namespace {
+
+std::string TooLarge() { return "larger than " + std::to_string(MaxTextFileSize >> 20) + " MB"; }
+
+}  // namespace
+
+std::string ReadStreamBytes(int fd, const std::string& name) {
+  std::string bytes;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd, chunk, sizeof chunk);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      throw FileOpenError(name);
+    }
+    if (count == 0) {
+      return bytes;
+    }
+    bytes.append(chunk, static_cast<std::size_t>(count));
+    if (bytes.size() > MaxTextFileSize) {  // a file that grows while read, or an endless pipe
+      throw FileOpenError(name, TooLarge());
+    }
+  }
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat info {};
+  if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    throw FileOpenError(path);
+  }
+  // A file picked by mistake (an image of a disk, a log) would take all memory.
+  if (static_cast<std::uintmax_t>(info.st_size) > MaxTextFileSize) {
+    throw FileOpenError(path, TooLarge());
+  }
+  return ReadStreamBytes(file.Get(), path);
+}
+
+TextLines TextFileLines(std::string bytes, NulCharacter nul) {
+  constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+  if (std::string_view(bytes).starts_with(ByteOrderMark)) bytes.erase(0, ByteOrderMark.size());
+  return SplitLines(bytes, nul);
+}
