@@ -13,7 +13,8 @@ struct AppEnvironment {
   MessageBoxes* Boxes = nullptr;
   FileDialogs* Dialogs = nullptr;
   UrlOpener OpenUrl;
-  // config.cfg, items.cfg and prefix.cfg; empty for the working directory.
+  // config.cfg, items.cfg and prefix.cfg; empty: the first folder of the search
+  // (ConfigSearchFolders) that holds config.cfg.
   std::string ConfigDirectory;
   // The model files: AVR_signatures beside the executable.
   std::string ModelDirectory;

@@ -6,14 +6,16 @@
 #include "app/statusbar.h"
 #include "app/tmainform.h"
 #include "link/transceiver.h"
+#include "operations/configfolder.h"
 #include "operations/programstate.h"
 #include "operations/startupconfig.h"
 
 bool TMainForm::StartUp() {
-  const std::string& directory = environment_.ConfigDirectory;
   transceiver_.StopListening();
+  std::string directory;
   PortSettings settings;
   try {
+    directory = LocateConfigFolder(environment_.ConfigDirectory);
     settings = ReadPortSettings(directory);
   } catch (const StartupError& error) {
     ShowError(error.what());

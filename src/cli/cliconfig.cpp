@@ -2,19 +2,32 @@
 
 #include <algorithm>
 
+#include "operations/configfolder.h"
+
 namespace {
 
-PortSettings ReadPort(const CliOptions& options) {
+constexpr const char* WithoutConfig =
+    "\nName the port with --port NAME and --baud N, or the folder with --config-dir DIR.";
+
+std::string Folder(const CliOptions& options) {
+  if (!options.ConfigDir.empty()) return options.ConfigDir;
+  const std::vector<std::string> folders = ConfigSearchFolders();
+  if (const std::optional<std::string> found = FindConfigFolder(folders)) return *found;
+  if (options.Port && options.Baud) return {};  // config.cfg is not needed
+  throw StartupError(ConfigNotFound(folders).what() + std::string(WithoutConfig));
+}
+
+PortSettings ReadPort(const CliOptions& options, const std::string& folder) {
   PortSettings settings;
   if (options.Port && options.Baud) {
     settings.Port = *options.Port;
     settings.Baudrate = *options.Baud;
   } else if (options.Baud) {
     // The Baudrate line of config.cfg is not used, so it need not be valid.
-    settings.Port = ReadPortName(options.ConfigDir);
+    settings.Port = ReadPortName(folder);
     settings.Baudrate = *options.Baud;
   } else {
-    settings = ReadPortSettings(options.ConfigDir);
+    settings = ReadPortSettings(folder);
     if (options.Port) settings.Port = *options.Port;
   }
   return settings;
@@ -29,8 +42,9 @@ bool NeedsItems(const CliOptions& options) {
 
 CliConfig LoadCliConfig(const CliOptions& options) {
   CliConfig config;
-  config.Port = ReadPort(options);
-  if (NeedsItems(options)) config.Items = ReadDeviceItems(options.ConfigDir);
-  config.Prefix = ReadPrefixBytes(options.ConfigDir);
+  config.Folder = Folder(options);
+  config.Port = ReadPort(options, config.Folder);
+  if (NeedsItems(options)) config.Items = ReadDeviceItems(config.Folder);
+  config.Prefix = ReadPrefixBytes(config.Folder);
   return config;
 }

@@ -12,12 +12,16 @@ struct CliConfig {
   PortSettings Port;
   std::vector<DeviceItem> Items;  // read only when devices are named or --all is given
   std::optional<DataContainer> Prefix;
+  std::string Folder;  // where the files were read from; empty: the working directory
 };
 
-// Reads what the options need, by the window's rules and with its messages, from the
-// current directory or --config-dir: config.cfg unless both --port and --baud are
-// given (with one of them, the other comes from config.cfg), items.cfg only for
-// --device names and --all, and prefix.cfg when it exists. Throws StartupError.
+// Reads what the options need, by the window's rules and with its messages, from
+// --config-dir or else the first folder of the search (ConfigSearchFolders) that holds
+// config.cfg: config.cfg unless both --port and --baud are given (with one of them, the
+// other comes from config.cfg; with both and no config.cfg anywhere, the other files come
+// from the working directory), items.cfg only for --device names and --all, and
+// prefix.cfg when it exists. Throws StartupError; a config.cfg found nowhere also says
+// how to do without it.
 CliConfig LoadCliConfig(const CliOptions& options);
 
 // True when the options name devices of items.cfg.

@@ -106,6 +106,7 @@ ExitCode CommandRunner::LoadConfiguration() {
   }
   report_.Port = config_.Port.Port;
   report_.Baudrate = config_.Port.Baudrate;
+  if (!config_.Folder.empty()) console_.Detail("configuration from " + config_.Folder);
   console_.Detail("port " + config_.Port.Port + " at " + std::to_string(config_.Port.Baudrate) +
                   " baud" + (config_.Prefix ? ", with the bytes of prefix.cfg" : ""));
   return ExitCode::Success;
@@ -181,6 +182,7 @@ ExitCode CommandRunner::OpenPort() {
     report_.PortReason = shell_.PortReason();
     return ExitCode::Port;
   }
+  if (!config_.Folder.empty()) console_.Detail("configuration from " + config_.Folder);
   console_.Detail("port " + config_.Port.Port + " open");
   return ExitCode::Success;
 }

@@ -1,6 +1,7 @@
 #include "operations/startupconfig.h"
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
@@ -52,19 +53,31 @@ void CheckPortName(const std::string& port) {
                                           std::to_string(port.size()) + " characters long");
 }
 
+// A bus file named relative to config.cfg lies beside it, wherever the program runs.
+std::string AnchoredPort(std::string port, const std::string& directory) {
+  constexpr std::string_view SimPrefix = "sim:";
+  if (directory.empty() || !port.starts_with(SimPrefix)) return port;
+  const std::string file = port.substr(SimPrefix.size());
+  if (file.empty() || file.front() == '/') return port;
+  return std::string(SimPrefix) + directory + "/" + file;
+}
+
+std::string PortOf(const TextLines& lines, const std::string& directory) {
+  std::string port = RequiredValue(lines, "Port");
+  CheckPortName(port);
+  return AnchoredPort(std::move(port), directory);
+}
+
 }  // namespace
 
 std::string ReadPortName(const std::string& directory) {
-  std::string port = RequiredValue(ReadLines(PathIn(directory, ConfigFileName)), "Port");
-  CheckPortName(port);
-  return port;
+  return PortOf(ReadLines(PathIn(directory, ConfigFileName)), directory);
 }
 
 PortSettings ReadPortSettings(const std::string& directory) {
   const TextLines lines = ReadLines(PathIn(directory, ConfigFileName));
   PortSettings settings;
-  settings.Port = RequiredValue(lines, "Port");
-  CheckPortName(settings.Port);
+  settings.Port = PortOf(lines, directory);
   settings.Baudrate = ToInteger(RequiredValue(lines, "Baudrate"), ConfigFileName);
   return settings;
 }

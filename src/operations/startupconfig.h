@@ -36,7 +36,9 @@ constexpr const char* PrefixFileName = "prefix.cfg";
 constexpr std::size_t MaxPortNameLength = 4096;
 
 // config.cfg: Port as written, Baudrate as an integer; both lines must be there ("config.cfg
-// has no Port line"). Throws StartupError.
+// has no Port line"). A relative sim: path in a config.cfg of another directory is taken
+// from that directory (sim:bus.cfg in /etc/tarvelin is sim:/etc/tarvelin/bus.cfg).
+// Throws StartupError.
 PortSettings ReadPortSettings(const std::string& directory = "");
 // config.cfg's Port alone (the Baudrate line need not be valid). Throws StartupError.
 std::string ReadPortName(const std::string& directory = "");

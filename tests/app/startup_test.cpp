@@ -10,6 +10,7 @@
 
 #include "app/runtarvelin.h"
 #include "app/tmainform.h"
+#include "environmentvariable.h"
 #include "link/comport.h"
 #include "sim/simbus.h"
 #include "windowfixture.h"
@@ -31,8 +32,6 @@ struct FailingStart {
 // the end of the program with exit code 0.
 TEST_F(WindowStartupTest, EachFailingConfigurationShowsItsMessageAndEndsWithExitCodeZero) {
   const FailingStart cases[] = {
-      {"config.cfg missing", nullptr, "A=1", nullptr, "Tarvelin v2.1",
-       "Cannot open file config.cfg"},
       {"baud rate with a blank", "Port=sim:test\nBaudrate=9600 ", "A=1", nullptr, "Tarvelin v2.1",
        "File config.cfg format error\n'9600 ' is not a valid integer value"},
       {"baud rate missing", "Port=sim:test", "A=1", nullptr, "Tarvelin v2.1",
@@ -88,6 +87,34 @@ TEST_F(WindowStartupTest, EachFailingConfigurationShowsItsMessageAndEndsWithExit
   }
 }
 
+// The window looks for its files where the command line does: the working directory,
+// then the user's folder, then /etc/tarvelin; a bus file named there lies there.
+TEST_F(WindowStartupTest, TheConfigurationComesFromTheFirstFolderThatHasIt) {
+  if (std::filesystem::exists("/etc/tarvelin/config.cfg")) GTEST_SKIP() << "/etc/tarvelin has one";
+  TempDir here;
+  WorkingDirectory cwd(here.Path());
+  EnvironmentVariable configHome("XDG_CONFIG_HOME", here / "xdg");
+  AppEnvironment environment;
+  environment.Boxes = &boxes;
+  environment.Dialogs = &dialogs;
+  environment.ModelDirectory = modelDirectory;
+  transceiver = std::make_unique<Transceiver>(port);
+  form = std::make_unique<TMainForm>(state, *transceiver, environment);
+  EXPECT_FALSE(form->StartUp());
+  EXPECT_EQ(boxes.Texts(),
+            std::vector<std::string>{"Cannot open file config.cfg (looked in " +
+                                     std::filesystem::current_path().string() + ", " + here.Path() +
+                                     "/xdg/tarvelin and /etc/tarvelin)"});
+
+  here.Write("xdg/tarvelin/config.cfg", "Port=sim:test\nBaudrate=9600\n");
+  here.Write("xdg/tarvelin/items.cfg", "Mega16=5\n");
+  form = std::make_unique<TMainForm>(state, *transceiver, environment);
+  ASSERT_TRUE(form->StartUp());
+  EXPECT_EQ(StatusPanel(0),
+            QString::fromStdString("Port sim:" + here.Path() + "/xdg/tarvelin/test"));
+  EXPECT_EQ(DeviceList()->itemText(0), "Mega16");
+}
+
 // A prefix is a real prefix even when prefix.cfg holds more than the port can send at
 // once: then it is refused at start-up, with the reason, before any query goes out.
 TEST_F(WindowStartupTest, PrefixTooLongForTheTransmitBufferEndsTheStartUp) {
@@ -116,7 +143,7 @@ TEST_F(WindowStartupTest, WindowShowsItsInitialState) {
   ASSERT_TRUE(Start("Pump=300\nA=1\na=2\nMain=0x10\n"));
   EXPECT_TRUE(boxes.Boxes.empty());
   EXPECT_TRUE(form->isVisible());
-  EXPECT_EQ(StatusPanel(0), "Port sim:test");
+  EXPECT_EQ(StatusPanel(0), QString::fromStdString("Port sim:" + dir.File("test")));
   EXPECT_EQ(StatusPanel(1), "Baud Rate 115200 bps");
   EXPECT_EQ(StatusText(), "");
 

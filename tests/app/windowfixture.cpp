@@ -11,7 +11,9 @@ WindowFixture::WindowFixture() {
   devices.push_back(Setup(Mega328P, 0x1E950F, 32768, 1024, 128));
   modelDirectory = DefaultModelDirectory();
   port.SetDeviceFactory([this](const std::string& name) -> std::unique_ptr<SerialDevice> {
-    if (name != "sim:test") return nullptr;
+    // sim:test, anchored in the folder of the config.cfg that names it.
+    if (!name.starts_with("sim:") || !(name.ends_with(":test") || name.ends_with("/test")))
+      return nullptr;
     SimBusOptions options;
     options.TimeScale = TimeScale;
     auto bus = std::make_unique<SimBus>(options);

@@ -6,12 +6,30 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "clibustest.h"
+#include "environmentvariable.h"
 
 namespace {
 
-class CliConfig : public CliBusTest {};
+// The user's configuration folder is one of the test's own, so that what the machine's
+// user keeps in ~/.config/tarvelin plays no part.
+class CliConfig : public CliBusTest {
+ protected:
+  CliConfig() : userFolder(dir / "xdg/tarvelin"), configHome("XDG_CONFIG_HOME", dir / "xdg") {}
+
+  // The message for a config.cfg that none of the searched folders holds.
+  std::string NotFound() const {
+    return "Cannot open file config.cfg (looked in " + dir.Path() + ", " + userFolder +
+           " and /etc/tarvelin)\nName the port with --port NAME and --baud N, or the folder "
+           "with --config-dir DIR.\n";
+  }
+
+  std::string userFolder;
+  EnvironmentVariable configHome;
+};
 
 struct ConfigCase {
   std::string Name;
@@ -31,26 +49,23 @@ std::string Repeated(const std::string& line, int times) {
 // The window's files, rules and messages; each failure is a configuration error (13)
 // before the port is opened.
 TEST_F(CliConfig, TheConfigurationFilesFailWithTheWindowsMessages) {
+  if (FileExists("/etc/tarvelin/config.cfg"))
+    GTEST_SKIP() << "this machine has /etc/tarvelin/config.cfg";
   const std::string config = "Port=sim:bus.cfg\r\nBaudrate=115200\r\n";
   const std::vector<ConfigCase> cases{
-      {"no config.cfg",
-       "",
-       "",
-       "",
-       {"identify", "--address", "5"},
-       "Cannot open file config.cfg\n"},
+      {"no config.cfg", "", "", "", {"identify", "--address", "5"}, NotFound()},
       {"--port alone needs config.cfg",
        "",
        "",
        "",
        {"identify", "-a", "5", "--port", "sim:bus.cfg"},
-       "Cannot open file config.cfg\n"},
+       NotFound()},
       {"--baud alone needs config.cfg",
        "",
        "",
        "",
        {"identify", "-a", "5", "--baud", "9600"},
-       "Cannot open file config.cfg\n"},
+       NotFound()},
       {"Baudrate with a blank",
        "Port=sim:bus.cfg\r\nBaudrate=9600 \r\n",
        "",
@@ -139,10 +154,12 @@ TEST_F(CliConfig, OptionsOverrideConfigFileValues) {
   EXPECT_EQ(Run({"identify", "--address", "5", "--port=sim:bus.cfg"}).ExitCode, 0);
 }
 
-TEST_F(CliConfig, ConfigDirHoldsTheThreeFiles) {
+// The bus file named in a config.cfg elsewhere is the one beside that config.cfg.
+TEST_F(CliConfig, ConfigDirHoldsTheThreeFilesAndTheBusFile) {
   std::filesystem::create_directory(dir / "station");
   WriteFile(dir / "station/config.cfg", "Port=sim:bus.cfg\r\nBaudrate=115200\r\n");
   WriteFile(dir / "station/items.cfg", "Left=9\r\n");
+  std::filesystem::rename(dir / "bus.cfg", dir / "station/bus.cfg");
   std::filesystem::remove(dir / "config.cfg");
   std::filesystem::remove(dir / "items.cfg");
   const CliResult result = Run({"identify", "--device", "left", "--config-dir", "station"});
@@ -150,6 +167,26 @@ TEST_F(CliConfig, ConfigDirHoldsTheThreeFiles) {
   EXPECT_EQ(
       result.Out,
       "Left (address 9): 1E9307 ATmega8, flash 8192 bytes, EEPROM 512 bytes, page 64 bytes\n");
+}
+
+// From a folder without config.cfg the user's folder is next, then /etc/tarvelin; the
+// first that has one gives all three files.
+TEST_F(CliConfig, TheUsersConfigFolderServesFromAnyFolder) {
+  std::filesystem::create_directories(userFolder);
+  WriteFile(userFolder + "/config.cfg", "Port=sim:bus.cfg\r\nBaudrate=115200\r\n");
+  WriteFile(userFolder + "/items.cfg", "Right=5\r\n");
+  std::filesystem::copy_file(dir / "bus.cfg", userFolder + "/bus.cfg");
+  std::filesystem::create_directory(dir / "elsewhere");
+  const CliResult result = RunCli(dir / "elsewhere", {"identify", "--device", "right", "-v"});
+  EXPECT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_TRUE(Has(result.Out + result.Err, "configuration from " + userFolder))
+      << result.Out << result.Err;
+  EXPECT_TRUE(Has(result.Out, "Right (address 5): 1E9205 ATmega48")) << result.Out;
+
+  // The working directory comes first.
+  const CliResult here = Run({"identify", "--device", "fan"});
+  EXPECT_EQ(here.ExitCode, 0) << here.Err;
+  EXPECT_TRUE(Has(here.Out, "Fan (address 9)")) << here.Out;
 }
 
 TEST_F(CliConfig, APrefixIsSentAheadOfEverySignatureQuery) {

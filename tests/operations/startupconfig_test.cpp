@@ -24,7 +24,7 @@ TEST(StartupConfigTest, ConfigFileRules) {
   const PortCase cases[] = {
       {"plain", "Port=/dev/ttyUSB0\nBaudrate=19200\n", "/dev/ttyUSB0", 19200, nullptr},
       {"key in any letter case", "port=COM2\nBAUDRATE=9600", "COM2", 9600, nullptr},
-      {"value kept as written", "Port=sim:bus.cfg \nBaudrate=9600", "sim:bus.cfg ", 9600, nullptr},
+      {"value kept as written", "Port=/dev/ttyS0 \nBaudrate=9600", "/dev/ttyS0 ", 9600, nullptr},
       {"first match counts", "Port=A\nPort=B\nBaudrate=1", "A", 1, nullptr},
       {"dollar hex", "Port=P\nBaudrate=$2580", "P", 9600, nullptr},
       {"0x hex", "Port=P\r\nBaudrate=0x2580\r\n", "P", 9600, nullptr},

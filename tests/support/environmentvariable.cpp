@@ -1,0 +1,20 @@
+#include "environmentvariable.h"
+
+#include <cstdlib>
+#include <utility>
+
+EnvironmentVariable::EnvironmentVariable(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) previous_ = old;
+  Put(name_, value);
+}
+
+EnvironmentVariable::~EnvironmentVariable() { Put(name_, previous_); }
+
+void EnvironmentVariable::Put(const std::string& name, const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name.c_str());
+  }
+}
