@@ -14,8 +14,8 @@ class FileDialogs {
   virtual ~FileDialogs() = default;
   // The user may also type the name of a file that does not exist.
   virtual std::optional<std::string> GetOpenFileName(QWidget* parent, const QString& filter) = 0;
-  // A name typed without extension gets the default extension. Does not ask before
-  // an existing file is replaced.
+  // A name typed without extension gets the default extension. Asks before an existing
+  // file is replaced; No returns to the dialog.
   virtual std::optional<std::string> GetSaveFileName(QWidget* parent, const QString& filter,
                                                      const QString& defaultExtension) = 0;
 };

@@ -35,7 +35,6 @@ std::optional<std::string> QtFileDialogs::GetSaveFileName(QWidget* parent, const
   QFileDialog dialog(parent);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setNameFilter(QtNameFilter(filter));
   dialog.setDefaultSuffix(defaultExtension);
   return Run(dialog);

@@ -20,6 +20,7 @@
 #include "link/transceiver.h"
 #include "operations/deviceoperations.h"
 #include "operations/identification.h"
+#include "operations/porterrorreason.h"
 #include "operations/programstate.h"
 
 namespace {
@@ -92,9 +93,7 @@ TMainForm::TMainForm(ProgramState& state, Transceiver& transceiver, AppEnvironme
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, cancelButton_, &QPushButton::click);
 
-  transceiver_.SetPortErrorReporter([this](const std::string& text) {
-    environment_.Boxes->ShowError(this, QStringLiteral("Error"), ToQt(text));
-  });
+  transceiver_.SetPortErrorReporter([this](const std::string& text) { ShowPortError(text); });
   operations_ = std::make_unique<DeviceOperations>(state_, transceiver_, *this);
 }
 
@@ -111,6 +110,11 @@ void TMainForm::CreateFileGroup() {
       MakeButton(fileGroupBox, "OpenFileButton", "Open File", {236, 52, 75, 25}, SmallFont);
   openFileButton_->setEnabled(false);
   aboutButton_ = MakeButton(fileGroupBox, "AboutButton", "?", {16, 52, 25, 25}, LargeFont);
+  // Read data whose save failed or was declined can be saved again without a new read.
+  saveFileButton_ =
+      MakeButton(fileGroupBox, "SaveFileButton", "Save As...", {156, 52, 75, 25}, SmallFont);
+  saveFileButton_->setEnabled(false);
+  connect(saveFileButton_, &QPushButton::clicked, this, &TMainForm::SaveFileButtonClick);
   connect(openFileButton_, &QPushButton::clicked, this, &TMainForm::OpenFileButtonClick);
   connect(aboutButton_, &QPushButton::clicked, this, &TMainForm::AboutButtonClick);
 }
@@ -215,4 +219,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   } else {
     event->ignore();
   }
+}
+
+void TMainForm::ShowPortError(const std::string& text) {
+  const COMport& port = transceiver_.Port();
+  std::string message = text;
+  for (const std::string& line : PortErrorReason(port.Name, port.LastErrno, port.LastError))
+    message += "\n" + line;
+  environment_.Boxes->ShowError(this, QStringLiteral("Error"), ToQt(message));
 }

@@ -101,6 +101,17 @@ class TMainForm : public QWidget, public Shell {
   // has been cancelled.
   bool MayAbandonRunningWork();
 
+  // "Port <name> error." with the system's reason and its usual remedy below it.
+  void ShowPortError(const std::string& text);
+  // What a lost or silent device means for the user, and how to go on.
+  void ExplainEnd(Outcome outcome);
+  // "Mega16 (5)": the device-list entry last picked, with its bus address.
+  QString DeviceLabel() const;
+  // Offers the save dialog for the data in SourceLines; false when a save was tried and
+  // failed (its message shown).
+  bool SaveSourceData();
+  void SaveFileButtonClick();
+
   void OpenFileButtonClick();
   void AboutButtonClick();
   void DeviceComboBoxChange(int index);
@@ -113,7 +124,8 @@ class TMainForm : public QWidget, public Shell {
   QString saveFilter_;
   QString saveExtension_;
   TAboutForm* about_ = nullptr;
-  int selectedIndex_ = -1;  // the device-list entry last identified
+  int selectedIndex_ = -1;        // the device-list entry last identified
+  bool readDataUnsaved_ = false;  // SourceLines hold read data not saved to a file
   bool operationRunning_ = false;
   OperationProgress progress_;
   QElapsedTimer operationClock_;
@@ -121,6 +133,7 @@ class TMainForm : public QWidget, public Shell {
   QLabel* fileNameLabel_ = nullptr;
   QPushButton* openFileButton_ = nullptr;
   QPushButton* aboutButton_ = nullptr;
+  QPushButton* saveFileButton_ = nullptr;
   QComboBox* deviceComboBox_ = nullptr;
   QLabel* deviceTypeStaticText_ = nullptr;
   QLabel* connectLamp_ = nullptr;

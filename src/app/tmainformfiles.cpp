@@ -28,6 +28,7 @@ void TMainForm::OpenFileButtonClick() {
   fileNameLabel_->clear();
   state_.FlashFileLoaded = false;
   state_.EepromFileLoaded = false;
+  readDataUnsaved_ = false;
   RestoreControls();
   state_.SourceLines.clear();
   try {
@@ -46,10 +47,22 @@ void TMainForm::OpenFileButtonClick() {
 
 bool TMainForm::SaveReadData() {
   fileNameLabel_->setText(JustRead);
+  readDataUnsaved_ = true;
+  return SaveSourceData();
+}
+
+bool TMainForm::SaveSourceData() {
   const std::optional<std::string> path =
       environment_.Dialogs->GetSaveFileName(this, saveFilter_, saveExtension_);
   if (!path) return true;
   if (!SaveSourceLines(state_, *this, *path)) return false;
+  readDataUnsaved_ = false;
   ShowFileName(*path);
   return true;
+}
+
+void TMainForm::SaveFileButtonClick() {
+  DisableCommands();
+  SetStatusText(SaveSourceData() ? "" : "Save failed");
+  RestoreControls();
 }

@@ -1,5 +1,6 @@
 // The window's side of the Shell: what the operations and the identification report.
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,6 +37,7 @@ void TMainForm::DisableCommands() {
   for (QPushButton* button : {readFlashButton_, writeFlashButton_, verifyFlashButton_,
                               readEEPButton_, writeEEPButton_, verifyEEPButton_, openFileButton_})
     button->setEnabled(false);
+  saveFileButton_->setEnabled(false);
 }
 
 void TMainForm::RestoreControls() {
@@ -46,6 +48,7 @@ void TMainForm::RestoreControls() {
   writeEEPButton_->setEnabled(state_.Connected && state_.EepromFileLoaded);
   verifyEEPButton_->setEnabled(state_.Connected && state_.EepromFileLoaded);
   openFileButton_->setEnabled(true);
+  saveFileButton_->setEnabled(readDataUnsaved_);
   transceiver_.StopListening();
   progressBar_->setValue(0);
   progressBar_->setTextVisible(false);
@@ -86,5 +89,31 @@ void TMainForm::OperationEnded(Outcome outcome) {
   // Says what completed, where the operations only say that something did.
   if (outcome == Outcome::Complete) SetStatusText(FromQt(progress_.CompleteText()));
   if (outcome == Outcome::SaveFailed) SetStatusText("Save failed");
+  ExplainEnd(outcome);
   emit OperationFinished(static_cast<int>(outcome));
+}
+
+QString TMainForm::DeviceLabel() const {
+  if (selectedIndex_ < 0 || static_cast<std::size_t>(selectedIndex_) >= state_.ItemAddresses.size())
+    return QString();
+  return QStringLiteral("%1 (%2)")
+      .arg(deviceComboBox_->itemText(selectedIndex_))
+      .arg(state_.ItemAddresses[static_cast<std::size_t>(selectedIndex_)]);
+}
+
+void TMainForm::ExplainEnd(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::DeviceNotFound:
+      ShowError(FromQt(DeviceLabel()) +
+                " no longer answers: the device is lost.\nCheck its power and cable, then pick it "
+                "again in the device list to retry.");
+      return;
+    case Outcome::TimedOut:
+      ShowError(FromQt(DeviceLabel()) +
+                " stopped answering (Time overflow).\nCheck its power and cable, then start the "
+                "operation again; if it still does not answer, pick it again in the device list.");
+      return;
+    default:
+      return;
+  }
 }

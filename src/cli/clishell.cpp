@@ -1,7 +1,7 @@
 #include "cli/clishell.h"
 
-#include "cli/porterrorreason.h"
 #include "cli/sourceinput.h"
+#include "operations/porterrorreason.h"
 #include "operations/savesourcelines.h"
 
 namespace {

@@ -50,7 +50,8 @@ TextLines ReadTextFile(const std::string& path, NulCharacter nul = NulCharacter:
 // the file that was there. False on any failure (nothing at path changed, the temporary
 // file removed). A replaced file keeps its permissions; a new one gets 0666 less the
 // umask. A symbolic link at path stays a link: the file it names is replaced. An existing
-// file that is read-only for us, or is not a regular file, is refused (false).
+// file that is read-only for us, or is not a regular file, is refused (false). On false,
+// errno holds the system's reason.
 bool WriteTextFile(const std::string& path, const TextLines& lines);
 
 // Splits text into lines by the same rules as ReadTextFile.

@@ -29,6 +29,7 @@ bool WriteAll(int fd, const std::string& text) {
       continue;
     }
     if (written <= 0) {
+      if (written == 0) errno = ENOSPC;  // nothing taken and no reason given: no room
       return false;
     }
     done += static_cast<std::size_t>(written);
@@ -63,7 +64,11 @@ bool MayReplace(const std::string& target, struct stat& info, bool& exists) {
     return errno == ENOENT;
   }
   exists = true;
-  return S_ISREG(info.st_mode) && ::access(target.c_str(), W_OK) == 0;
+  if (!S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  return ::access(target.c_str(), W_OK) == 0;
 }
 
 // Creates a new file with a unique name in directory; the mode 0666 is narrowed by the
@@ -131,7 +136,9 @@ bool WriteTextFile(const std::string& path, const TextLines& lines) {
   const bool written = (!exists || ::fchmod(temp.Get(), info.st_mode & 07777) == 0) &&
                        WriteAll(temp.Get(), JoinLines(lines)) && ::fsync(temp.Get()) == 0;
   if (!temp.Close() || !written || ::rename(tempName.c_str(), target.c_str()) != 0) {
+    const int reason = errno;
     ::unlink(tempName.c_str());
+    errno = reason;
     return false;
   }
   SyncDirectory(directory);

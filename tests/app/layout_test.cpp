@@ -38,6 +38,7 @@ TEST_F(WindowLayoutTest, ControlsStandWhereTheTableSays) {
       {"FileNameLabel", "FileNamePanel", {0, 4, 309, 16}, "", 13, true},
       {"OpenFileButton", "FileGroupBox", {236, 52, 75, 25}, "Open File", 11, true},
       {"AboutButton", "FileGroupBox", {16, 52, 25, 25}, "?", 13, true},
+      {"SaveFileButton", "FileGroupBox", {156, 52, 75, 25}, "Save As...", 11, false},
       {"DeviceGroupBox", "MainForm", {8, 100, 329, 117}, "Device", 13, true},
       {"DevicePanel", "DeviceGroupBox", {8, 16, 153, 93}, nullptr, 0, true},
       {"DeviceComboBox", "DevicePanel", {16, 36, 117, 20}, nullptr, 11, true},

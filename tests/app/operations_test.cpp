@@ -162,8 +162,9 @@ TEST_F(WindowOperationsTest, FailedSaveReportsAndLeavesTheExistingFileAlone) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
 
-  EXPECT_EQ(boxes.Texts(),
-            std::vector<std::string>{"Saving the file " + target + " caused an error"});
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Saving the file " + target +
+                                                    " caused an error\nFile too large."});
+  EXPECT_EQ(StatusText(), "Save failed");
   EXPECT_EQ(ReadFile(target), "precious\r\n");
   EXPECT_EQ(Label("FileNameLabel")->text(), "Noname (just read)");
   EXPECT_TRUE(state.FlashFileLoaded);
@@ -175,6 +176,17 @@ TEST_F(WindowOperationsTest, FailedSaveReportsAndLeavesTheExistingFileAlone) {
     names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"config.cfg", "flash.hex", "items.cfg"}));
+
+  // The data are still there: saved again, with room now, without a new read.
+  ASSERT_TRUE(Button("SaveFileButton")->isEnabled());
+  dialogs.SaveAnswers.push_back(target);
+  Click("SaveFileButton");
+  EXPECT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_EQ(StatusText(), "");
+  EXPECT_EQ(Bytes(ReadSaved(target, 16384), 16384), Pattern(16384, 3));
+  EXPECT_EQ(Label("FileNameLabel")->text().toStdString(), target);
+  EXPECT_FALSE(Button("SaveFileButton")->isEnabled());
+  EXPECT_EQ(OperationButtons(), "111010");
 }
 
 TEST_F(WindowOperationsTest, SaveIntoAMissingDirectoryFails) {
@@ -182,7 +194,8 @@ TEST_F(WindowOperationsTest, SaveIntoAMissingDirectoryFails) {
   dialogs.SaveAnswers.push_back(target);
   ClickAndWait("ReadEEPButton");
   EXPECT_EQ(boxes.Texts(),
-            std::vector<std::string>{"Saving the file " + target + " caused an error"});
+            std::vector<std::string>{"Saving the file " + target +
+                                     " caused an error\nNo such file or directory."});
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_EQ(Label("FileNameLabel")->text(), "Noname (just read)");
 }
@@ -257,6 +270,28 @@ TEST_F(WindowOperationsTest, SilentDeviceEndsWithTimeOverflow) {
   Bus()->SetFaults(Mega16, faults);
   ClickAndWait("ReadFlashButton");
   EXPECT_EQ(StatusText(), "Time overflow");
+  EXPECT_EQ(boxes.Texts(),
+            std::vector<std::string>{
+                "Mega16 (5) stopped answering (Time overflow).\nCheck its power and cable, then "
+                "start the operation again; if it still does not answer, pick it again in the "
+                "device list."});
+  EXPECT_EQ(OperationButtons(), "010010");
+}
+
+// The device is gone when the operation checks its signature: the box says so and how to
+// go on; picking it again, once it answers, is the way back.
+TEST_F(WindowOperationsTest, LostDeviceSaysHowToRetry) {
+  LoaderFaults faults;
+  faults.NoAnswer = true;
+  Bus()->SetFaults(Mega16, faults);
+  ClickAndWait("ReadEEPButton");
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{
+                               "Mega16 (5) no longer answers: the device is lost.\nCheck its "
+                               "power and cable, then pick it again in the device list to retry."});
+  EXPECT_EQ(form->LampIndex(), 2);
+  EXPECT_EQ(OperationButtons(), "000000");
+  Bus()->SetFaults(Mega16, LoaderFaults());
+  Select(0);
   EXPECT_EQ(OperationButtons(), "010010");
 }
 

@@ -37,11 +37,13 @@ TEST_F(WindowStartupTest, EachFailingConfigurationShowsItsMessageAndEndsWithExit
       {"baud rate missing", "Port=sim:test", "A=1", nullptr, "Tarvelin v2.1",
        "config.cfg has no Baudrate line"},
       {"port does not open", "Port=nowhere\nBaudrate=9600", "A=1", nullptr, "Error",
-       "Port nowhere error."},
+       "Port nowhere error.\nNo such file or directory.\nNo such device: check the port name "
+       "and that the adapter is plugged in."},
       {"a key with a blank is no Port line", "Port =sim:test\nBaudrate=9600", "A=1", nullptr,
        "Tarvelin v2.1", "config.cfg has no Port line"},
       {"an empty port does not open", "Port=\nBaudrate=9600", "A=1", nullptr, "Error",
-       "Port  error."},
+       "Port  error.\nNo such file or directory.\nNo such device: check the port name and that "
+       "the adapter is plugged in."},
       {"items.cfg missing", "Port=sim:test\nBaudrate=9600", nullptr, nullptr, "Tarvelin v2.1",
        "Cannot open file items.cfg"},
       {"empty line in items.cfg", "Port=sim:test\nBaudrate=9600", "A=1\n\nB=2", nullptr,

@@ -1,4 +1,4 @@
-#include "cli/porterrorreason.h"
+#include "operations/porterrorreason.h"
 
 #include <grp.h>
 #include <sys/stat.h>
