@@ -50,6 +50,7 @@ void DeviceOperations::WriteFlashButtonClick() {
   if (!DeviceStillThere()) return;
   Pause(10ms);
   exchange_->SetActiveFrameHandler(&writeFlashFrameHandler_);
+  writeFlashFrameHandler_.BeginWrite();
   SendStartCommand(CMD_WRITE_FLASH, static_cast<std::int32_t>((length - 1) / pageSize), NoProgress);
 }
 
@@ -64,6 +65,7 @@ void DeviceOperations::WriteEEPButtonClick() {
   shell_.SetProgress(SignatureMatchedProgress);
   Pause(10ms);
   exchange_->SetActiveFrameHandler(&writeEEPFrameHandler_);
+  writeEEPFrameHandler_.BeginWrite();
   SendStartCommand(CMD_WRITE_EEPROM, static_cast<std::int32_t>(length), CommandSentProgress);
 }
 

@@ -20,7 +20,9 @@ Outcome VerifyEEPDataHandler::CompareWithSource() {
                          state.CurrentDevice.DeviceName);
     return Outcome::SourceTooBig;
   }
-  if (state.ImageBuffer.Differs(model)) {
+  // The bytes a write of the same file writes, 0 to its length - 1 (gaps in it as
+  // 0xFF); the rest of the EEPROM is the device's own and no write touches it.
+  if (model.Differs(state.ImageBuffer)) {
     Context.Ui.SetStatusText("Data differ");
     return Outcome::DataDiffer;
   }

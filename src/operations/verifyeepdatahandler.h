@@ -3,7 +3,8 @@
 #include "operations/datahandler.h"
 
 // The EEPROM data of a verification: the whole EEPROM is read, the controls come back,
-// then it is compared with the source file (bytes the file does not set must read 0xFF).
+// then it is compared with the source file over the bytes a write of it writes: 0 to
+// the file's length - 1, where bytes the file leaves out must read 0xFF.
 class VerifyEEPDataHandler : public DataHandler {
  public:
   explicit VerifyEEPDataHandler(OperationContext& context)

@@ -16,6 +16,11 @@ constexpr int DoneProgress = 4;
 constexpr std::chrono::milliseconds EepromByteWriteAllowance = 4ms;
 }  // namespace
 
+void WriteEEPFrameHandler::BeginWrite() {
+  WriteFrameHandler::BeginWrite();
+  imageSent_ = false;
+}
+
 void WriteEEPFrameHandler::Serve(std::uint16_t count) {
   const auto& image = Context.State.ImageBuffer;
   Context.Ui.SetStatusText("Request to " + std::to_string(count) + " bytes");
@@ -24,6 +29,7 @@ void WriteEEPFrameHandler::Serve(std::uint16_t count) {
     return;
   }
   Context.Ui.SetProgress(ImageServedProgress);
+  imageSent_ = true;
   ServeRequest(image, image.Length() * EepromByteWriteAllowance);
 }
 
@@ -35,4 +41,13 @@ void WriteEEPFrameHandler::Finish() {
 
 std::string WriteEEPFrameHandler::OutOfRangeText(std::uint16_t count) const {
   return "Try to request " + std::to_string(count) + " bytes";
+}
+
+std::optional<std::string> WriteEEPFrameHandler::IncompleteText() const {
+  if (imageSent_) return std::nullopt;
+  return std::string("The device ended the write before it asked for the data");
+}
+
+std::string WriteEEPFrameHandler::RepeatedText(std::uint16_t) const {
+  return "The EEPROM data were requested again more than " + std::to_string(RepeatLimit) + " times";
 }

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "operations/writeframehandler.h"
 
 // The replies of an EEPROM write: one request for the whole image, then done, out of
-// range or a write error.
+// range or a write error. Done counts only once the image was sent.
 class WriteEEPFrameHandler : public WriteFrameHandler {
  public:
   explicit WriteEEPFrameHandler(OperationContext& context) : WriteFrameHandler(context) {}
+
+  void BeginWrite() override;
 
  private:
   // Progress 4, the 200 ms the device needs to finish, then the successful end.
@@ -19,4 +22,10 @@ class WriteEEPFrameHandler : public WriteFrameHandler {
   void Serve(std::uint16_t count) override;
   // "Try to request <count> bytes".
   std::string OutOfRangeText(std::uint16_t count) const override;
+  // "The device ended the write before it asked for the data" while nothing was sent.
+  std::optional<std::string> IncompleteText() const override;
+  // "The EEPROM data were requested again more than 8 times".
+  std::string RepeatedText(std::uint16_t count) const override;
+
+  bool imageSent_ = false;
 };

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "operations/writeframehandler.h"
 
 // The replies of a flash write: the device asks for pages in any order and ends with
-// done, out of range or a write error.
+// done, out of range or a write error. Done counts only once the image's last page
+// was sent.
 class WriteFlashFrameHandler : public WriteFrameHandler {
  public:
   explicit WriteFlashFrameHandler(OperationContext& context) : WriteFrameHandler(context) {}
+
+  void BeginWrite() override;
 
  private:
   void Finish() override;
@@ -18,4 +22,15 @@ class WriteFlashFrameHandler : public WriteFrameHandler {
   void Serve(std::uint16_t index) override;
   // "Try to request addr: " and the page's address.
   std::string OutOfRangeText(std::uint16_t index) const override;
+  // "The device ended the write after page <last sent> of <pages>" ("before page 0"
+  // when none was sent) while the image's last page has not been sent.
+  std::optional<std::string> IncompleteText() const override;
+  // "Page#<index> was requested again more than 8 times".
+  std::string RepeatedText(std::uint16_t index) const override;
+
+  // The image's last page index: (image length - 1) / PageSize.
+  std::uint32_t LastPage() const;
+
+  std::optional<std::uint16_t> lastSent_;
+  bool lastPageSent_ = false;
 };

@@ -225,8 +225,13 @@ TEST_F(WindowOperationsTest, EepromVerify) {
   Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetEeprom(data); });
   ClickAndWait("VerifyEEPButton");
   EXPECT_EQ(StatusText(), "EEPROM verify complete");
+  // Bytes past the file are the device's own: no write of the file touches them.
   std::vector<std::uint8_t> more = data;
   more.push_back(0x00);
+  Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetEeprom(more); });
+  ClickAndWait("VerifyEEPButton");
+  EXPECT_EQ(StatusText(), "EEPROM verify complete");
+  more[15] ^= 0x01;
   Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetEeprom(more); });
   ClickAndWait("VerifyEEPButton");
   EXPECT_EQ(StatusText(), "Data differ");

@@ -77,3 +77,25 @@ TEST_F(CliSourceChecks, ACorruptOrTruncatedHexFileIsRefusedWithTheLineAndNothing
 }
 
 }  // namespace
+
+namespace {
+
+class CliVerifyRule : public CliBusTest {};
+
+TEST_F(CliVerifyRule, ASmallEepromFileWrittenOverAUsedEepromVerifies) {
+  const std::vector<std::uint8_t> used = Pattern(PumpEeprom, 10);
+  File("used.eep", HexText(used, false));
+  ASSERT_EQ(Run({"write-eeprom", "used.eep", "--address", "5", "--yes"}).ExitCode, 0);
+  const std::vector<std::uint8_t> settings = Pattern(16, 11);
+  File("settings.eep", HexText(settings, false));
+
+  const CliResult result =
+      Run({"write-eeprom", "settings.eep", "--address", "5", "--yes", "--verify"});
+  EXPECT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_EQ(Run({"verify-eeprom", "settings.eep", "--address", "5"}).ExitCode, 0);
+  std::vector<std::uint8_t> expected = settings;
+  expected.insert(expected.end(), used.begin() + 16, used.end());
+  EXPECT_EQ(ReadBack("read-eeprom", "Pump", PumpEeprom), expected);
+}
+
+}  // namespace

@@ -72,6 +72,32 @@ TEST_F(Eeprom, TheDevicesOutOfRangeAndWriteErrorAreReportedWithTheirValues) {
   }
 }
 
+TEST_F(Eeprom, ADoneBeforeTheImageWasSentIsAWriteError) {
+  StartWrite(100);
+  ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_DONE, 0)));
+  EXPECT_EQ(
+      shell.Trace(),
+      (std::vector<std::string>{
+          "SetStatusText: The device ended the write before it asked for the data",
+          "ShowError: ATmega328P write error.", "RestoreControls", "OperationEnded: WriteError"}));
+}
+
+TEST_F(Eeprom, TheImageRequestedAgainMoreThan8TimesInARowEndsTheWrite) {
+  StartWrite(100);
+  for (int request = 0; request < 9; ++request) {
+    const std::size_t before = device->Written().size();
+    device->Push(Frame(5, REPLY_REQUEST, 100));
+    ASSERT_TRUE(RunUntil([&] { return device->Written().size() >= before + 102; }));
+  }
+  shell.ClearEvents();
+  ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, 100)));
+  EXPECT_EQ(
+      shell.Trace(),
+      (std::vector<std::string>{
+          "SetStatusText: The EEPROM data were requested again more than 8 times",
+          "ShowError: ATmega328P write error.", "RestoreControls", "OperationEnded: WriteError"}));
+}
+
 TEST_F(Eeprom, DoneShowsFullProgressAndReportsCompletion200msLater) {
   StartWrite(1);
   EXPECT_EQ(device->Frames().back().Parameter, 1);

@@ -148,7 +148,9 @@ TEST_F(EndToEnd, FlashVerifyStopsAtTheFirstDifferingPage) {
   EXPECT_TRUE(shell.Controls().VerifyFlash);
 }
 
-TEST_F(EndToEnd, EepromVerifyComparesEveryByte) {
+// A verification checks the bytes a write of the file writes, 0 to its length - 1;
+// the rest of the EEPROM is the device's own.
+TEST_F(EndToEnd, EepromVerifyComparesTheBytesTheFileCovers) {
   const Model model = ATmega48();
   const Bytes file = Pattern(16, 3);
   struct Case {
@@ -157,12 +159,14 @@ TEST_F(EndToEnd, EepromVerifyComparesEveryByte) {
     Outcome outcome;
     const char* status;
   };
-  Bytes extra = file;
-  extra.resize(100, 0xFF);
-  extra[99] = 0x42;
+  Bytes used = file;
+  used.resize(256, 0x42);
+  Bytes lastDiffers = file;
+  lastDiffers[15] ^= 0x01;
   const Case cases[] = {
       {"the file's 16 bytes, erased after them", file, Outcome::Complete, "Complete successfully"},
-      {"one more byte set past the file", extra, Outcome::DataDiffer, "Data differ"},
+      {"the file's 16 bytes, the rest used", used, Outcome::Complete, "Complete successfully"},
+      {"the file's last byte differs", lastDiffers, Outcome::DataDiffer, "Data differ"},
   };
   LoaderSetup loader = LoaderFor(model);
   StartBus({loader}, model);
@@ -184,6 +188,30 @@ TEST_F(EndToEnd, EepromVerifyComparesEveryByte) {
     EXPECT_LT(restore, status);
     EXPECT_EQ(state.SourceLines, HexLines(file, false));
   }
+}
+
+// A small file written over a used EEPROM: the write changes its bytes only, and the
+// verification of the same file agrees with it.
+TEST_F(EndToEnd, AnEepromWriteAndItsVerifyAgreeOverAUsedEeprom) {
+  const Model model = ATmega48();
+  LoaderSetup loader = LoaderFor(model);
+  loader.Eeprom = Bytes(256, 0x42);
+  StartBus({loader}, model);
+  Bytes file = Pattern(16, 9);
+  file[5] = 0xFF;  // an erased byte inside the file is written as 0xFF
+  LoadSource(HexLines(file, false), false);
+  ops.WriteEEPButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  ASSERT_EQ(shell.Ended(), Outcome::Complete);
+  Bytes expected = file;
+  expected.resize(256, 0x42);
+  EXPECT_EQ(bus->Eeprom(model.Address), expected);
+
+  shell.ClearEvents();
+  ops.VerifyEEPButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::Complete);
+  EXPECT_EQ(shell.Status(), "Complete successfully");
 }
 
 TEST_F(EndToEnd, EepromVerifyReadsFirstThenReportsASourceThatIsNoHexOrTooBig) {

@@ -224,11 +224,16 @@ TEST(IdleHandlers, TheDispatchReachesTheActiveHandlersOnly) {
   EXPECT_TRUE(shell.Events().empty());
 
   exchange.SetActiveFrameHandler(&writeFlash);
+  state.CurrentDevice.DeviceName = "ATmega328P";
+  state.CurrentDevice.PageSize = 128;
+  state.ImageBuffer.Push(0x55);
+  writeFlash.BeginWrite();
   exchange.BeginWaiting();
   exchange.DispatchFrame(ReplyFrame(5, REPLY_DONE, 0));
-  EXPECT_EQ(shell.Trace(),
-            (std::vector<std::string>{"SetStatusText: Complete successfully", "Beep",
-                                      "RestoreControls", "OperationEnded: Complete"}));
+  EXPECT_EQ(shell.Trace(), (std::vector<std::string>{
+                               "SetStatusText: The device ended the write before page 0 of 1",
+                               "ShowError: ATmega328P write error.", "RestoreControls",
+                               "OperationEnded: WriteError"}));
   EXPECT_TRUE(exchange.Idle());
 }
 

@@ -192,4 +192,56 @@ TEST_F(WriteFlash, ABlockThatCannotBeSentLosesTheDeviceAndRestoresTheControls) {
   EXPECT_TRUE(shell.Controls().OpenFile);
 }
 
+// A done reply counts only once the image's last page was sent; before that it is a
+// write error that says how far the write got.
+TEST_F(WriteFlash, ADoneBeforeTheLastPageWasSentIsAWriteError) {
+  struct Case {
+    std::vector<std::uint16_t> served;
+    const char* status;
+  };
+  const Case cases[] = {
+      {{}, "The device ended the write before page 0 of 3"},
+      {{0}, "The device ended the write after page 0 of 3"},
+      {{0, 1}, "The device ended the write after page 1 of 3"},
+      {{2, 0, 1}, nullptr},  // the device chooses the order
+      {{0, 1, 2}, nullptr},
+      {{0, 1, 2, 3}, nullptr},  // the page past an image of whole pages may follow
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.served.size());
+    StartWrite(c.served.size() == 4 ? 384 : 300);
+    for (const std::uint16_t page : c.served) Request(page);
+    shell.ClearEvents();
+    ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_DONE, 0)));
+    if (c.status == nullptr) {
+      EXPECT_EQ(shell.Ended(), Outcome::Complete);
+      continue;
+    }
+    EXPECT_EQ(shell.Trace(),
+              (std::vector<std::string>{std::string("SetStatusText: ") + c.status,
+                                        "ShowError: ATmega328P write error.", "RestoreControls",
+                                        "OperationEnded: WriteError"}));
+  }
+}
+
+// A device stuck on one page gets it nine times (the first request and 8 repeats, as a
+// read allows a page); the tenth request in a row ends the write and is not served.
+TEST_F(WriteFlash, APageRequestedAgainMoreThan8TimesInARowEndsTheWrite) {
+  StartWrite(300);
+  Request(0);
+  for (int repeat = 1; repeat <= 8; ++repeat) Request(1);
+  Request(0);  // another page between: the count starts again
+  for (int repeat = 0; repeat <= 8; ++repeat) Request(1);
+  const std::size_t sent = device->Written().size();
+  shell.ClearEvents();
+  ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, 1)));
+  EXPECT_EQ(shell.Trace(),
+            (std::vector<std::string>{"SetStatusText: Page#1 was requested again more than 8 times",
+                                      "ShowError: ATmega328P write error.", "RestoreControls",
+                                      "OperationEnded: WriteError"}));
+  RunFor(20ms);
+  EXPECT_EQ(device->Written().size(), sent);
+  EXPECT_TRUE(ops.Idle());
+}
+
 }  // namespace
