@@ -49,7 +49,8 @@ std::string FakeRfc2217Server::Name() const {
 void FakeRfc2217Server::Send(const std::vector<std::uint8_t>& bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (connection_ >= 0) {
-    [[maybe_unused]] const ssize_t sent = ::send(connection_, bytes.data(), bytes.size(), 0);
+    [[maybe_unused]] const ssize_t sent =
+        ::send(connection_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   }
 }
 
@@ -160,6 +161,7 @@ void FakeRfc2217Server::Parse(std::uint8_t byte) {
     reply.insert(reply.end(), {Iac, Se});
   }
   if (!reply.empty() && connection_ >= 0) {
-    [[maybe_unused]] const ssize_t sent = ::send(connection_, reply.data(), reply.size(), 0);
+    [[maybe_unused]] const ssize_t sent =
+        ::send(connection_, reply.data(), reply.size(), MSG_NOSIGNAL);
   }
 }
