@@ -80,6 +80,8 @@ bool CliShell::WriteToStandardOutput() {
   return false;
 }
 
+void CliShell::Beep() { progress_.Complete(); }
+
 void CliShell::OperationEnded(Outcome outcome) { End(outcome); }
 
 void CliShell::ForceEnd(Outcome outcome) { End(outcome); }

@@ -30,7 +30,8 @@ class CliShell : public Shell {
   void ShowDeviceText(const std::string& text) override;
   void SetSaveDialog(const std::string& filter, const std::string& defaultExtension) override;
   bool SaveReadData() override;
-  void Beep() override {}
+  // The window beeps at a successful end; here the progress shows 100 %.
+  void Beep() override;
   void OperationEnded(Outcome outcome) override;
 
   // The Transceiver's port errors: "Port <name> error.", then the system's reason.
@@ -40,6 +41,10 @@ class CliShell : public Shell {
   void BeginDevice();
   // An operation starts: progress from zero, no outcome yet.
   void BeginOperation();
+  // Without a terminal: the time after which a progress line is due.
+  void SetProgressInterval(std::chrono::milliseconds interval) {
+    progress_.SetLineInterval(interval);
+  }
   // Where SaveReadData writes the data of a read.
   void SetSaveTarget(const std::string& path) { saveTarget_ = path; }
   // Called on every sign of life of a running operation (the runner's guard) and at

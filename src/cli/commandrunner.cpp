@@ -70,6 +70,8 @@ CommandRunner::CommandRunner(const CliOptions& options, Console& console,
       watcher_([this] { runner_.Interrupt(); }) {
   if (options_.WatchDogMs)
     runner_.SetWatchDogInterval(std::chrono::milliseconds(*options_.WatchDogMs));
+  if (options_.ProgressIntervalMs)
+    shell_.SetProgressInterval(std::chrono::milliseconds(*options_.ProgressIntervalMs));
   report_.Cmd = options_.Cmd;
   report_.File = options_.File;
 }
@@ -218,6 +220,8 @@ bool CommandRunner::StopAfter(const DeviceResult& result) const {
 
 void CommandRunner::Scan() {
   ProgressDisplay progress(console_);
+  if (options_.ProgressIntervalMs)
+    progress.SetLineInterval(std::chrono::milliseconds(*options_.ProgressIntervalMs));
   progress.Start();
   progress.SetMaximum(static_cast<int>(targets_.size()));
   ExitCode worst = ExitCode::Success;

@@ -122,6 +122,7 @@ class Parser {
         {"from", {{"from"}, "N"}},
         {"to", {{"to"}, "N"}},
         {"watchdog-ms", {{"watchdog-ms"}, "MS"}},
+        {"progress-interval-ms", {{"progress-interval-ms"}, "MS"}},
     };
     return specs;
   }
@@ -175,6 +176,7 @@ class Parser {
         {"from", &Parser::From},
         {"to", &Parser::To},
         {"watchdog-ms", &Parser::WatchDog},
+        {"progress-interval-ms", &Parser::ProgressInterval},
     };
     std::map<std::string, qsizetype> taken;
     for (const QString& found : parser_.optionNames()) {
@@ -221,6 +223,9 @@ class Parser {
   }
   void WatchDog(const std::string& name, const std::string& value) {
     options_.WatchDogMs = PositiveMs(name, value);
+  }
+  void ProgressInterval(const std::string& name, const std::string& value) {
+    options_.ProgressIntervalMs = PositiveMs(name, value);
   }
   static int PositiveMs(const std::string& name, const std::string& value) {
     const std::int32_t ms = ParseInteger(name, value);

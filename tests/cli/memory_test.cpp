@@ -1,3 +1,5 @@
+#include <sstream>
+
 #include "clibustest.h"
 
 namespace {
@@ -113,6 +115,27 @@ TEST_F(CliMemory, WithoutATerminalProgressComesOneLinePerStep) {
   EXPECT_EQ(quiet.ExitCode, 0);
   EXPECT_EQ(quiet.Err, "");
   EXPECT_EQ(quiet.Out, "address 9: write-eeprom: Complete successfully\n");
+}
+
+// A whole flash, 64 pages written and 64 verified: one line per 5 % of each operation, the
+// last at 100 %, and no line for a page request alone. The interval is an hour, so only
+// the progress makes lines.
+TEST_F(CliMemory, WithoutATerminalALongWriteGetsALineEvery5Percent) {
+  File("fw.hex", HexText(Pattern(PumpFlash, 2), true));
+  const CliResult result =
+      Run({"write-flash", "fw.hex", "-ya5", "--verify", "--progress-interval-ms", "3600000"});
+  ASSERT_EQ(result.ExitCode, 0) << result.Err;
+  std::istringstream lines(result.Err);
+  std::vector<std::string> steps;
+  int alone = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("% ") == 3) steps.push_back(line);
+    if (line.rfind("Request page#", 0) == 0) ++alone;
+  }
+  EXPECT_EQ(alone, 0) << result.Err;
+  EXPECT_LE(steps.size(), 2u * 22u) << result.Err;
+  EXPECT_GE(steps.size(), 2u * 18u) << result.Err;
+  EXPECT_EQ(Count(result.Err, "100% "), 2) << result.Err;
 }
 
 }  // namespace

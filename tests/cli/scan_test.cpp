@@ -42,7 +42,7 @@ TEST_F(CliScan, ARangeWhereNobodyAnswersIsDeviceNotFound) {
 // at the address being asked, not after the whole range.
 TEST_F(CliScan, CtrlCStopsTheScanAtTheAddressBeingAsked) {
   const CliResult result =
-      RunCliInterrupted(dir.Path(), {"scan", "--from", "10", "--to", "60"}, " address 11");
+      RunCliInterrupted(dir.Path(), {"scan", "--from", "10", "--to", "60"}, " 1/51 ");
   EXPECT_EQ(result.ExitCode, 130) << result.Err;
   EXPECT_FALSE(Has(result.Err, "address 60")) << result.Err;
   EXPECT_FALSE(Has(result.Err, "No device answered.")) << result.Err;
