@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "link/kerneltermios.h"
+#include "link/portusers.h"
 
 namespace {
 
@@ -49,10 +50,22 @@ bool TermiosDevice::Open(const std::string& name, std::int32_t baud) {
     errno_ = EINVAL;
     return false;
   }
+  reason_.clear();
+  if (!lock_.Acquire(name)) {
+    reason_ = lock_.Reason();
+    errno = EBUSY;
+    return Fail();
+  }
   const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Fail();
   fd_ = fd;
-  if (!Claim(fd) || !ConfigureRawLine(fd, baud) || !ClearModemLines(fd) || !DiscardInput(fd)) {
+  // Before the claim: a port that another program has open is left as it is.
+  reason_ = OtherProcessUsing(fd, name);
+  if (!reason_.empty()) {
+    errno = EBUSY;
+    return Fail();
+  }
+  if (!Claim(fd) || !Configure(fd, name, baud) || !ClearModemLines(fd) || !DiscardInput(fd)) {
     return Fail();
   }
   wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -73,6 +86,13 @@ bool TermiosDevice::Claim(int fd) {
   return MakeExclusive(fd);
 }
 
+bool TermiosDevice::Configure(int fd, const std::string& name, std::int32_t baud) {
+  if (ConfigureRawLine(fd, baud)) return true;
+  if (errno == EINVAL)
+    reason_ = "Baud rate " + std::to_string(baud) + " is not supported by " + name;
+  return false;
+}
+
 // Keeps the errno of the failed call across the clean-up.
 bool TermiosDevice::Fail() {
   const int reason = errno;
@@ -87,6 +107,7 @@ bool TermiosDevice::Fail() {
     ::close(wake_);
     wake_ = -1;
   }
+  lock_.Release();
   errno_ = reason;
   return false;
 }
@@ -97,6 +118,7 @@ void TermiosDevice::Close() {
     ::close(fd_);
     fd_ = -1;
   }
+  lock_.Release();
   if (wake_ >= 0) {
     ::close(wake_);
     wake_ = -1;

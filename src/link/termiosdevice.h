@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "link/serialdevice.h"
+#include "link/uucplock.h"
 
-// The real serial port: a tty opened read/write, exclusively (TIOCEXCL and flock; a
-// port another program holds fails with EBUSY), raw 8 data bits, 1 stop bit, no flow
+// The real serial port: a tty opened read/write, exclusively (a UUCP lock file, TIOCEXCL
+// and flock; a port another program holds, or has open at all, fails with EBUSY and says
+// which program), raw 8 data bits, 1 stop bit, no flow
 // control, DTR and RTS cleared, any baud rate. Sending parity: none at open, then MARK
 // or SPACE through CMSPAR. Input parity checking is off, so received bytes come
 // through unchanged whatever their parity bit.
@@ -18,7 +21,9 @@
 // so neither spins and both can be woken for shutdown.
 class TermiosDevice : public SerialDevice {
  public:
-  TermiosDevice() = default;
+  // Lock files go to lockDirectory (tests give their own).
+  explicit TermiosDevice(std::string lockDirectory = UucpLock::DefaultDirectory)
+      : lock_(std::move(lockDirectory)) {}
   ~TermiosDevice() override;
   TermiosDevice(const TermiosDevice&) = delete;
   TermiosDevice& operator=(const TermiosDevice&) = delete;
@@ -39,10 +44,17 @@ class TermiosDevice : public SerialDevice {
   // Three character times, at least 1 ms (USB adapters deliver in 1 ms frames).
   std::chrono::microseconds ChunkGap() const override;
   int LastErrno() const override { return errno_; }
+  // Why an Open failed beyond LastErrno: the program that has the port, or the baud rate
+  // the port refused ("Baud rate 250000 is not supported by /dev/ttyUSB0").
+  std::string LastError() const override { return reason_; }
 
  private:
   bool Claim(int fd);
+  bool Configure(int fd, const std::string& name, std::int32_t baud);
   bool Fail();
+
+  UucpLock lock_;
+  std::string reason_;  // set by Open only, before the port is shared with other threads
 
   int fd_ = -1;
   int wake_ = -1;

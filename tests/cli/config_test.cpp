@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -238,24 +241,45 @@ TEST_F(CliConfig, ASimulatedPortThatDoesNotOpenGivesTheBussOwnReason) {
   EXPECT_EQ(baud.Err, "Port sim:bus.cfg error.\nbaud rate 0 is not above 0\n");
 }
 
-// A pseudo-terminal held exclusively stands for a port another program uses.
-TEST_F(CliConfig, APortInUseSaysAnotherProgramHoldsIt) {
+// A pseudo-terminal stands for a port: one that another program has open (even without
+// any claim, as screen or cat) is refused and the program named; so is one whose UUCP
+// lock file names a living process.
+TEST_F(CliConfig, APortInUseNamesTheProgramThatHasIt) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
   const std::string port = ptsname(master);
+  const std::string self = "Process " + std::to_string(getpid()) + " (cli_tests)";
+  const std::vector<std::string> identify{"identify", "-a", "5", "--port", port, "--baud", "9600"};
+
   const int slave = open(port.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(slave, 0);
-  ASSERT_EQ(ioctl(slave, TIOCEXCL), 0);
-  const CliResult result = Run({"identify", "-a", "5", "--port", port, "--baud", "9600"});
+  const CliResult open = Run(identify);
   close(slave);
+  EXPECT_EQ(open.ExitCode, 14);
+  EXPECT_TRUE(Has(open.Err, "Port " + port + " error.\n" + self + " has " + port +
+                                " open; close that program and try again.\n"))
+      << open.Err;
+
+  const std::string lock = "/var/lock/LCK.." + std::filesystem::path(port).filename().string();
+  char pid[16];
+  std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
+  const int lockFile = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (lockFile < 0) {
+    close(master);
+    GTEST_SKIP() << "cannot make " << lock << ": " << std::strerror(errno);
+  }
+  const bool written = write(lockFile, pid, 11) == 11;
+  close(lockFile);
+  const CliResult locked = Run(identify);
+  std::filesystem::remove(lock);
   close(master);
-  EXPECT_EQ(result.ExitCode, 14);
-  EXPECT_TRUE(
-      Has(result.Err,
-          "Port " + port + " error.\nDevice or resource busy.\nAnother program holds " + port))
-      << result.Err;
+  ASSERT_TRUE(written);
+  EXPECT_EQ(locked.ExitCode, 14);
+  EXPECT_TRUE(Has(locked.Err, "Port " + port + " error.\n" + self + " holds the lock file " + lock +
+                                  "; close that program and try again.\n"))
+      << locked.Err;
 }
 
 // Run as root, the test makes a port node of the group dialout and runs the program as
