@@ -24,6 +24,16 @@ void OnSignal(int) {
   }
 }
 
+// Whether SIGHUP was ignored when the program started; asked once, before any handler of
+// ours is set.
+bool HangUpIgnored() {
+  static const bool ignored = [] {
+    struct sigaction old {};
+    return sigaction(SIGHUP, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+  }();
+  return ignored;
+}
+
 void SetHandlers(void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -31,6 +41,9 @@ void SetHandlers(void (*handler)(int)) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A closed ssh session or terminal: the same orderly stop as SIGTERM, unless the
+  // program was started to outlive it (nohup).
+  if (!HangUpIgnored()) sigaction(SIGHUP, &action, nullptr);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 class QSocketNotifier;
 
-// Turns Ctrl-C (SIGINT) and SIGTERM into a call on the event loop's thread, so that
+// Turns Ctrl-C (SIGINT), SIGTERM and SIGHUP into a call on the event loop's thread, so that
 // the running exchange can be cancelled cleanly. A second signal while the first is
 // being handled ends the process the usual way.
 class InterruptWatcher {

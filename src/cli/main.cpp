@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -56,6 +57,10 @@ int Run(const CliOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away (... | head) must not kill a write half-way: the writes to
+  // it fail instead, the operation runs to its end, and the summary is written where it
+  // still can be (a failed standard output then makes the exit code 1).
+  std::signal(SIGPIPE, SIG_IGN);
   // The arguments are read before Qt sees them: a FILE may look like a Qt option.
   const std::vector<std::string> arguments = Arguments(argc, argv);
   CliOptions options;

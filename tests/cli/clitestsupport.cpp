@@ -40,14 +40,15 @@ int ExitStatus(int status) {
 }
 
 // Waits for the child, killing it after the limit; returns its exit code or -1.
-// Sends SIGINT once the file at watchPath contains interruptWhen (when given).
-int WaitFor(pid_t child, const std::string& watchPath = "", const std::string& interruptWhen = "") {
+// Sends the signal (SIGINT) once the file at watchPath contains interruptWhen (when given).
+int WaitFor(pid_t child, const std::string& watchPath = "", const std::string& interruptWhen = "",
+            int signalNumber = SIGINT) {
   const auto deadline = std::chrono::steady_clock::now() + RunLimit;
   int status = 0;
   bool interrupted = interruptWhen.empty();
   while (waitpid(child, &status, WNOHANG) == 0) {
     if (!interrupted && ReadFile(watchPath).find(interruptWhen) != std::string::npos) {
-      kill(child, SIGINT);
+      kill(child, signalNumber);
       interrupted = true;
     }
     if (std::chrono::steady_clock::now() > deadline) {
@@ -83,7 +84,7 @@ std::thread Feed(int fd, std::string input) {
 // Standard input is /dev/null, or a pipe that carries input when it is given.
 CliResult Spawn(unsigned uid, unsigned gid, const std::string& workDir, const std::string& program,
                 const std::vector<std::string>& arguments, const std::string& interruptWhen,
-                const std::string* input = nullptr) {
+                const std::string* input = nullptr, int signalNumber = SIGINT) {
   const bool switchUser = uid != getuid();
   const std::string outPath = workDir + "/.cli-stdout";
   const std::string errPath = workDir + "/.cli-stderr";
@@ -109,7 +110,7 @@ CliResult Spawn(unsigned uid, unsigned gid, const std::string& workDir, const st
     feeder = Feed(pipeFds[1], *input);
   }
   CliResult result;
-  result.ExitCode = WaitFor(child, errPath, interruptWhen);
+  result.ExitCode = WaitFor(child, errPath, interruptWhen, signalNumber);
   if (feeder.joinable()) feeder.join();
   result.Out = ReadFile(outPath);
   result.Err = ReadFile(errPath);
@@ -130,8 +131,9 @@ CliResult RunCliWithInput(const std::string& workDir, const std::vector<std::str
 }
 
 CliResult RunCliInterrupted(const std::string& workDir, const std::vector<std::string>& arguments,
-                            const std::string& interruptWhen) {
-  return Spawn(getuid(), getgid(), workDir, TARVELIN_CLI, arguments, interruptWhen);
+                            const std::string& interruptWhen, int signalNumber) {
+  return Spawn(getuid(), getgid(), workDir, TARVELIN_CLI, arguments, interruptWhen, nullptr,
+               signalNumber);
 }
 
 CliResult RunCliAs(unsigned uid, unsigned gid, const std::string& workDir,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -24,9 +25,9 @@ CliResult RunCli(const std::string& workDir, const std::vector<std::string>& arg
 CliResult RunCliWithInput(const std::string& workDir, const std::vector<std::string>& arguments,
                           const std::string& input);
 
-// The same, sending SIGINT (Ctrl-C) once standard error shows the text.
+// The same, sending SIGINT (Ctrl-C), or another signal, once standard error shows the text.
 CliResult RunCliInterrupted(const std::string& workDir, const std::vector<std::string>& arguments,
-                            const std::string& interruptWhen);
+                            const std::string& interruptWhen, int signalNumber = SIGINT);
 
 // The same as another user without supplementary groups (the caller must be root). The
 // program runs as a copy, with its model files, from a folder the other user may enter.

@@ -1,0 +1,86 @@
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "clibustest.h"
+
+namespace {
+
+class CliSignals : public CliBusTest {
+ protected:
+  struct Run {
+    int ExitCode = -1;  // -1: ended by a signal
+    std::string Out;    // the stream that was not the closed pipe
+    std::string Err;
+  };
+
+  // Runs the program with one of standard output and standard error on a pipe that
+  // nobody reads (as after "| head" has gone); the other goes to a file.
+  Run WithClosedPipeOn(int closedFd, const std::vector<std::string>& arguments) {
+    const std::string outPath = dir / ".signals-stdout";
+    const std::string errPath = dir / ".signals-stderr";
+    const pid_t child = fork();
+    if (child == 0) {
+      int fds[2];
+      const int in = open("/dev/null", O_RDONLY);
+      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (pipe(fds) != 0 || in < 0 || out < 0 || err < 0 || chdir(dir.Path().c_str()) != 0)
+        _exit(125);
+      close(fds[0]);  // no reader, ever: every write to the pipe fails
+      dup2(in, STDIN_FILENO);
+      dup2(closedFd == STDOUT_FILENO ? fds[1] : out, STDOUT_FILENO);
+      dup2(closedFd == STDERR_FILENO ? fds[1] : err, STDERR_FILENO);
+      signal(SIGPIPE, SIG_DFL);  // as a shell starts it
+      std::vector<char*> argv{const_cast<char*>(TARVELIN_CLI)};
+      for (const std::string& arg : arguments) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outPath), ReadFile(errPath)};
+  }
+};
+
+// "tarvelin-cli write-flash ... 2>&1 | head" used to die of SIGPIPE after a few pages:
+// the write must go on to its end, and the summary still reaches standard output.
+TEST_F(CliSignals, AGoneReaderOfTheMessagesDoesNotStopAWrite) {
+  const std::vector<std::uint8_t> bytes = Pattern(PumpFlash, 6);
+  File("fw.hex", HexText(bytes, true));
+  const Run run = WithClosedPipeOn(STDERR_FILENO, {"write-flash", "fw.hex", "-ya5", "--verify"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Out, "address 5: write-flash, verify-flash: Complete successfully\n");
+  EXPECT_EQ(ReadBack("read-flash", "Pump", PumpFlash), bytes);
+}
+
+// A summary that cannot be written is a failed run (exit 1), but the write itself has
+// been done whole.
+TEST_F(CliSignals, AGoneReaderOfTheResultsStillGetsTheWriteDoneAndExitsWithOne) {
+  const std::vector<std::uint8_t> bytes = Pattern(PumpFlash, 8);
+  File("fw.hex", HexText(bytes, true));
+  const Run run = WithClosedPipeOn(STDOUT_FILENO, {"write-flash", "fw.hex", "-ya5"});
+  EXPECT_EQ(run.ExitCode, 1) << run.Err;
+  EXPECT_TRUE(Has(run.Err, "Complete successfully")) << run.Err;
+  EXPECT_TRUE(Has(run.Err, "tarvelin-cli: cannot write to standard output: Broken pipe"))
+      << run.Err;
+  EXPECT_EQ(ReadBack("read-flash", "Pump", PumpFlash), bytes);
+}
+
+// A dropped ssh session (SIGHUP) stops the run as Ctrl-C and SIGTERM do: the waiting
+// exchange is cancelled, no file is written, and the summary says so.
+TEST_F(CliSignals, AHangUpCancelsTheRunningReadLikeCtrlC) {
+  WriteBus("9.ReplyDelayMs=1500\n");
+  const CliResult result = RunCliInterrupted(
+      dir.Path(), {"read-flash", "out-{address}.hex", "--address", "9,5"}, " 1/128 ", SIGHUP);
+  EXPECT_EQ(result.ExitCode, 130) << result.Err;
+  EXPECT_TRUE(Has(result.Err, "Cancelled...")) << result.Err;
+  EXPECT_EQ(result.Out, "address 9: read-flash: interrupted (exit 130)\n");
+  EXPECT_FALSE(FileExists(dir / "out-9.hex"));
+  EXPECT_FALSE(FileExists(dir / "out-5.hex"));
+}
+
+}  // namespace
