@@ -4,9 +4,11 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/appenvironment.h"
+#include "app/dataorigin.h"
 #include "app/lampslist.h"
 #include "app/operationprogress.h"
 #include "operations/shell.h"
@@ -94,6 +96,10 @@ class TMainForm : public QWidget, public Shell {
                         OperationProgress::Action action, Starter starter);
   void StartOperation(OperationProgress::Memory memory, OperationProgress::Action action,
                       Starter starter);
+  // A write of data read from another device asks first; false when the user said No.
+  bool MayWriteHere();
+  // The label's tooltip: the full path (or that the data are unsaved) and the origin.
+  void ShowSourceToolTip(const QString& where);
   // The number of flash pages the starting operation moves, once its image is known.
   int OperationPages() const;
   void ShowProgressText();
@@ -124,8 +130,9 @@ class TMainForm : public QWidget, public Shell {
   QString saveFilter_;
   QString saveExtension_;
   TAboutForm* about_ = nullptr;
-  int selectedIndex_ = -1;        // the device-list entry last identified
-  bool readDataUnsaved_ = false;  // SourceLines hold read data not saved to a file
+  int selectedIndex_ = -1;            // the device-list entry last identified
+  bool readDataUnsaved_ = false;      // SourceLines hold read data not saved to a file
+  std::optional<DataOrigin> origin_;  // SourceLines were read from a device, not opened
   bool operationRunning_ = false;
   OperationProgress progress_;
   QElapsedTimer operationClock_;

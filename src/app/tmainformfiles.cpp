@@ -20,12 +20,19 @@ const QString JustRead = QStringLiteral("Noname (just read)");
 void TMainForm::ShowFileName(const std::string& path) {
   fileNameLabel_->setText(
       FitPathToWidth(ToQt(path), fileNameLabel_->font(), fileNameLabel_->width()));
+  ShowSourceToolTip(ToQt(path));
+}
+
+void TMainForm::ShowSourceToolTip(const QString& where) {
+  fileNameLabel_->setToolTip(origin_ ? where + "\n" + origin_->Text() : where);
 }
 
 void TMainForm::OpenFileButtonClick() {
   const std::optional<std::string> path = environment_.Dialogs->GetOpenFileName(this, OpenFilter);
   if (!path) return;
   fileNameLabel_->clear();
+  fileNameLabel_->setToolTip(QString());
+  origin_.reset();
   state_.FlashFileLoaded = false;
   state_.EepromFileLoaded = false;
   readDataUnsaved_ = false;
@@ -46,7 +53,12 @@ void TMainForm::OpenFileButtonClick() {
 }
 
 bool TMainForm::SaveReadData() {
-  fileNameLabel_->setText(JustRead);
+  origin_ = DataOrigin{DeviceLabel(), state_.CurrentDevice.Sig.Address(),
+                       ToQt(state_.CurrentDevice.DeviceName)};
+  // Unsaved data are named by their origin; "Noname (just read)" stays in the tooltip.
+  fileNameLabel_->setText(
+      FitPathToWidth(origin_->Text(), fileNameLabel_->font(), fileNameLabel_->width()));
+  ShowSourceToolTip(JustRead);
   readDataUnsaved_ = true;
   return SaveSourceData();
 }

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "app/messageboxes.h"
+#include "app/qtext.h"
 #include "app/tmainform.h"
 #include "operations/deviceoperations.h"
 #include "operations/programstate.h"
@@ -27,10 +28,23 @@ void TMainForm::ConnectOperation(QPushButton* button, OperationProgress::Memory 
 
 void TMainForm::StartOperation(OperationProgress::Memory memory, OperationProgress::Action action,
                                Starter starter) {
+  if (action == OperationProgress::Action::Write && !MayWriteHere()) {
+    OperationEnded(Outcome::Declined);
+    return;
+  }
   progress_.Start(memory, action, deviceComboBox_->itemText(selectedIndex_));
   operationRunning_ = true;
   operationClock_.start();
   (operations_.get()->*starter)();
+}
+
+bool TMainForm::MayWriteHere() {
+  if (!origin_ || origin_->Address == state_.CurrentDevice.Sig.Address()) return true;
+  const QString question =
+      QStringLiteral("These data were read from %1, %2.\nWrite them to %3, %4?")
+          .arg(origin_->Device, origin_->Model, DeviceLabel(),
+               ToQt(state_.CurrentDevice.DeviceName));
+  return environment_.Boxes->AskYesNoDefaultNo(this, BoxCaption, question);
 }
 
 int TMainForm::OperationPages() const {

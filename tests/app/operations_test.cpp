@@ -116,7 +116,7 @@ TEST_F(WindowOperationsTest, CancelledSaveKeepsTheReadDataAsAnUnnamedSource) {
   dialogs.SaveAnswers.push_back(std::nullopt);
   ClickAndWait("ReadFlashButton");
   EXPECT_EQ(StatusText(), "Flash read complete");
-  EXPECT_EQ(Label("FileNameLabel")->text(), "Noname (just read)");
+  EXPECT_EQ(Label("FileNameLabel")->text(), "Read from Mega16 (5), ATmega16");
   EXPECT_TRUE(state.FlashFileLoaded);
   EXPECT_FALSE(state.EepromFileLoaded);
   EXPECT_EQ(OperationButtons(), "111010");
@@ -166,7 +166,7 @@ TEST_F(WindowOperationsTest, FailedSaveReportsAndLeavesTheExistingFileAlone) {
                                                     " caused an error\nFile too large."});
   EXPECT_EQ(StatusText(), "Save failed");
   EXPECT_EQ(ReadFile(target), "precious\r\n");
-  EXPECT_EQ(Label("FileNameLabel")->text(), "Noname (just read)");
+  EXPECT_EQ(Label("FileNameLabel")->text(), "Read from Mega16 (5), ATmega16");
   EXPECT_TRUE(state.FlashFileLoaded);
   EXPECT_FALSE(state.SourceLines.empty());
   EXPECT_EQ(OperationButtons(), "111010");
@@ -197,7 +197,7 @@ TEST_F(WindowOperationsTest, SaveIntoAMissingDirectoryFails) {
             std::vector<std::string>{"Saving the file " + target +
                                      " caused an error\nNo such file or directory."});
   EXPECT_FALSE(std::filesystem::exists(target));
-  EXPECT_EQ(Label("FileNameLabel")->text(), "Noname (just read)");
+  EXPECT_EQ(Label("FileNameLabel")->text(), "Read from Mega16 (5), ATmega16");
 }
 
 TEST_F(WindowOperationsTest, VerifyFindsTheFirstDifferingPage) {
@@ -298,6 +298,51 @@ TEST_F(WindowOperationsTest, LostDeviceSaysHowToRetry) {
   Bus()->SetFaults(Mega16, LoaderFaults());
   Select(0);
   EXPECT_EQ(OperationButtons(), "010010");
+}
+
+}  // namespace
+
+namespace {
+
+// Data read from one node are named by it, and going into another node asks first.
+TEST_F(WindowOperationsTest, ReadDataKnowTheirOriginAndAskBeforeGoingElsewhere) {
+  Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetFlash(Pattern(500, 5)); });
+  dialogs.SaveAnswers.push_back(std::nullopt);
+  ClickAndWait("ReadFlashButton");
+  EXPECT_EQ(Label("FileNameLabel")->text(), "Read from Mega16 (5), ATmega16");
+  EXPECT_EQ(Label("FileNameLabel")->toolTip(),
+            "Noname (just read)\nRead from Mega16 (5), ATmega16");
+
+  Select(1);
+  ASSERT_EQ(OperationButtons(), "111010");
+  const int received = Bus()->Counters(Mega328P).FramesReceived;
+  boxes.Answers.push_back(false);
+  ClickAndWait("WriteFlashButton");
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_TRUE(boxes.Boxes[0].DefaultNo);
+  EXPECT_EQ(boxes.Boxes[0].Text,
+            "These data were read from Mega16 (5), ATmega16.\nWrite them to Mega328P (17), "
+            "ATmega328P?");
+  EXPECT_EQ(Bus()->Counters(Mega328P).FramesReceived, received);
+  EXPECT_EQ(OperationButtons(), "111010");
+
+  // Back on the node they came from, they are written without that question (only the
+  // write's own).
+  Select(0);
+  boxes.Boxes.clear();
+  ClickAndWait("WriteFlashButton");
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_FALSE(boxes.Boxes[0].Text.startsWith("These data"));
+  EXPECT_EQ(StatusText(), "Flash write complete");
+
+  // A file opened instead carries no origin.
+  OpenSource(dir.Write("firmware.hex", HexText(Pattern(64, 1), true)));
+  EXPECT_EQ(Label("FileNameLabel")->toolTip().toStdString(), dir.File("firmware.hex"));
+  Select(1);
+  boxes.Boxes.clear();
+  ClickAndWait("WriteFlashButton");
+  EXPECT_EQ(boxes.Texts(),
+            std::vector<std::string>{"Do you really want to rewrite firmware to device?"});
 }
 
 }  // namespace
