@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,7 +56,40 @@ class TextFileTest : public testing::Test {
     return names;
   }
 
+  // WriteTextFile as the owner of the directory and its files, whom the permission bits
+  // hold back. Root may write anything, so as root the directory is handed to the
+  // unprivileged user "nobody" and the write runs in a child that has become that user.
+  bool WriteAsOwner(const std::string& path, const TextLines& lines) const {
+    if (::geteuid() != 0) return WriteTextFile(path, lines);
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      EXPECT_EQ(::lchown(entry.path().c_str(), Nobody, Nobody), 0) << entry.path();
+    }
+    EXPECT_EQ(::lchown(dir_.c_str(), Nobody, Nobody), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) {
+        ::_exit(CannotDrop);
+      }
+      // Only the bits may refuse: a folder above that nobody may enter would prove nothing.
+      if (::access(path.c_str(), R_OK) != 0) ::_exit(CannotReach);
+      ::_exit(WriteTextFile(path, lines) ? Written : Refused);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), CannotDrop) << "the child could not become nobody";
+    EXPECT_NE(WEXITSTATUS(status), CannotReach) << "nobody cannot reach " << path;
+    return WIFEXITED(status) && WEXITSTATUS(status) == Written;
+  }
+
   std::string dir_;
+
+ private:
+  static constexpr uid_t Nobody = 65534;
+  static constexpr int Refused = 0;
+  static constexpr int Written = 1;
+  static constexpr int CannotDrop = 2;
+  static constexpr int CannotReach = 3;
 };
 
 TEST_F(TextFileTest, ReadTextFileSplitsTheWholeFile) {
@@ -192,18 +227,15 @@ TEST_F(TextFileTest, AWriteThatFailsHalfwayKeepsTheOldFile) {
 }
 
 TEST_F(TextFileTest, UnwritableFilesAndFoldersAreRefused) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "root may write anything";
-  }
   Put(Path("readonly.hex"), "old\r\n");
   ASSERT_EQ(::chmod(Path("readonly.hex").c_str(), 0444), 0);
-  EXPECT_FALSE(WriteTextFile(Path("readonly.hex"), {"new"}));
+  EXPECT_FALSE(WriteAsOwner(Path("readonly.hex"), {"new"}));
   EXPECT_EQ(Bytes(Path("readonly.hex")), "old\r\n");
 
   fs::create_directory(Path("locked"));
   Put(Path("locked/out.hex"), "old\r\n");
   ASSERT_EQ(::chmod(Path("locked").c_str(), 0555), 0);
-  EXPECT_FALSE(WriteTextFile(Path("locked/out.hex"), {"new"}));
+  EXPECT_FALSE(WriteAsOwner(Path("locked/out.hex"), {"new"}));
   EXPECT_EQ(Bytes(Path("locked/out.hex")), "old\r\n");
   ::chmod(Path("locked").c_str(), 0755);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"locked", "readonly.hex"}));
