@@ -104,6 +104,10 @@ void DeviceOperations::SetWatchDogInterval(std::chrono::milliseconds interval) {
   exchange_->SetWatchDogInterval(interval);
 }
 
+std::chrono::milliseconds DeviceOperations::WatchDogRemaining() const {
+  return exchange_->WatchDogRemaining();
+}
+
 bool DeviceOperations::Accepted(const std::optional<std::string>& problem) {
   if (!problem) return true;
   shell_.ShowError(*problem);

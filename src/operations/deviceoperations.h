@@ -54,6 +54,8 @@ class DeviceOperations {
 
   // Tests shorten the watchdog; the product keeps 8000 ms.
   void SetWatchDogInterval(std::chrono::milliseconds interval);
+  // The time the watchdog has left; zero while it is stopped.
+  std::chrono::milliseconds WatchDogRemaining() const;
 
  private:
   // The steps the starters share; each false ends the operation (reported).

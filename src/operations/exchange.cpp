@@ -1,5 +1,7 @@
 #include "operations/exchange.h"
 
+#include <algorithm>
+
 #include "operations/datahandler.h"
 #include "operations/framehandler.h"
 
@@ -62,6 +64,10 @@ void Exchange::WatchDogTimerTimer() {
 }
 
 void Exchange::SetWatchDogInterval(std::chrono::milliseconds interval) { interval_ = interval; }
+
+std::chrono::milliseconds Exchange::WatchDogRemaining() const {
+  return std::chrono::milliseconds(std::max(0, WatchDogTimer.remainingTime()));
+}
 
 void Exchange::DispatchFrame(const ReplyFrame& frame) {
   if (activeFrameHandler_ != nullptr) activeFrameHandler_->HandleFrame(frame);

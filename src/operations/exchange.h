@@ -62,6 +62,8 @@ class Exchange : public ReplyDispatch {
   void WatchDogTimerTimer();
   // The watchdog's interval; tests shorten it, the product keeps 8000 ms.
   void SetWatchDogInterval(std::chrono::milliseconds interval);
+  // The time the watchdog has left; zero while it is stopped.
+  std::chrono::milliseconds WatchDogRemaining() const;
 
   // From the frame and data receivers: to the active handler.
   void DispatchFrame(const ReplyFrame& frame) override;

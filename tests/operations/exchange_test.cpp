@@ -88,13 +88,17 @@ TEST_F(ExchangeControl, TheWatchdogNeverFiresBeforeItsInterval) {
 }
 
 TEST_F(ExchangeControl, EachReplyRestartsTheWatchdogForTheNextStep) {
-  ops.SetWatchDogInterval(400ms);
+  // Far longer than the test runs, so that no stall of the machine ends it; the restart
+  // shows in the time the watchdog has left, which only a restart makes grow.
+  constexpr auto interval = 60s;
+  ops.SetWatchDogInterval(interval);
   StartWaiting();
-  // Three steps of 250 ms each: longer together than the watchdog, each shorter.
   for (std::uint16_t page = 0; page < 3; ++page) {
-    RunFor(250ms);
-    if (shell.EndedCount() != 0) GTEST_SKIP() << "a step took longer than the watchdog";
+    ASSERT_TRUE(RunUntil([&] { return ops.WatchDogRemaining() <= interval - 500ms; }));
+    const auto before = ops.WatchDogRemaining();
+    EXPECT_EQ(shell.EndedCount(), 0);
     ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, page)));
+    EXPECT_GT(ops.WatchDogRemaining(), before) << "page " << page;
   }
   ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_DONE, 0)));
   EXPECT_EQ(shell.Ended(), Outcome::Complete);
