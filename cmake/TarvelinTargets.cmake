@@ -51,7 +51,8 @@ endfunction()
 function(add_unit_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock)
+  # tests/support: what tests of every folder share.
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} tarvelin_testsupport GTest::gtest GTest::gmock)
   # Tests reach into every layer to set up and look at what they check.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(${name} PRIVATE TARVELIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")

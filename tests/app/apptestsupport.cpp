@@ -1,9 +1,6 @@
 #include "apptestsupport.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QThread>
 #include <QWidget>
 
 #include "app/qtext.h"
@@ -54,21 +51,4 @@ std::optional<std::string> ScriptedFileDialogs::GetSaveFileName(QWidget*, const 
 bool ShowsAsWritten(const QLabel& label) {
   return label.textFormat() == Qt::PlainText ||
          (label.textFormat() == Qt::AutoText && !Qt::mightBeRichText(label.text()));
-}
-
-std::vector<std::uint8_t> Pattern(std::size_t length, std::uint8_t seed) {
-  std::vector<std::uint8_t> bytes(length);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>((i + seed) % 251);
-  return bytes;
-}
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > timeout.count()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  return true;
 }

@@ -14,8 +14,11 @@
 #include "app/appenvironment.h"
 #include "app/filedialogs.h"
 #include "app/messageboxes.h"
+#include "eventloop.h"
 #include "image/textlines.h"
+#include "intelhexwriter.h"
 #include "testfiles.h"
+#include "testpattern.h"
 
 class QLabel;
 class QWidget;
@@ -60,11 +63,3 @@ class ScriptedFileDialogs : public FileDialogs {
 
 // True when the label draws its text as written, with no markup read out of it.
 bool ShowsAsWritten(const QLabel& label);
-
-// Bytes 0, 1, 2, ... (mod 251) of a length.
-std::vector<std::uint8_t> Pattern(std::size_t length, std::uint8_t seed);
-
-// Processes events until the condition holds or the timeout (generous: the machine may
-// be loaded) is over; true when it holds.
-bool WaitFor(const std::function<bool()>& condition,
-             std::chrono::milliseconds timeout = std::chrono::seconds(60));

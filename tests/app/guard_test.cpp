@@ -18,13 +18,13 @@ class RunningWorkTest : public WindowFixture {
     ASSERT_TRUE(Start());
     Select(0);
     ASSERT_TRUE(state.Connected);
-    OpenSource(dir.Write("firmware.hex", HexText(Pattern(16384, 7), true)));
+    OpenSource(dir.Write("firmware.hex", IntelHexText(Pattern(16384, 7), true)));
     LoaderFaults faults;
     faults.StopAfterFrames = Bus()->Counters(Mega16).FramesSent + 5;
     Bus()->SetFaults(Mega16, faults);
     Click("WriteFlashButton");
-    ASSERT_TRUE(
-        WaitFor([&] { return StatusText() == "Request page#3" || !form->OperationRunning(); }));
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return StatusText() == "Request page#3" || !form->OperationRunning(); }));
     ASSERT_TRUE(form->OperationRunning()) << FromQt(StatusText());
     boxes.Boxes.clear();
   }

@@ -48,7 +48,7 @@ class WindowOperationsTest : public WindowFixture {
 
 TEST_F(WindowOperationsTest, FlashWriteProgramsTheFileIntoTheDevice) {
   const std::vector<std::uint8_t> firmware = Pattern(300, 7);
-  OpenSource(dir.Write("firmware.hex", HexText(firmware, true)));
+  OpenSource(dir.Write("firmware.hex", IntelHexText(firmware, true)));
   ClickAndWait("WriteFlashButton");
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_TRUE(boxes.Boxes[0].Question);
@@ -66,7 +66,7 @@ TEST_F(WindowOperationsTest, FlashWriteProgramsTheFileIntoTheDevice) {
 }
 
 TEST_F(WindowOperationsTest, AnsweringNoToTheQuestionSendsNothing) {
-  OpenSource(dir.Write("firmware.hex", HexText(Pattern(64, 1), true)));
+  OpenSource(dir.Write("firmware.hex", IntelHexText(Pattern(64, 1), true)));
   boxes.Answers.push_back(false);
   const int commands = Bus()->Counters(Mega16).FramesReceived;
   ClickAndWait("WriteFlashButton");
@@ -77,7 +77,7 @@ TEST_F(WindowOperationsTest, AnsweringNoToTheQuestionSendsNothing) {
 
 TEST_F(WindowOperationsTest, EepromWriteProgramsTheFileIntoTheDevice) {
   const std::vector<std::uint8_t> data = Pattern(40, 3);
-  OpenSource(dir.Write("settings.eep", HexText(data, false)));
+  OpenSource(dir.Write("settings.eep", IntelHexText(data, false)));
   ClickAndWait("WriteEEPButton");
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_EQ(boxes.Boxes[0].Text, "Do you really want to rewrite\n EEPROM data to device?");
@@ -112,7 +112,7 @@ TEST_F(WindowOperationsTest, FlashReadIsSavedAsIntelHexAndBecomesTheSource) {
 
 TEST_F(WindowOperationsTest, CancelledSaveKeepsTheReadDataAsAnUnnamedSource) {
   Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetFlash(Pattern(1000, 5)); });
-  OpenSource(dir.Write("settings.eep", HexText(Pattern(8, 1), false)));
+  OpenSource(dir.Write("settings.eep", IntelHexText(Pattern(8, 1), false)));
   dialogs.SaveAnswers.push_back(std::nullopt);
   ClickAndWait("ReadFlashButton");
   EXPECT_EQ(StatusText(), "Flash read complete");
@@ -202,7 +202,7 @@ TEST_F(WindowOperationsTest, SaveIntoAMissingDirectoryFails) {
 
 TEST_F(WindowOperationsTest, VerifyFindsTheFirstDifferingPage) {
   const std::vector<std::uint8_t> firmware = Pattern(300, 2);
-  OpenSource(dir.Write("firmware.hex", HexText(firmware, true)));
+  OpenSource(dir.Write("firmware.hex", IntelHexText(firmware, true)));
   Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetFlash(firmware); });
   ClickAndWait("VerifyFlashButton");
   EXPECT_TRUE(boxes.Boxes.empty());
@@ -221,7 +221,7 @@ TEST_F(WindowOperationsTest, VerifyFindsTheFirstDifferingPage) {
 
 TEST_F(WindowOperationsTest, EepromVerify) {
   const std::vector<std::uint8_t> data = Pattern(16, 4);
-  OpenSource(dir.Write("settings.eep", HexText(data, false)));
+  OpenSource(dir.Write("settings.eep", IntelHexText(data, false)));
   Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetEeprom(data); });
   ClickAndWait("VerifyEEPButton");
   EXPECT_EQ(StatusText(), "EEPROM verify complete");
@@ -263,7 +263,8 @@ TEST_F(WindowOperationsTest, CancelEndsAWaitingExchange) {
     EXPECT_TRUE(Button("OpenFileButton")->isEnabled());
     // The read command may still be on its way: the device must have taken it while
     // silent, or it would answer it into the next round once it speaks again.
-    ASSERT_TRUE(WaitFor([&] { return Bus()->Counters(Mega16).FramesReceived >= received + 2; }));
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return Bus()->Counters(Mega16).FramesReceived >= received + 2; }));
     Bus()->SetFaults(Mega16, LoaderFaults());
   }
 }

@@ -72,7 +72,7 @@ void WindowFixture::Click(const char* button) {
 void WindowFixture::ClickAndWait(const char* button) {
   const int before = endedCount_;
   Click(button);
-  ASSERT_TRUE(WaitFor([&] { return endedCount_ > before; })) << button << " never ended";
+  ASSERT_TRUE(ProcessEventsUntil([&] { return endedCount_ > before; })) << button << " never ended";
 }
 
 QPushButton* WindowFixture::Button(const char* name) const {

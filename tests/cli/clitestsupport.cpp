@@ -220,13 +220,6 @@ std::map<std::uint32_t, std::uint8_t> ParseHex(const std::string& text) {
   return bytes;
 }
 
-std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed) {
-  std::vector<std::uint8_t> bytes(n);
-  for (std::size_t i = 0; i < n; ++i)
-    bytes[i] = static_cast<std::uint8_t>((i * 7 + seed * 31 + (i >> 8)) & 0xFF);
-  return bytes;
-}
-
 std::vector<std::uint8_t> Image(const std::map<std::uint32_t, std::uint8_t>& bytes,
                                 std::size_t memorySize) {
   std::vector<std::uint8_t> image(memorySize, 0xFF);

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "intelhexwriter.h"
 #include "testfiles.h"
+#include "testpattern.h"
 
 // Runs tarvelin-cli as a user would and looks at what it left behind.
 
@@ -44,9 +46,6 @@ bool FileExists(const std::string& path);
 
 // The bytes of Intel HEX text (types 00, 01, 02, 04), as a map from address to byte.
 std::map<std::uint32_t, std::uint8_t> ParseHex(const std::string& text);
-
-// n bytes of a recognisable pattern that depends on seed.
-std::vector<std::uint8_t> Pattern(std::size_t n, unsigned seed);
 
 // Every byte of an Intel HEX image of memorySize bytes: the file's bytes, 0xFF elsewhere.
 std::vector<std::uint8_t> Image(const std::map<std::uint32_t, std::uint8_t>& bytes,

@@ -24,7 +24,7 @@ TEST_F(CliFailure, AMissingSourceFileStopsBeforeTheBusIsUsed) {
 }
 
 TEST_F(CliFailure, ASourceFileThatIsNoIntelHexChangesNothingOnTheDevice) {
-  File("good.hex", HexText(Pattern(200, 8), true));
+  File("good.hex", IntelHexText(Pattern(200, 8), true));
   ASSERT_EQ(Run({"write-flash", "good.hex", "--address", "5", "--yes"}).ExitCode, 0);
   File("bad.hex", "this is not a hex file\r\n");
   File("bad.eep", ":10000000ZZ\r\n");
@@ -45,7 +45,7 @@ TEST_F(CliFailure, ASourceFileThatIsNoIntelHexChangesNothingOnTheDevice) {
 }
 
 TEST_F(CliFailure, AnImageTooBigForTheDeviceIsASourceFileError) {
-  File("big.hex", HexText(Pattern(PumpFlash + 1, 9), true));
+  File("big.hex", IntelHexText(Pattern(PumpFlash + 1, 9), true));
   const CliResult result = Run({"write-flash", "big.hex", "--device", "Pump", "--yes"});
   EXPECT_EQ(result.ExitCode, 4);
   EXPECT_TRUE(Has(result.Err, "Source file contains data which too big for ATmega48"))
@@ -71,7 +71,7 @@ TEST_F(CliFailure, ADeviceWithoutAModelFileIsAConfigurationError) {
 
 TEST_F(CliFailure, AnAddressNobodyAnswersIsDeviceNotFound) {
   Keep("out.hex");
-  File("fw.hex", HexText(Pattern(64, 1), true));
+  File("fw.hex", IntelHexText(Pattern(64, 1), true));
   for (const char* command : {"read-flash", "write-flash", "identify"}) {
     SCOPED_TRACE(command);
     std::vector<std::string> args{command};
@@ -109,8 +109,8 @@ struct FaultCase {
 // Each fault the device can show ends the command with the operations' own texts and the
 // exit code of its kind; a read that fails leaves the old file.
 TEST_F(CliFailure, EachDeviceFaultHasItsMessagesAndExitCode) {
-  File("fw.hex", HexText(Pattern(640, 4), true));
-  File("fw.eep", HexText(Pattern(64, 4), false));
+  File("fw.hex", IntelHexText(Pattern(640, 4), true));
+  File("fw.eep", IntelHexText(Pattern(64, 4), false));
   const std::vector<FaultCase> cases{
       {"5.ReplyAddress=6",
        {"read-eeprom", "out.hex"},
@@ -160,7 +160,7 @@ TEST_F(CliFailure, EachDeviceFaultHasItsMessagesAndExitCode) {
 // Silent after its identification: the operation's own signature check finds it gone.
 TEST_F(CliFailure, ADeviceLostBeforeTheFirstCommandIsDeviceLost) {
   WriteBus("5.StopAfterFrames=1\n");
-  File("fw.hex", HexText(Pattern(64, 1), true));
+  File("fw.hex", IntelHexText(Pattern(64, 1), true));
   const CliResult result = Run({"write-flash", "fw.hex", "--address", "5", "--yes"});
   EXPECT_EQ(result.ExitCode, 6);
   EXPECT_TRUE(Has(result.Err, "Device lost: address 5 no longer answers with signature 1E9205"))
@@ -171,7 +171,7 @@ TEST_F(CliFailure, ADeviceLostBeforeTheFirstCommandIsDeviceLost) {
 // opened, so not even a signature query goes out (a port that does not exist is never
 // noticed).
 TEST_F(CliFailure, WithoutYesAndWithoutATerminalNothingIsSent) {
-  File("fw.hex", HexText(Pattern(128, 2), true));
+  File("fw.hex", IntelHexText(Pattern(128, 2), true));
   const CliResult result = Run({"write-flash", "fw.hex", "--address", "5"});
   EXPECT_EQ(result.ExitCode, 3);
   EXPECT_EQ(result.Err,
@@ -230,7 +230,7 @@ TEST_F(CliFailure, SeveralDevicesGoOnAfterAFailureUnlessToldToStop) {
   EXPECT_EQ(Count(stopped.Out, "\n"), 2) << stopped.Out;
 
   // A verify mismatch (11) outranks a device not found (6).
-  File("fw.hex", HexText(Pattern(64, 3), true));
+  File("fw.hex", IntelHexText(Pattern(64, 3), true));
   const CliResult worst = Run({"verify-flash", "fw.hex", "--address", "33,5"});
   EXPECT_EQ(worst.ExitCode, 11);
 }
@@ -260,7 +260,7 @@ TEST_F(CliFailure, CtrlCDuringAnIdentificationStartsNoOperation) {
   std::string prefix;
   for (int i = 0; i < 4098; ++i) prefix += "0\r\n";
   WriteFile(dir / "prefix.cfg", prefix);
-  File("fw.hex", HexText(Pattern(256, 5), true));
+  File("fw.hex", IntelHexText(Pattern(256, 5), true));
   const CliResult result = RunCliInterrupted(
       dir.Path(), {"write-flash", "fw.hex", "--address", "9,5", "--yes", "--baud", "9600"},
       "address 9: write-flash");

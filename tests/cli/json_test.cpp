@@ -107,7 +107,7 @@ TEST_F(CliJson, Utf8NamesStayAndOtherBytesReadAsLatin1) {
 // Every way a run can end gives one valid document, also in a locale that writes
 // numbers with a decimal comma.
 TEST_F(CliJson, EveryPathGivesValidJsonInEveryLocale) {
-  File("fw.eep", HexText(Pattern(32, 1), false));
+  File("fw.eep", IntelHexText(Pattern(32, 1), false));
   struct PathCase {
     std::vector<std::string> Arguments;
     int ExitCode;

@@ -11,8 +11,8 @@ class CliMemory : public CliBusTest {};
 TEST_F(CliMemory, WritesReadsBackAndVerifiesTheFlashOfTwoDevices) {
   const std::vector<std::uint8_t> pumpFirmware = Pattern(1000, 1);
   const std::vector<std::uint8_t> fanFirmware = Pattern(5000, 2);
-  File("pump.hex", HexText(pumpFirmware, true));
-  File("fan.hex", HexText(fanFirmware, true));
+  File("pump.hex", IntelHexText(pumpFirmware, true));
+  File("fan.hex", IntelHexText(fanFirmware, true));
 
   CliResult pump = Run({"write-flash", "pump.hex", "--device", "Pump", "--yes", "--verify"});
   ASSERT_EQ(pump.ExitCode, 0) << pump.Err;
@@ -45,8 +45,8 @@ TEST_F(CliMemory, WritesReadsBackAndVerifiesTheFlashOfTwoDevices) {
 TEST_F(CliMemory, WritesReadsBackAndVerifiesTheEepromOfTwoDevices) {
   const std::vector<std::uint8_t> pumpData = Pattern(100, 3);
   const std::vector<std::uint8_t> fanData = Pattern(512, 4);
-  File("pump.eep", HexText(pumpData, false));
-  File("fan.eep", HexText(fanData, false));
+  File("pump.eep", IntelHexText(pumpData, false));
+  File("fan.eep", IntelHexText(fanData, false));
 
   CliResult pump = Run({"write-eeprom", "pump.eep", "--device", "Pump", "--yes", "--verify"});
   ASSERT_EQ(pump.ExitCode, 0) << pump.Err;
@@ -63,12 +63,12 @@ TEST_F(CliMemory, WritesReadsBackAndVerifiesTheEepromOfTwoDevices) {
 }
 
 TEST_F(CliMemory, AVerifyThatFindsADifferenceSaysWhereAndExitsWithEleven) {
-  File("fw.hex", HexText(Pattern(300, 5), true));
+  File("fw.hex", IntelHexText(Pattern(300, 5), true));
   ASSERT_EQ(Run({"write-flash", "fw.hex", "--address", "5", "--yes"}).ExitCode, 0);
   std::vector<std::uint8_t> changed = Pattern(300, 5);
   changed[70] ^= 0x01;  // in page 1 of 64 bytes
-  File("changed.hex", HexText(changed, true));
-  File("changed.eep", HexText(Pattern(16, 6), false));
+  File("changed.hex", IntelHexText(changed, true));
+  File("changed.eep", IntelHexText(Pattern(16, 6), false));
 
   const CliResult flash = Run({"verify-flash", "changed.hex", "--address", "5"});
   EXPECT_EQ(flash.ExitCode, 11);
@@ -101,7 +101,7 @@ TEST_F(CliMemory, IdentifyShowsSignatureModelAndSizesAlsoAsJson) {
 }
 
 TEST_F(CliMemory, WithoutATerminalProgressComesOneLinePerStep) {
-  File("fw.eep", HexText(Pattern(32, 7), false));
+  File("fw.eep", IntelHexText(Pattern(32, 7), false));
   const CliResult result = Run({"write-eeprom", "fw.eep", "--address", "9", "--yes"});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
   // EEPROM steps: signature matched, command sent, request served, done.
@@ -121,7 +121,7 @@ TEST_F(CliMemory, WithoutATerminalProgressComesOneLinePerStep) {
 // last at 100 %, and no line for a page request alone. The interval is an hour, so only
 // the progress makes lines.
 TEST_F(CliMemory, WithoutATerminalALongWriteGetsALineEvery5Percent) {
-  File("fw.hex", HexText(Pattern(PumpFlash, 2), true));
+  File("fw.hex", IntelHexText(Pattern(PumpFlash, 2), true));
   const CliResult result =
       Run({"write-flash", "fw.hex", "-ya5", "--verify", "--progress-interval-ms", "3600000"});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;

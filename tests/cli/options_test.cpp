@@ -71,7 +71,7 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 }
 
 TEST_F(CliOptions, TraceShowsEveryByteWithItsNinthBitAndATime) {
-  File("fw.eep", HexText(Pattern(32, 3), false));
+  File("fw.eep", IntelHexText(Pattern(32, 3), false));
   const CliResult result = Run({"write-eeprom", "fw.eep", "-qya9", "--trace"});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
   const std::vector<std::string> trace = LinesStartingWith(result.Err, "trace ");
@@ -100,7 +100,7 @@ TEST_F(CliOptions, TraceShowsEveryByteWithItsNinthBitAndATime) {
 }
 
 TEST_F(CliOptions, VerboseNamesEachStepWithItsOutcome) {
-  File("fw.hex", HexText(Pattern(100, 5), true));
+  File("fw.hex", IntelHexText(Pattern(100, 5), true));
   const CliResult result = Run({"write-flash", "fw.hex", "-vya5", "--verify"});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
   for (const char* detail :

@@ -14,7 +14,7 @@ class CliStreams : public CliBusTest {
 // "-" as the FILE of a read is standard output: the same bytes a file would get, the
 // summary on standard error, and no file named "-".
 TEST_F(CliStreams, AReadToADashWritesTheHexToStandardOutput) {
-  File("fw.eep", HexText(Pattern(PumpEeprom, 4), false));
+  File("fw.eep", IntelHexText(Pattern(PumpEeprom, 4), false));
   ASSERT_EQ(Run({"write-eeprom", "fw.eep", "-qya5"}).ExitCode, 0);
   const CliResult result = Run({"read-eeprom", "-", "-a", "5"});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
@@ -32,7 +32,7 @@ TEST_F(CliStreams, ASourceFromStandardInputIsWritten) {
     SCOPED_TRACE(name);
     const std::vector<std::uint8_t> bytes = Pattern(PumpEeprom, name[0] == '-' ? 1 : 2);
     const CliResult result =
-        RunWithInput({"write-eeprom", name, "-ya5", "--verify"}, HexText(bytes, false));
+        RunWithInput({"write-eeprom", name, "-ya5", "--verify"}, IntelHexText(bytes, false));
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(ReadBack("read-eeprom", "Pump", PumpEeprom), bytes);
   }
@@ -40,7 +40,7 @@ TEST_F(CliStreams, ASourceFromStandardInputIsWritten) {
 
 TEST_F(CliStreams, StandardInputCannotCarryTheFileAndTheAnswer) {
   const CliResult result =
-      RunWithInput({"write-eeprom", "-", "-a5"}, HexText(Pattern(16, 1), false));
+      RunWithInput({"write-eeprom", "-", "-a5"}, IntelHexText(Pattern(16, 1), false));
   EXPECT_EQ(result.ExitCode, 3);
   EXPECT_TRUE(Has(result.Err,
                   "write-eeprom asks before it writes, and standard input carried the file: "

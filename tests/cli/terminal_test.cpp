@@ -5,7 +5,7 @@ namespace {
 class CliTerminal : public CliBusTest {};
 
 TEST_F(CliTerminal, TheQuestionIsAskedOnTheTerminalAndYesWrites) {
-  File("fw.eep", HexText(Pattern(48, 5), false));
+  File("fw.eep", IntelHexText(Pattern(48, 5), false));
   const CliResult result =
       RunCliOnTerminal(dir.Path(), {"write-eeprom", "fw.eep", "--address", "5"}, "y\n");
   EXPECT_EQ(result.ExitCode, 0) << result.Out;
@@ -19,7 +19,7 @@ TEST_F(CliTerminal, TheQuestionIsAskedOnTheTerminalAndYesWrites) {
 }
 
 TEST_F(CliTerminal, NoOnTheTerminalSendsNothing) {
-  File("fw.hex", HexText(Pattern(48, 6), true));
+  File("fw.hex", IntelHexText(Pattern(48, 6), true));
   const CliResult result =
       RunCliOnTerminal(dir.Path(), {"write-flash", "fw.hex", "--address", "5"}, "n\n");
   EXPECT_EQ(result.ExitCode, 3) << result.Out;

@@ -9,7 +9,7 @@ class CliWriteGuards : public CliBusTest {};
 
 TEST_F(CliWriteGuards, ANodeWhoseSignatureReplyCarriesAnotherAddressIsNotProgrammed) {
   WriteBus("9.SignatureAddress=5\n");
-  File("fw.hex", HexText(Pattern(300, 5), true));
+  File("fw.hex", IntelHexText(Pattern(300, 5), true));
   const CliResult result = Run({"write-flash", "fw.hex", "--address", "9", "--yes", "--verify"});
   EXPECT_EQ(result.ExitCode, 6);
   EXPECT_TRUE(Has(result.Err, "Device not found: Address 9 answered as 5")) << result.Err;
@@ -30,10 +30,10 @@ class CliSourceChecks : public CliBusTest {};
 // held before stays.
 TEST_F(CliSourceChecks, ACorruptOrTruncatedHexFileIsRefusedWithTheLineAndNothingIsWritten) {
   const std::vector<std::uint8_t> before = Pattern(3000, 6);
-  File("before.hex", HexText(before, true));
+  File("before.hex", IntelHexText(before, true));
   ASSERT_EQ(Run({"write-flash", "before.hex", "--address", "5", "--yes"}).ExitCode, 0);
 
-  const std::string whole = HexText(Pattern(3000, 7), true);  // 190 lines with CR LF
+  const std::string whole = IntelHexText(Pattern(3000, 7), true);  // 190 lines with CR LF
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < whole.size();) {
     const std::size_t end = whole.find("\r\n", start);
@@ -84,10 +84,10 @@ class CliVerifyRule : public CliBusTest {};
 
 TEST_F(CliVerifyRule, ASmallEepromFileWrittenOverAUsedEepromVerifies) {
   const std::vector<std::uint8_t> used = Pattern(PumpEeprom, 10);
-  File("used.eep", HexText(used, false));
+  File("used.eep", IntelHexText(used, false));
   ASSERT_EQ(Run({"write-eeprom", "used.eep", "--address", "5", "--yes"}).ExitCode, 0);
   const std::vector<std::uint8_t> settings = Pattern(16, 11);
-  File("settings.eep", HexText(settings, false));
+  File("settings.eep", IntelHexText(settings, false));
 
   const CliResult result =
       Run({"write-eeprom", "settings.eep", "--address", "5", "--yes", "--verify"});

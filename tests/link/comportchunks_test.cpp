@@ -23,12 +23,6 @@ class ComPortChunks : public ::testing::Test, public FakePort {
   }
 };
 
-Bytes Pattern(std::size_t count) {
-  Bytes bytes(count);
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(i % 251 + 1);
-  return bytes;
-}
-
 TEST_F(ComPortChunks, EachBurstBecomesOneChunkInOrderEvenWhenReadByteByByte) {
   fake->SetBytesPerRead(1);
   fake->Feed({0x05, 0x81, 0x00, 0x01});

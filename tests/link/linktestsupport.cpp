@@ -1,28 +1,9 @@
 #include "linktestsupport.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <cstdio>
-#include <thread>
 
 #include "image/datacontainer.h"
 #include "sim/sharedserialdevice.h"
-
-bool ProcessEventsUntil(const std::function<bool()>& condition,
-                        std::chrono::milliseconds patience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-void ProcessEventsFor(std::chrono::milliseconds time) {
-  const auto end = std::chrono::steady_clock::now() + time;
-  ProcessEventsUntil([&] { return std::chrono::steady_clock::now() >= end; }, time * 2);
-}
 
 void RecordingReceiver::Receive() {
   Chunks.emplace_back(port_.RxData, port_.RxData + port_.RxCount);

@@ -6,19 +6,14 @@
 #include <memory>
 #include <vector>
 
+#include "eventloop.h"
 #include "fakeserialdevice.h"
 #include "link/comport.h"
 #include "link/receiver.h"
 #include "link/replydispatch.h"
+#include "testpattern.h"
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Runs the Qt event loop until the condition holds or the patience (generous, for a
-// loaded machine) runs out; returns the condition.
-bool ProcessEventsUntil(const std::function<bool()>& condition,
-                        std::chrono::milliseconds patience = std::chrono::seconds(10));
-// Runs the Qt event loop for the given time.
-void ProcessEventsFor(std::chrono::milliseconds time);
 
 // Keeps a copy of every chunk and whether the rest of RxBuffer was zero when it came.
 class RecordingReceiver : public Receiver {

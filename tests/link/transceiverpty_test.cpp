@@ -11,12 +11,6 @@ namespace {
 
 constexpr std::size_t PageSize = 128;
 
-Bytes Pattern(std::size_t count, std::uint8_t seed) {
-  Bytes bytes(count);
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 13);
-  return bytes;
-}
-
 // Checksum bytes worked out here: the two's complement of the byte sum, low byte first.
 Bytes WithChecksum(Bytes bytes) {
   unsigned sum = 0;

@@ -75,8 +75,9 @@ TEST_F(ForeignAnswer, EveryOperationStopsAtTheSignatureCheckWithNothingWritten) 
     SCOPED_TRACE(OperationName(operation));
     Identify(node17);
     bus->ClearWireLog();
-    LoadSource(IsFlash(operation) ? HexLines(Pattern(300), true) : HexLines(Pattern(16), false),
-               IsFlash(operation));
+    LoadSource(
+        IsFlash(operation) ? IntelHexLines(Pattern(300), true) : IntelHexLines(Pattern(16), false),
+        IsFlash(operation));
     shell.ClearEvents();
     Click(ops, operation);
     ASSERT_TRUE(RunUntilEnded());

@@ -12,7 +12,7 @@ class Eeprom : public ScriptedFixture {
   // Starts a write of an image and waits for the start command.
   Bytes StartWrite(std::size_t length) {
     const Bytes image = Pattern(length, 5);
-    LoadSource(HexLines(image, false), false);
+    LoadSource(IntelHexLines(image, false), false);
     const std::size_t before = device->Frames().size();
     ops.WriteEEPButtonClick();
     EXPECT_TRUE(WaitForFrames(before + 2));
@@ -87,7 +87,7 @@ TEST_F(Eeprom, TheImageRequestedAgainMoreThan8TimesInARowEndsTheWrite) {
   for (int request = 0; request < 9; ++request) {
     const std::size_t before = device->Written().size();
     device->Push(Frame(5, REPLY_REQUEST, 100));
-    ASSERT_TRUE(RunUntil([&] { return device->Written().size() >= before + 102; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return device->Written().size() >= before + 102; }));
   }
   shell.ClearEvents();
   ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, 100)));
@@ -114,7 +114,7 @@ TEST_F(Eeprom, DoneShowsFullProgressAndReportsCompletion200msLater) {
 }
 
 TEST_F(Eeprom, TheProgressOfAWriteRunsThroughItsFourSteps) {
-  LoadSource(HexLines(Pattern(10), false), false);
+  LoadSource(IntelHexLines(Pattern(10), false), false);
   ops.WriteEEPButtonClick();
   ASSERT_TRUE(WaitForFrames(2));
   device->Push(Frame(5, REPLY_REQUEST, 10));

@@ -10,7 +10,7 @@ TEST_F(EndToEnd, FlashWriteThenReadGivesBackTheFileInMemoryAndInTheSavedHex) {
   const Model model = ATmega48();
   StartBus({LoaderFor(model)}, model);
   const Bytes file = Pattern(1000);  // 15 full pages and part of a 16th
-  LoadSource(HexLines(file, true), true);
+  LoadSource(IntelHexLines(file, true), true);
 
   ops.WriteFlashButtonClick();
   ASSERT_TRUE(RunUntilEnded());
@@ -51,7 +51,7 @@ TEST_F(EndToEnd, EepromWriteThenReadGivesBackTheFile) {
   const Model model = ATmega48();
   StartBus({LoaderFor(model)}, model);
   const Bytes file = Pattern(200, 7);
-  LoadSource(HexLines(file, false), false);
+  LoadSource(IntelHexLines(file, false), false);
 
   ops.WriteEEPButtonClick();
   ASSERT_TRUE(RunUntilEnded());
@@ -89,7 +89,7 @@ TEST_F(EndToEnd, FlashVerifyPassesOnEqualDataAndReadsOnlyThePagesTheFileCovers) 
     const Bytes file = Pattern(c.length);
     loader.Flash = file;
     StartBus({loader}, model);
-    LoadSource(HexLines(file, true), true);
+    LoadSource(IntelHexLines(file, true), true);
 
     ops.VerifyFlashButtonClick();
     ASSERT_TRUE(RunUntilEnded());
@@ -100,7 +100,7 @@ TEST_F(EndToEnd, FlashVerifyPassesOnEqualDataAndReadsOnlyThePagesTheFileCovers) 
     EXPECT_EQ(shell.ProgressMaximum(), static_cast<int>(c.length / 128 + 1));
     EXPECT_EQ(bus->Counters(model.Address).PageReads, c.reads);
     // A verification changes neither the source nor the file flags.
-    EXPECT_EQ(state.SourceLines, HexLines(file, true));
+    EXPECT_EQ(state.SourceLines, IntelHexLines(file, true));
     EXPECT_TRUE(state.FlashFileLoaded);
   }
 }
@@ -113,7 +113,7 @@ TEST_F(EndToEnd, FlashVerifyComparesTheRestOfTheLastCoveredPageWithErased) {
   loader.Flash.resize(300 + 50, 0xFF);
   loader.Flash.back() = 0x00;  // byte 349 lies in page 2, past the file's end
   StartBus({loader}, model);
-  LoadSource(HexLines(file, true), true);
+  LoadSource(IntelHexLines(file, true), true);
 
   ops.VerifyFlashButtonClick();
   ASSERT_TRUE(RunUntilEnded());
@@ -130,7 +130,7 @@ TEST_F(EndToEnd, FlashVerifyStopsAtTheFirstDifferingPage) {
   loader.Flash[64 + 10] ^= 0x01;     // page 1
   loader.Flash[3 * 64 + 1] ^= 0x01;  // page 3, never reached
   StartBus({loader}, model);
-  LoadSource(HexLines(file, true), true);
+  LoadSource(IntelHexLines(file, true), true);
 
   ops.VerifyFlashButtonClick();
   ASSERT_TRUE(RunUntilEnded());
@@ -170,7 +170,7 @@ TEST_F(EndToEnd, EepromVerifyComparesTheBytesTheFileCovers) {
   };
   LoaderSetup loader = LoaderFor(model);
   StartBus({loader}, model);
-  LoadSource(HexLines(file, false), false);
+  LoadSource(IntelHexLines(file, false), false);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     bus->WithDevice(model.Address, [&](LoaderDevice& d) { d.SetEeprom(c.eeprom); });
@@ -186,7 +186,7 @@ TEST_F(EndToEnd, EepromVerifyComparesTheBytesTheFileCovers) {
     const auto status =
         std::find(trace.begin(), trace.end(), std::string("SetStatusText: ") + c.status);
     EXPECT_LT(restore, status);
-    EXPECT_EQ(state.SourceLines, HexLines(file, false));
+    EXPECT_EQ(state.SourceLines, IntelHexLines(file, false));
   }
 }
 
@@ -199,7 +199,7 @@ TEST_F(EndToEnd, AnEepromWriteAndItsVerifyAgreeOverAUsedEeprom) {
   StartBus({loader}, model);
   Bytes file = Pattern(16, 9);
   file[5] = 0xFF;  // an erased byte inside the file is written as 0xFF
-  LoadSource(HexLines(file, false), false);
+  LoadSource(IntelHexLines(file, false), false);
   ops.WriteEEPButtonClick();
   ASSERT_TRUE(RunUntilEnded());
   ASSERT_EQ(shell.Ended(), Outcome::Complete);
@@ -228,7 +228,7 @@ TEST_F(EndToEnd, EepromVerifyReadsFirstThenReportsASourceThatIsNoHexOrTooBig) {
        {":10000000zz"},
        Outcome::SourceFormatError,
        "Model's file format error.\nLine 1: not a hexadecimal digit"},
-      {"longer than the EEPROM", HexLines(Pattern(300), false), Outcome::SourceTooBig,
+      {"longer than the EEPROM", IntelHexLines(Pattern(300), false), Outcome::SourceTooBig,
        "Model's file contains data which too big for ATmega48/48A"},
   };
   for (const auto& c : cases) {
@@ -252,7 +252,7 @@ TEST_F(EndToEnd, RecordsInDescendingOrderAreAllWrittenAndVerified) {
   const Model model = ATmega48();
   StartBus({LoaderFor(model)}, model);
   const Bytes file = Pattern(300);
-  TextLines lines = HexLines(file, true);
+  TextLines lines = IntelHexLines(file, true);
   std::reverse(lines.begin() + 1, lines.end() - 1);  // the marker first, the end record last
   LoadSource(lines, true);
 
@@ -275,7 +275,7 @@ TEST_F(EndToEnd, OnlyTheSelectedDeviceOfTwoIsWritten) {
   second.Address = 9;
   StartBus({LoaderFor(first), LoaderFor(second)}, second);
   const Bytes file = Pattern(500);
-  LoadSource(HexLines(file, true), true);
+  LoadSource(IntelHexLines(file, true), true);
 
   ops.WriteFlashButtonClick();
   ASSERT_TRUE(RunUntilEnded());

@@ -25,7 +25,7 @@ class ExchangeControl : public ScriptedFixture {
   void SetUp() override { Start(ATmega328P()); }
   // A write that waits for its first request.
   void StartWaiting() {
-    LoadSource(HexLines(Pattern(300), true), true);
+    LoadSource(IntelHexLines(Pattern(300), true), true);
     const std::size_t before = device->Frames().size();
     ops.WriteFlashButtonClick();
     ASSERT_TRUE(WaitForFrames(before + 2));
@@ -44,7 +44,7 @@ TEST_F(ExchangeControl, CancelWhileWaitingEndsTheOperationAndSendsNothing) {
                                       "OperationEnded: Cancelled"}));
   // The reply that was on its way arrives late and changes nothing.
   ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, 0)));
-  RunFor(20ms);
+  ProcessEventsFor(20ms);
   EXPECT_EQ(shell.EndedCount(), 1);
   EXPECT_EQ(shell.Events().size(), 3u);
   EXPECT_EQ(device->Written().size(), sent);
@@ -70,7 +70,7 @@ TEST_F(ExchangeControl, NoReplyEndsWithTimeOverflowAndALateReplyIsIgnored) {
   EXPECT_TRUE(ops.Idle());
   ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, 0)));
   ops.CancelButtonClick();
-  RunFor(300ms);  // longer than the watchdog: a stopped watchdog never fires again
+  ProcessEventsFor(300ms);  // longer than the watchdog: a stopped watchdog never fires again
   EXPECT_EQ(shell.Events().size(), 3u);
   EXPECT_EQ(device->Written().size(), sent);
 }
@@ -82,7 +82,7 @@ TEST_F(ExchangeControl, TheWatchdogNeverFiresBeforeItsInterval) {
   QElapsedTimer clock;
   clock.start();
   exchange.BeginWaiting(100ms);
-  ASSERT_TRUE(RunUntil([&] { return exchange.Idle(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return exchange.Idle(); }));
   EXPECT_GE(clock.elapsed(), 400);
   EXPECT_EQ(shell.Status(), "Time overflow");
 }
@@ -94,7 +94,7 @@ TEST_F(ExchangeControl, EachReplyRestartsTheWatchdogForTheNextStep) {
   ops.SetWatchDogInterval(interval);
   StartWaiting();
   for (std::uint16_t page = 0; page < 3; ++page) {
-    ASSERT_TRUE(RunUntil([&] { return ops.WatchDogRemaining() <= interval - 500ms; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ops.WatchDogRemaining() <= interval - 500ms; }));
     const auto before = ops.WatchDogRemaining();
     EXPECT_EQ(shell.EndedCount(), 0);
     ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, page)));
@@ -115,7 +115,7 @@ TEST_F(ExchangeControl, FramesThatArriveWhileAnErrorBoxIsOpenDoNothing) {
   device->Push(Frame(6, REPLY_REQUEST, 0));
   ASSERT_TRUE(RunUntilEnded());
   // The reader hands over the next chunk only once this one, box and all, is done.
-  ASSERT_TRUE(RunUntil([&] { return device->ChunksDone() >= lastPushed; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return device->ChunksDone() >= lastPushed; }));
   EXPECT_EQ(shell.Ended(), Outcome::ProtocolError);
   EXPECT_EQ(shell.EndedCount(), 1);
   EXPECT_EQ(shell.Of("ShowError"),
@@ -159,7 +159,7 @@ TEST_F(ExchangeControl, AnIdentificationWhileAnExchangeWaitsIsNotCutShortByItsTi
   std::ofstream(directory + "/1E950F.cfg")
       << "DEVICE=ATmega328P\nFLASHEND=0x3FFF\nEEPROMEND=0x3FF\nPAGESIZE=64\n";
   ops.SetWatchDogInterval(50ms);
-  LoadSource(HexLines(Pattern(300), true), true);
+  LoadSource(IntelHexLines(Pattern(300), true), true);
   ops.WriteFlashButtonClick();
   ASSERT_FALSE(ops.Idle());
   shell.ClearEvents();

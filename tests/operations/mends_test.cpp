@@ -12,15 +12,16 @@ class Refusals : public ScriptedFixture {
   // Clicks the operation with a fitting source and expects the one box and nothing else.
   void ExpectRefused(Operation operation, const std::string& box) {
     SCOPED_TRACE(OperationName(operation));
-    LoadSource(IsFlash(operation) ? HexLines(Pattern(300), true) : HexLines(Pattern(100), false),
-               IsFlash(operation));
+    LoadSource(
+        IsFlash(operation) ? IntelHexLines(Pattern(300), true) : IntelHexLines(Pattern(100), false),
+        IsFlash(operation));
     const auto controls = shell.Controls();
     Click(ops, operation);
     EXPECT_EQ(shell.Trace(),
               (std::vector<std::string>{"ShowError: " + box, "OperationEnded: Refused"}));
     EXPECT_EQ(shell.Controls().ReadFlash, controls.ReadFlash);
     EXPECT_TRUE(ops.Idle());
-    RunFor(10ms);
+    ProcessEventsFor(10ms);
     EXPECT_TRUE(device->Frames().empty());
   }
 };
@@ -41,7 +42,7 @@ TEST_F(Refusals, TheEepromOperationsDoNotNeedAFlashPageSize) {
   Model model = ATmega328P();
   model.PageSize = 0;
   Identify(model);
-  LoadSource(HexLines(Pattern(100), false), false);
+  LoadSource(IntelHexLines(Pattern(100), false), false);
   ops.WriteEEPButtonClick();
   ASSERT_TRUE(WaitForFrames(2));
   EXPECT_EQ(device->Frames().back().Command, CMD_WRITE_EEPROM);
@@ -90,14 +91,14 @@ TEST_F(Refusals, AnEepromImageLongerThanOneBlockIsRefusedBeforeAnythingIsSent) {
   Model model = ATmega328P();
   model.EepromSize = 8192;  // a model file may claim more than any ATmega has
   Identify(model);
-  LoadSource(HexLines(Pattern(4097), false), false);
+  LoadSource(IntelHexLines(Pattern(4097), false), false);
   ops.WriteEEPButtonClick();
   EXPECT_EQ(shell.Trace(),
             (std::vector<std::string>{
                 "ShowError: Source file contains 4097 bytes of EEPROM data; one block carries at "
                 "most 4096.",
                 "OperationEnded: Refused"}));
-  RunFor(10ms);
+  ProcessEventsFor(10ms);
   EXPECT_TRUE(device->Frames().empty());
 }
 
@@ -106,7 +107,7 @@ TEST_F(Refusals, AnEepromImageOfExactlyOneBlockIsSentWhole) {
   model.EepromSize = 8192;
   Identify(model);
   const Bytes image = Pattern(4096);
-  LoadSource(HexLines(image, false), false);
+  LoadSource(IntelHexLines(image, false), false);
   ops.WriteEEPButtonClick();
   ASSERT_TRUE(WaitForFrames(2));
   EXPECT_EQ(device->Frames().back().Parameter, 4096);
@@ -121,7 +122,7 @@ TEST_F(Refusals, ARecordWithoutADeviceNeverPassesTheSignatureCheck) {
   none.Signature = 0;
   Identify(none);
   device->SetAnswerSignature(false);  // silence gives the signature 0 too
-  LoadSource(HexLines(Pattern(300), true), true);
+  LoadSource(IntelHexLines(Pattern(300), true), true);
   ops.WriteFlashButtonClick();
   EXPECT_EQ(shell.Ended(), Outcome::DeviceNotFound);
   EXPECT_EQ(device->Frames().size(), 4u);
@@ -143,7 +144,7 @@ TEST_F(EepromWriteTime, AnImageThatTakesLongerToWriteThanTheWatchdogStillComplet
   StartBus({loader}, model);
   ops.SetWatchDogInterval(300ms);
   const Bytes file = Pattern(256, 3);  // about 640 ms to write, twice the watchdog
-  LoadSource(HexLines(file, false), false);
+  LoadSource(IntelHexLines(file, false), false);
 
   ops.WriteEEPButtonClick();
   ASSERT_TRUE(RunUntilEnded());
@@ -178,12 +179,12 @@ class SlowLine : public ScriptedFixture {
 TEST_F(SlowLine, TheAnswerToABlockLongerOnTheLineThanTheWatchdogStillCounts) {
   device->SetCharacterTime(20ms);  // 102 characters: 2.04 s on the line
   ops.SetWatchDogInterval(200ms);  // with 4 ms per byte to write: 0.6 s without the line
-  LoadSource(HexLines(Pattern(100), false), false);
+  LoadSource(IntelHexLines(Pattern(100), false), false);
   ops.WriteEEPButtonClick();
   ASSERT_TRUE(WaitForFrames(2));
   device->Push(Frame(5, REPLY_REQUEST, 100));
   ASSERT_TRUE(WaitForBlockBytes(102));
-  RunFor(1300ms);
+  ProcessEventsFor(1300ms);
   ASSERT_EQ(shell.EndedCount(), 0) << shell.Status();
   ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_DONE, 0)));
   EXPECT_EQ(shell.Ended(), Outcome::Complete);

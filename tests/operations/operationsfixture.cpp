@@ -1,9 +1,5 @@
 #include "operationsfixture.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-
 #include "link/frames.h"
 #include "sim/sharedserialdevice.h"
 
@@ -56,30 +52,8 @@ void OperationsFixture::LoadSource(const TextLines& lines, bool flash) {
   shell.ClearEvents();
 }
 
-bool OperationsFixture::RunUntil(const std::function<bool()>& done,
-                                 std::chrono::milliseconds limit) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(2ms);
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { loop.quit(); });
-  poll.start();
-  deadline.start(limit);
-  loop.exec();
-  return done();
-}
-
 bool OperationsFixture::RunUntilEnded(std::chrono::milliseconds limit) {
-  return RunUntil([this] { return shell.EndedCount() > 0; }, limit);
-}
-
-void OperationsFixture::RunFor(std::chrono::milliseconds time) {
-  RunUntil([] { return false; }, time);
+  return ProcessEventsUntil([this] { return shell.EndedCount() > 0; }, limit);
 }
 
 bool OperationsFixture::ControlsLeftDisabled() const {
@@ -99,18 +73,18 @@ void ScriptedFixture::Start(const Model& model) {
 }
 
 bool ScriptedFixture::WaitForFrames(std::size_t count) {
-  return RunUntil([&] { return device->Frames().size() >= count; });
+  return ProcessEventsUntil([&] { return device->Frames().size() >= count; });
 }
 
 bool ScriptedFixture::WaitForBlockBytes(std::size_t count) {
-  return RunUntil([&] { return device->BytesAfterLastFrame().size() >= count; });
+  return ProcessEventsUntil([&] { return device->BytesAfterLastFrame().size() >= count; });
 }
 
 bool ScriptedFixture::PushAndProcess(const Bytes& chunk) {
   // Waits for this very chunk: a request's processing may still be ending when its
   // answer has already been written, and must not count as this chunk's.
   const int number = device->Push(chunk);
-  return RunUntil([&] { return device->ChunksDone() >= number; });
+  return ProcessEventsUntil([&] { return device->ChunksDone() >= number; });
 }
 
 std::shared_ptr<ScriptedFixture::PageServer> ScriptedFixture::ServePages(

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "eventloop.h"
 #include "link/comport.h"
 #include "link/transceiver.h"
 #include "operations/deviceoperations.h"
@@ -51,12 +52,8 @@ class OperationsFixture : public ::testing::Test {
   // The source file as opening it leaves it.
   void LoadSource(const TextLines& lines, bool flash);
 
-  // Runs the event loop until done() holds or the limit passes; false on the limit.
-  bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s);
   // Runs the event loop until the operation has reported its end.
   bool RunUntilEnded(std::chrono::milliseconds limit = 60s);
-  // Runs the event loop for a while (for things that must not happen).
-  void RunFor(std::chrono::milliseconds time);
 
   // No RestoreControls since the last DisableCommands: the controls stay disabled.
   bool ControlsLeftDisabled() const;

@@ -84,7 +84,7 @@ TEST_F(Pauses, EachOperationWaitsTenMillisecondsAfterTheSignatureCheckOrFourBefo
   StartBus({LoaderFor(model)}, model);
   for (const auto& c : cases) {
     SCOPED_TRACE(OperationName(c.operation));
-    LoadSource(HexLines(Erased({}, 100), IsFlash(c.operation)), IsFlash(c.operation));
+    LoadSource(IntelHexLines(Erased({}, 100), IsFlash(c.operation)), IsFlash(c.operation));
     bus->ClearWireLog();
     Click(ops, c.operation);
     ASSERT_TRUE(RunUntilEnded());
@@ -100,7 +100,7 @@ TEST_F(Pauses, EveryBlockAndEveryPageRequestFollowsTheDevicesLastCharacterByFour
   for (const Operation operation :
        {Operation::WriteFlash, Operation::WriteEEP, Operation::ReadFlash}) {
     SCOPED_TRACE(OperationName(operation));
-    LoadSource(HexLines(Pattern(200), IsFlash(operation)), IsFlash(operation));
+    LoadSource(IntelHexLines(Pattern(200), IsFlash(operation)), IsFlash(operation));
     bus->ClearWireLog();
     Click(ops, operation);
     ASSERT_TRUE(RunUntilEnded());

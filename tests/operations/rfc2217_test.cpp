@@ -83,13 +83,13 @@ class OverTheNetwork : public OperationsFixture {
     EXPECT_TRUE(IdentifyDevice(state, transceiver, shell, Address, models.path().toStdString()))
         << ::testing::PrintToString(shell.Trace());
     shell.ClearEvents();
-    LoadSource(HexLines(flashFile, true), true);
+    LoadSource(IntelHexLines(flashFile, true), true);
     result.Outcomes.push_back(Run(&DeviceOperations::WriteFlashButtonClick));
     result.Outcomes.push_back(Run(&DeviceOperations::VerifyFlashButtonClick));
     result.Outcomes.push_back(Run(&DeviceOperations::ReadFlashButtonClick));
     result.FlashRead.assign(state.ImageBuffer.Data(),
                             state.ImageBuffer.Data() + state.ImageBuffer.Length());
-    LoadSource(HexLines(eepromFile, false), false);
+    LoadSource(IntelHexLines(eepromFile, false), false);
     result.Outcomes.push_back(Run(&DeviceOperations::WriteEEPButtonClick));
     result.Outcomes.push_back(Run(&DeviceOperations::VerifyEEPButtonClick));
     result.Outcomes.push_back(Run(&DeviceOperations::ReadEEPButtonClick));
@@ -144,7 +144,7 @@ TEST_F(OverTheNetwork, AfterTheServerIsKilledTheNextOperationIsAPortErrorAtOnce)
   ASSERT_TRUE(IdentifyDevice(state, transceiver, shell, Address, models.path().toStdString()));
   server.Kill();
   // The reader sees the connection end; give it a moment, as an operator would.
-  RunFor(std::chrono::milliseconds(200));
+  ProcessEventsFor(std::chrono::milliseconds(200));
   const Clock::time_point start = Clock::now();
   EXPECT_EQ(Run(&DeviceOperations::ReadFlashButtonClick), Outcome::PortError);
   // Far below the 8 s watchdog, whose end would be "Time overflow".

@@ -18,7 +18,7 @@ class SimFaults : public SimFixture {
     StartBus({loader}, model);
     // A flash source equal to the start of the device's flash, so a verification matches.
     const Bytes start(flash.begin(), flash.begin() + 300);
-    LoadSource(IsFlash(operation) ? HexLines(start, true) : HexLines(Pattern(100), false),
+    LoadSource(IsFlash(operation) ? IntelHexLines(start, true) : IntelHexLines(Pattern(100), false),
                IsFlash(operation));
   }
   // The command each operation starts its exchange with.
@@ -105,7 +105,8 @@ TEST_F(SimFaults, ADeviceThatIsGoneOrAnotherOneLosesTheDeviceAndLeavesTheControl
       if (!c.silent) loader.Signature = 0x1E920A;  // an ATmega48P in its place
       loader.Faults = faults;
       StartBus({loader}, model);
-      LoadSource(IsFlash(operation) ? HexLines(Pattern(300), true) : HexLines(Pattern(100), false),
+      LoadSource(IsFlash(operation) ? IntelHexLines(Pattern(300), true)
+                                    : IntelHexLines(Pattern(100), false),
                  IsFlash(operation));
       Click(ops, operation);
       ASSERT_TRUE(RunUntilEnded());
@@ -123,7 +124,7 @@ TEST_F(SimFaults, ADeviceWriteErrorShowsTheByteInHexAndTheBox) {
   LoaderFaults faults;
   faults.FlashWriteErrorAt = 0x01A0;
   StartWith(faults, Operation::WriteFlash);
-  LoadSource(HexLines(Pattern(1000), true), true);
+  LoadSource(IntelHexLines(Pattern(1000), true), true);
   ops.WriteFlashButtonClick();
   ASSERT_TRUE(RunUntilEnded());
   EXPECT_EQ(shell.Ended(), Outcome::WriteError);
@@ -156,7 +157,7 @@ TEST_F(SimFaults, PageChecksumErrorsAreReRequestedEightTimes) {
     const Bytes flash = Erased(Pattern(400), 4096);  // verify: the file covers pages 0 to 6
     StartWith(faults, c.operation, flash);
     if (c.operation == Operation::VerifyFlash) {
-      LoadSource(HexLines(Bytes(flash.begin(), flash.begin() + 400), true), true);
+      LoadSource(IntelHexLines(Bytes(flash.begin(), flash.begin() + 400), true), true);
     }
     Click(ops, c.operation);
     ASSERT_TRUE(RunUntilEnded());
@@ -310,9 +311,9 @@ TEST_F(SimFaults, CancelWhileTheDeviceIsBusyEndsAtOnceAndTheLateReplyIsIgnored) 
   LoaderSetup loader = LoaderFor(model);
   loader.Timings.PageWrite = 3s;  // scaled: 300 ms to write each page
   StartBus({loader}, model);
-  LoadSource(HexLines(Pattern(300), true), true);
+  LoadSource(IntelHexLines(Pattern(300), true), true);
   ops.WriteFlashButtonClick();
-  ASSERT_TRUE(RunUntil([&] { return bus->Counters(model.Address).BlocksReceived >= 1; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return bus->Counters(model.Address).BlocksReceived >= 1; }));
   ASSERT_FALSE(ops.Idle());
   bus->ClearWireLog();
   ops.CancelButtonClick();
@@ -322,9 +323,10 @@ TEST_F(SimFaults, CancelWhileTheDeviceIsBusyEndsAtOnceAndTheLateReplyIsIgnored) 
   EXPECT_EQ(shell.Trace()[shell.Trace().size() - 2], "RestoreControls");
   const auto endedTrace = shell.Trace();
   // The request for page 1 comes once the page is written; nothing more happens.
-  ASSERT_TRUE(RunUntil([&] { return bus->Counters(model.Address).PageRequests.count(1) == 1; }));
+  ASSERT_TRUE(
+      ProcessEventsUntil([&] { return bus->Counters(model.Address).PageRequests.count(1) == 1; }));
   ASSERT_TRUE(bus->WaitQuiet(10s));
-  RunFor(50ms);
+  ProcessEventsFor(50ms);
   EXPECT_EQ(shell.Trace(), endedTrace);
   EXPECT_TRUE(bus->HostCharacters().empty());
   EXPECT_FALSE(bus->DeviceCharacters().empty());

@@ -13,8 +13,9 @@ class Starters : public ScriptedFixture {
   void SetUp() override { Start(ATmega328P()); }
   // A file the operation accepts.
   void LoadGoodSource(Operation operation) {
-    LoadSource(IsFlash(operation) ? HexLines(Pattern(300), true) : HexLines(Pattern(100), false),
-               IsFlash(operation));
+    LoadSource(
+        IsFlash(operation) ? IntelHexLines(Pattern(300), true) : IntelHexLines(Pattern(100), false),
+        IsFlash(operation));
   }
 };
 
@@ -39,7 +40,8 @@ TEST_F(Starters, EachWriteAsksTheOneQuestionThatFitsTheFilesFirstLine) {
       SCOPED_TRACE(std::string(OperationName(c.operation)) +
                    (c.segmentRecord ? ", segment record" : "") + (yes ? ", Yes" : ", No"));
       const std::size_t framesBefore = device->Frames().size();
-      LoadSource(HexLines(Pattern(100), c.segmentRecord), c.operation == Operation::WriteFlash);
+      LoadSource(IntelHexLines(Pattern(100), c.segmentRecord),
+                 c.operation == Operation::WriteFlash);
       shell.Answers = {yes};
       Click(ops, c.operation);
       EXPECT_EQ(shell.Of("AskYesNo"), std::vector<std::string>{c.question});
@@ -51,7 +53,7 @@ TEST_F(Starters, EachWriteAsksTheOneQuestionThatFitsTheFilesFirstLine) {
       } else {
         EXPECT_EQ(shell.Trace(), (std::vector<std::string>{"AskYesNo: " + c.question,
                                                            "OperationEnded: Declined"}));
-        RunFor(20ms);
+        ProcessEventsFor(20ms);
         EXPECT_EQ(device->Frames().size(), framesBefore);
         EXPECT_TRUE(shell.Controls().WriteFlash || shell.Controls().WriteEEP);
       }
@@ -93,12 +95,12 @@ TEST_F(Starters, ASourceThatIsNoHexOrTooBigStopsBeforeAnythingIsDisabledOrSent) 
        {""},
        Outcome::SourceFormatError,
        "Source file format error.\nLine 1: empty line"},
-      {"32769 bytes", Operation::WriteFlash, HexLines(Pattern(32769), true), Outcome::SourceTooBig,
-       tooBig},
-      {"1025 bytes", Operation::WriteEEP, HexLines(Pattern(1025), false), Outcome::SourceTooBig,
-       tooBig},
-      {"32769 bytes", Operation::VerifyFlash, HexLines(Pattern(32769), true), Outcome::SourceTooBig,
-       tooBig},
+      {"32769 bytes", Operation::WriteFlash, IntelHexLines(Pattern(32769), true),
+       Outcome::SourceTooBig, tooBig},
+      {"1025 bytes", Operation::WriteEEP, IntelHexLines(Pattern(1025), false),
+       Outcome::SourceTooBig, tooBig},
+      {"32769 bytes", Operation::VerifyFlash, IntelHexLines(Pattern(32769), true),
+       Outcome::SourceTooBig, tooBig},
       {"a byte at 0x8000, then one at 0", Operation::WriteFlash, pastTheFlash,
        Outcome::SourceTooBig, tooBig},
       {"a byte at 0x8000, then one at 0", Operation::VerifyFlash, pastTheFlash,
@@ -116,12 +118,12 @@ TEST_F(Starters, ASourceThatIsNoHexOrTooBigStopsBeforeAnythingIsDisabledOrSent) 
     EXPECT_TRUE(shell.Controls().OpenFile);
     shell.ClearEvents();
   }
-  RunFor(20ms);
+  ProcessEventsFor(20ms);
   EXPECT_TRUE(device->Frames().empty());
 }
 
 TEST_F(Starters, AnImageOfExactlyTheMemorySizeIsAccepted) {
-  LoadSource(HexLines(Pattern(1024), false), false);
+  LoadSource(IntelHexLines(Pattern(1024), false), false);
   ops.WriteEEPButtonClick();
   ASSERT_TRUE(WaitForFrames(2));
   EXPECT_EQ(device->Frames()[1].Command, CMD_WRITE_EEPROM);
@@ -204,7 +206,7 @@ TEST_F(Starters, APageRequestThatCannotBeSentMidwayLosesTheDeviceWithTheControls
 
 TEST_F(Starters, ADeviceThatNoLongerAnswersIsLostAfterFourQueries) {
   device->SetAnswerSignature(false);
-  LoadSource(HexLines(Pattern(300), true), true);
+  LoadSource(IntelHexLines(Pattern(300), true), true);
   ops.WriteFlashButtonClick();
   EXPECT_EQ(shell.Ended(), Outcome::DeviceNotFound);
   EXPECT_EQ(device->Frames().size(), 4u);

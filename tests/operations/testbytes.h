@@ -4,16 +4,13 @@
 #include <vector>
 
 #include "image/textlines.h"
+#include "intelhexwriter.h"
+#include "testpattern.h"
 
 // Byte and text helpers written from the wire and file formats, independent of the
 // host's own encoders.
 using Bytes = std::vector<std::uint8_t>;
 
-// n bytes of a repeatable pattern that differs from page to page.
-Bytes Pattern(std::size_t n, std::uint8_t seed = 1);
-// The lines of an Intel HEX file: optionally the segment record first, 16-byte data
-// records from address 0 (the last one shorter), the end record.
-TextLines HexLines(const Bytes& data, bool segmentRecord);
 // The lines the host's writer must produce for an image: 16-byte records, the last one
 // filled out with 0xFF, no segment record, the end record.
 TextLines SavedHexLines(const Bytes& image);

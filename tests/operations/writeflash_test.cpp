@@ -11,7 +11,7 @@ class WriteFlash : public ScriptedFixture {
   // Starts a write of an image of length bytes and waits for the start command.
   Bytes StartWrite(std::size_t length) {
     const Bytes image = Pattern(length);
-    LoadSource(HexLines(image, true), true);
+    LoadSource(IntelHexLines(image, true), true);
     const std::size_t before = device->Frames().size();
     ops.WriteFlashButtonClick();
     EXPECT_TRUE(WaitForFrames(before + 2));
@@ -21,7 +21,7 @@ class WriteFlash : public ScriptedFixture {
   Bytes Request(std::uint16_t page) {
     const std::size_t before = device->Written().size();
     device->Push(Frame(5, REPLY_REQUEST, page));
-    EXPECT_TRUE(RunUntil([&] { return device->Written().size() >= before + 130; }));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return device->Written().size() >= before + 130; }));
     const auto written = device->Written();
     Bytes block;
     for (std::size_t i = before; i < written.size(); ++i) {
@@ -78,7 +78,7 @@ TEST_F(WriteFlash, TheStartCommandAnnouncesTheLastPageIndex) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);
     const std::size_t before = device->Frames().size();
-    LoadSource(HexLines(Pattern(c.length), true), true);
+    LoadSource(IntelHexLines(Pattern(c.length), true), true);
     ops.WriteFlashButtonClick();
     ASSERT_TRUE(WaitForFrames(before + 2));
     const CommandFrame start = device->Frames().back();
@@ -239,7 +239,7 @@ TEST_F(WriteFlash, APageRequestedAgainMoreThan8TimesInARowEndsTheWrite) {
             (std::vector<std::string>{"SetStatusText: Page#1 was requested again more than 8 times",
                                       "ShowError: ATmega328P write error.", "RestoreControls",
                                       "OperationEnded: WriteError"}));
-  RunFor(20ms);
+  ProcessEventsFor(20ms);
   EXPECT_EQ(device->Written().size(), sent);
   EXPECT_TRUE(ops.Idle());
 }

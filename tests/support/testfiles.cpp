@@ -50,24 +50,3 @@ std::string ReadFile(const std::string& path) {
   text << file.rdbuf();
   return text.str();
 }
-
-std::string HexText(const std::vector<std::uint8_t>& bytes, bool segmentRecord) {
-  std::string text = segmentRecord ? ":020000020000FC\r\n" : "";
-  char field[8];
-  for (std::size_t offset = 0; offset < bytes.size(); offset += 16) {
-    const std::size_t count = std::min<std::size_t>(16, bytes.size() - offset);
-    unsigned sum = static_cast<unsigned>(count + ((offset >> 8) & 0xFF) + (offset & 0xFF));
-    std::snprintf(field, sizeof field, ":%02X", static_cast<unsigned>(count));
-    text += field;
-    std::snprintf(field, sizeof field, "%04X00", static_cast<unsigned>(offset & 0xFFFF));
-    text += field;
-    for (std::size_t i = 0; i < count; ++i) {
-      std::snprintf(field, sizeof field, "%02X", bytes[offset + i]);
-      text += field;
-      sum += bytes[offset + i];
-    }
-    std::snprintf(field, sizeof field, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
-    text += field;
-  }
-  return text + ":00000001FF\r\n";
-}

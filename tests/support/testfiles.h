@@ -42,8 +42,3 @@ class WorkingDirectory {
 void WriteFile(const std::string& path, const std::string& text);
 // The whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
-
-// Intel HEX text of bytes from address 0 in 16-byte records with CR LF line ends,
-// written here by hand (not with the program's own writer) so that a fault there cannot
-// cancel out. A flash file begins with the segment record ":020000020000FC".
-std::string HexText(const std::vector<std::uint8_t>& bytes, bool segmentRecord);
