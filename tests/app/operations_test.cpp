@@ -337,7 +337,7 @@ TEST_F(WindowOperationsTest, ReadDataKnowTheirOriginAndAskBeforeGoingElsewhere) 
   EXPECT_EQ(StatusText(), "Flash write complete");
 
   // A file opened instead carries no origin.
-  OpenSource(dir.Write("firmware.hex", HexText(Pattern(64, 1), true)));
+  OpenSource(dir.Write("firmware.hex", IntelHexText(Pattern(64, 1), true)));
   EXPECT_EQ(Label("FileNameLabel")->toolTip().toStdString(), dir.File("firmware.hex"));
   Select(1);
   boxes.Boxes.clear();

@@ -50,7 +50,7 @@ class CliSignals : public CliBusTest {
 // the write must go on to its end, and the summary still reaches standard output.
 TEST_F(CliSignals, AGoneReaderOfTheMessagesDoesNotStopAWrite) {
   const std::vector<std::uint8_t> bytes = Pattern(PumpFlash, 6);
-  File("fw.hex", HexText(bytes, true));
+  File("fw.hex", IntelHexText(bytes, true));
   const Run run = WithClosedPipeOn(STDERR_FILENO, {"write-flash", "fw.hex", "-ya5", "--verify"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Out, "address 5: write-flash, verify-flash: Complete successfully\n");
@@ -61,7 +61,7 @@ TEST_F(CliSignals, AGoneReaderOfTheMessagesDoesNotStopAWrite) {
 // been done whole.
 TEST_F(CliSignals, AGoneReaderOfTheResultsStillGetsTheWriteDoneAndExitsWithOne) {
   const std::vector<std::uint8_t> bytes = Pattern(PumpFlash, 8);
-  File("fw.hex", HexText(bytes, true));
+  File("fw.hex", IntelHexText(bytes, true));
   const Run run = WithClosedPipeOn(STDOUT_FILENO, {"write-flash", "fw.hex", "-ya5"});
   EXPECT_EQ(run.ExitCode, 1) << run.Err;
   EXPECT_TRUE(Has(run.Err, "Complete successfully")) << run.Err;
