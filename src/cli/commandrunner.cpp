@@ -7,6 +7,7 @@
 #include "cli/jsonsummary.h"
 #include "cli/outputpath.h"
 #include "cli/sourceinput.h"
+#include "cli/sourcelines.h"
 #include "cli/summaryline.h"
 #include "cli/tracingdevice.h"
 #include "image/configtext.h"
@@ -143,9 +144,14 @@ ExitCode CommandRunner::ReadSource() {
   try {
     // Nothing has been sent yet: Ctrl-C may end a wait for a slow pipe the usual way.
     const InterruptWatcher::Pause waitingForInput;
-    source_ = TextFileLines(ReadSourceBytes(options_.File), NulCharacter::Kept);
+    const std::string bytes = ReadSourceBytes(options_.File);
+    source_ = SourceLines(bytes, options_.Format.value_or(FormatOfFileName(options_.File)),
+                          IsFlash(options_.Cmd) ? MemoryKind::Flash : MemoryKind::Eeprom);
   } catch (const FileOpenError& error) {
     return StopWith(ExitCode::SourceFile, error.what());
+  } catch (const SourceFormatError& error) {
+    return StopWith(ExitCode::SourceFile,
+                    std::string("Source file format error.\n") + error.what());
   }
   console_.Detail("source " + options_.File + ": " + std::to_string(source_.size()) + " lines");
   return ExitCode::Success;

@@ -117,6 +117,7 @@ class Parser {
         {"port", {{"port", "p"}, "NAME"}},
         {"baud", {{"baud", "b"}, "N"}},
         {"config-dir", {{"config-dir"}, "DIR"}},
+        {"format", {{"format", "f"}, "FORMAT"}},
         {"device", {{"device", "d"}, "NAME"}},
         {"address", {{"address", "a"}, "N"}},
         {"from", {{"from"}, "N"}},
@@ -171,6 +172,7 @@ class Parser {
         {"port", &Parser::Port},
         {"baud", &Parser::Baud},
         {"config-dir", &Parser::ConfigDir},
+        {"format", &Parser::Format},
         {"device", &Parser::Device},
         {"address", &Parser::Address},
         {"from", &Parser::From},
@@ -201,6 +203,10 @@ class Parser {
   void ConfigDir(const std::string& name, const std::string& value) {
     if (value.empty()) throw UsageError(name + " needs a directory");
     options_.ConfigDir = value;
+  }
+  void Format(const std::string& name, const std::string& value) {
+    options_.Format = FormatNamed(value);
+    if (!options_.Format) throw UsageError(name + ": ihex, bin, srec or elf, not " + value);
   }
   void Device(const std::string& name, const std::string& value) {
     for (const std::string& item : SplitList(value)) {
@@ -268,6 +274,10 @@ class Parser {
     if (scan && options_.From > options_.To) throw UsageError("--from must not be above --to");
     if (options_.Verify && !IsWrite(options_.Cmd))
       throw UsageError("--verify belongs to write-flash and write-eeprom");
+    if (options_.Format && !TakesFile(options_.Cmd))
+      throw UsageError("--format belongs to the commands that take a FILE");
+    if (options_.Format && IsRead(options_.Cmd) && options_.Format != SourceFormat::IntelHex)
+      throw UsageError("a read saves Intel HEX only: --format ihex, or none");
     if (options_.Json && IsRead(options_.Cmd) && options_.File == "-")
       throw UsageError("--json and a read to - would both write to standard output");
   }

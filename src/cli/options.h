@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "image/sourceformat.h"
+
 // What the user asked for.
 enum class Command {
   Identify,
@@ -44,7 +46,8 @@ struct CliOptions {
   bool StopOnError = false;
   std::uint8_t From = 1;  // scan range
   std::uint8_t To = 255;
-  std::optional<int> WatchDogMs;  // tests only: a shorter watchdog
+  std::optional<SourceFormat> Format;  // --format: the source's format, not by its name
+  std::optional<int> WatchDogMs;       // tests only: a shorter watchdog
   // tests only: the interval after which a progress line is due without a terminal
   std::optional<int> ProgressIntervalMs;
 };
