@@ -17,7 +17,8 @@ class CliFormats : public CliBusTest {
 
   // Erases the memory through a file of 0xFF, so that only the next write shows.
   void Erase(const std::string& command, std::size_t size) {
-    File("erased.hex", HexText(std::vector<std::uint8_t>(size, 0xFF), command == "write-flash"));
+    File("erased.hex",
+         IntelHexText(std::vector<std::uint8_t>(size, 0xFF), command == "write-flash"));
     ASSERT_EQ(Run({command, "erased.hex", "-qya5"}).ExitCode, 0);
   }
 
