@@ -1,3 +1,5 @@
+#include <regex>
+
 #include "clibustest.h"
 
 namespace {
@@ -13,7 +15,8 @@ TEST_F(CliTerminal, TheQuestionIsAskedOnTheTerminalAndYesWrites) {
       << result.Out;
   // The bar is redrawn in place: carriage return, bar, percentage, elapsed time.
   EXPECT_TRUE(Has(result.Out, "\r[")) << result.Out;
-  EXPECT_TRUE(Has(result.Out, "] 100% 00:0")) << result.Out;
+  // Minutes and seconds of whatever the run took on this machine.
+  EXPECT_TRUE(std::regex_search(result.Out, std::regex(R"(\] 100% \d\d:\d\d)"))) << result.Out;
   EXPECT_TRUE(Has(result.Out, "Complete successfully")) << result.Out;
   EXPECT_EQ(ReadBack("read-eeprom", "Pump", PumpEeprom), Padded(Pattern(48, 5), PumpEeprom));
 }

@@ -69,11 +69,17 @@ TEST_F(ComPortChunks, ChunkWaitsUntilTheEventLoopRuns) {
   fake->Feed({0x03});
   ASSERT_TRUE(fake->WaitBytesLeft(1));
   // Without an event loop nothing is processed, and the reader holds the second
-  // burst back until the first chunk is done.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // burst back until the first chunk is done: once the reader waits for the chunk's
+  // processing, the burst is still unread, and still when the processing begins.
+  ASSERT_TRUE(WaitUntilBlocked(fake->Reader()));
   EXPECT_TRUE(receiver.Chunks.empty());
   EXPECT_EQ(fake->BytesLeft(), 1u);
+  std::size_t leftWhenProcessed = 0;
+  receiver.OnReceive = [&] {
+    if (receiver.Chunks.size() == 1) leftWhenProcessed = fake->BytesLeft();
+  };
   ASSERT_TRUE(WaitChunks(2));
+  EXPECT_EQ(leftWhenProcessed, 1u);
   EXPECT_EQ(receiver.Chunks, (std::vector<Bytes>{{0x01, 0x02}, {0x03}}));
 }
 
@@ -94,11 +100,15 @@ TEST_F(ComPortChunks, IdleReaderWaitsWithoutPolling) {
 }
 
 TEST_F(ComPortChunks, FailingLineIsRetriedAfterABackOffNotInATightLoop) {
+  // The first retry comes after 200 ms, the second 400 ms later: three failed reads
+  // take at least 600 ms however fast or slow the machine (a tight loop takes none).
+  const auto failing = std::chrono::steady_clock::now();
   fake->SetReadsFail(true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fake->Reads() >= 3; }));
+  const auto elapsed = std::chrono::steady_clock::now() - failing;
   const std::size_t reads = fake->Reads();
   EXPECT_GE(reads, 1u);
-  EXPECT_LE(reads, 10u);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(600)) << reads << " reads";
   // The line comes back: reading resumes.
   fake->SetReadsFail(false);
   fake->Feed({0x42});

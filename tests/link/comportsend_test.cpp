@@ -11,6 +11,7 @@
 #include "linktestsupport.h"
 #include "sim/sharedserialdevice.h"
 #include "sim/simbus.h"
+#include "threadwait.h"
 
 namespace {
 
@@ -49,8 +50,13 @@ TEST_F(ComPortSend, ParitySwitchWaitsForTheWriteBeforeIt) {
   fake->HoldWrites(true);
   port.SendCommandBytes(0xFF, 0x00, 0x00);
   ASSERT_TRUE(fake->WaitWriteHeld());
-  std::thread next([&] { port.SendAddress(0x09); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::promise<pid_t> started;
+  std::thread next([&] {
+    started.set_value(ThisThreadId());
+    port.SendAddress(0x09);
+  });
+  // Released once the switch waits (a switch that did not wait has left its event).
+  ASSERT_TRUE(WaitUntilBlocked(started.get_future().get()));
   fake->HoldWrites(false);
   next.join();
   port.WaitForWriter();
@@ -82,11 +88,13 @@ TEST_F(ComPortSend, SendHandedOverWhileTheWriterIsBusyIsWrittenWholeAfterIt) {
   Fill({0x01, 0x02, 0x03});
   port.SendBuffer(3);
   ASSERT_TRUE(fake->WaitWriteHeld());
+  std::promise<pid_t> started;
   std::thread next([&] {
+    started.set_value(ThisThreadId());
     Fill({0x0A, 0x0B});
     port.SendBuffer(2);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(WaitUntilBlocked(started.get_future().get()));
   fake->HoldWrites(false);
   next.join();
   port.WaitForWriter();

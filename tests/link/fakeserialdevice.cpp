@@ -88,6 +88,7 @@ ReadResult FakeSerialDevice::Read(std::uint8_t* buffer, std::size_t max,
                                   std::chrono::microseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
   ++reads_;
+  reader_ = ThisThreadId();
   const bool forever = timeout.count() < 0;
   if (forever && !inBurst_) {
     waitingForever_ = true;
@@ -188,6 +189,11 @@ std::vector<FakeSerialDevice::ParitySwitch> FakeSerialDevice::ParitySwitches() c
 std::vector<FakeSerialDevice::Event> FakeSerialDevice::Events() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return events_;
+}
+
+pid_t FakeSerialDevice::Reader() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return reader_;
 }
 
 std::size_t FakeSerialDevice::Reads() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "link/serialdevice.h"
+#include "threadwait.h"
 
 // A serial device for the port's tests. It records every write with the parity in
 // force and the moments of each parity switch, and feeds received bytes as bursts:
@@ -66,6 +67,8 @@ class FakeSerialDevice : public SerialDevice {
   std::vector<ParitySwitch> ParitySwitches() const;
   std::vector<Event> Events() const;
   std::size_t Reads() const;
+  // The kernel id of the thread that read last (the port's reader).
+  pid_t Reader() const;
   std::size_t BytesLeft() const;
   // Waits (10 s at most) until every fed byte has been read and the reader waits for
   // more; true when it does.
@@ -100,6 +103,7 @@ class FakeSerialDevice : public SerialDevice {
   Parity parity_ = Parity::None;
   std::size_t perRead_ = 4098;
   std::size_t reads_ = 0;
+  pid_t reader_ = 0;
   std::deque<std::vector<std::uint8_t>> bursts_;
   std::size_t burstsTaken_ = 0;   // bursts read to their end so far
   std::set<std::size_t> joined_;  // numbers of the bursts fed joined

@@ -90,6 +90,17 @@ class BusTest : public ::testing::Test {
     }
   }
 
+  // Waits until the line has been quiet for this much line time since the host's last
+  // character arrived: a pause on the bus's own clock, however late this thread runs.
+  void QuietFor(std::chrono::milliseconds lineTime) {
+    ASSERT_TRUE(bus->WaitQuiet(std::chrono::seconds(5)));
+    const auto host = bus->HostCharacters();
+    ASSERT_FALSE(host.empty());
+    const auto wall = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double, std::milli>(static_cast<double>(lineTime.count()) * Scale));
+    std::this_thread::sleep_until(host.back().End + wall);
+  }
+
   // Waits until the devices are done and returns what they sent, as one byte string.
   Bytes DeviceBytes() {
     EXPECT_TRUE(bus->WaitQuiet(std::chrono::seconds(5)));

@@ -155,8 +155,7 @@ TEST_F(Exchanges, ShortBlockIsDroppedAfterSilenceAndTheDeviceListensAgain) {
   SendCommand(5, 0xFC, 0x00, 0x03);
   EXPECT_EQ(ReadChunk(), (Bytes{0x05, 0x81, 0x00, 0x03}));
   SendSpace({0x01, 0x02});
-  // 100 ms of line time is 1 ms here; wait well beyond it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  QuietFor(std::chrono::milliseconds(300));  // the device gives up on a block after 100 ms
   SendSpace({0x03, 0xFA, 0xFF});
   EXPECT_EQ(DeviceBytes(), (Bytes{0x05, 0x81, 0x00, 0x03}));  // nothing after the request
   EXPECT_EQ(bus->Counters(5).DroppedBlocks, 1);
