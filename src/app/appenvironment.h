@@ -18,6 +18,9 @@ struct AppEnvironment {
   std::string ConfigDirectory;
   // The model files: AVR_signatures beside the executable.
   std::string ModelDirectory;
+  // The operation log (JSON lines); empty logs nothing. The program gives the default
+  // under the XDG state folder.
+  std::string LogPath;
 };
 
 // The AVR_signatures directory beside the running executable, whatever the working

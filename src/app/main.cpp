@@ -6,6 +6,7 @@
 #include "app/runtarvelin.h"
 #include "app/tarvelinapplication.h"
 #include "link/comport.h"
+#include "operations/operationlog.h"
 #include "ports/serialdevicefactory.h"
 
 namespace {
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   environment.Dialogs = &dialogs;
   environment.OpenUrl = DefaultUrlOpener();
   environment.ModelDirectory = DefaultModelDirectory();
+  environment.LogPath = OperationLog::DefaultPath();
   COMport::Instance().SetDeviceFactory(MakeSerialDevice);
   try {
     return RunTarvelin(COMport::Instance(), environment);

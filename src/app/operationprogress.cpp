@@ -40,6 +40,19 @@ QString OperationProgress::Name() const {
   return memory + QStringLiteral(" verify");
 }
 
+std::string OperationProgress::CommandName() const {
+  const char* memory = memory_ == Memory::Flash ? "-flash" : "-eeprom";
+  switch (action_) {
+    case Action::Write:
+      return std::string("write") + memory;
+    case Action::Read:
+      return std::string("read") + memory;
+    case Action::Verify:
+      break;
+  }
+  return std::string("verify") + memory;
+}
+
 QString OperationProgress::AbandonQuestion() const {
   QString work = Name();
   switch (action_) {

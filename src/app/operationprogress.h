@@ -3,6 +3,7 @@
 #include <QString>
 #include <chrono>
 #include <optional>
+#include <string>
 
 // What an operation the window started is doing, in the user's words: which memory,
 // which action, on which device, how far it has come. It turns the operations' bare
@@ -25,6 +26,8 @@ class OperationProgress {
   Action WhichAction() const { return action_; }
   // "Flash write", "EEPROM verify".
   QString Name() const;
+  // The command line's name of the same work: "write-flash", "verify-eeprom".
+  std::string CommandName() const;
   // "Flash write to Logger is at page 72 of 1024. Abandon it?"
   QString AbandonQuestion() const;
   // The bar's text: "Page 818 of 1024, 79%, 12 s left"; the time left only once

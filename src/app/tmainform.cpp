@@ -16,6 +16,7 @@
 #include "app/qtext.h"
 #include "app/statusbar.h"
 #include "app/taboutform.h"
+#include "app/tlogform.h"
 #include "app/windowicon.h"
 #include "link/transceiver.h"
 #include "operations/deviceoperations.h"
@@ -76,7 +77,8 @@ TMainForm::TMainForm(ProgramState& state, Transceiver& transceiver, AppEnvironme
                           Qt::WindowCloseButtonHint),
       state_(state),
       transceiver_(transceiver),
-      environment_(std::move(environment)) {
+      environment_(std::move(environment)),
+      log_(environment_.LogPath) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Tarvelin v2.2"));
   setWindowIcon(TarvelinIcon());
@@ -115,6 +117,8 @@ void TMainForm::CreateFileGroup() {
       MakeButton(fileGroupBox, "SaveFileButton", "Save As...", {156, 52, 75, 25}, SmallFont);
   saveFileButton_->setEnabled(false);
   connect(saveFileButton_, &QPushButton::clicked, this, &TMainForm::SaveFileButtonClick);
+  logButton_ = MakeButton(fileGroupBox, "LogButton", "Log", {48, 52, 50, 25}, SmallFont);
+  connect(logButton_, &QPushButton::clicked, this, &TMainForm::LogButtonClick);
   connect(openFileButton_, &QPushButton::clicked, this, &TMainForm::OpenFileButtonClick);
   connect(aboutButton_, &QPushButton::clicked, this, &TMainForm::AboutButtonClick);
 }
@@ -189,9 +193,10 @@ QPushButton* TMainForm::CreateOperationButton(QFrame* panel, const char* name, c
 }
 
 void TMainForm::SetFocusOrder() {
-  QWidget* const order[] = {
-      openFileButton_,  aboutButton_,       deviceComboBox_, cancelButton_,  writeFlashButton_,
-      readFlashButton_, verifyFlashButton_, writeEEPButton_, readEEPButton_, verifyEEPButton_};
+  QWidget* const order[] = {openFileButton_,   aboutButton_,     logButton_,
+                            saveFileButton_,   deviceComboBox_,  cancelButton_,
+                            writeFlashButton_, readFlashButton_, verifyFlashButton_,
+                            writeEEPButton_,   readEEPButton_,   verifyEEPButton_};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 

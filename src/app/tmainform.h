@@ -11,6 +11,7 @@
 #include "app/dataorigin.h"
 #include "app/lampslist.h"
 #include "app/operationprogress.h"
+#include "operations/operationlog.h"
 #include "operations/shell.h"
 
 class DeviceOperations;
@@ -22,6 +23,7 @@ class QProgressBar;
 class QPushButton;
 class StatusBar;
 class TAboutForm;
+class TLogForm;
 class Transceiver;
 struct ProgramState;
 
@@ -100,6 +102,9 @@ class TMainForm : public QWidget, public Shell {
   bool MayWriteHere();
   // The label's tooltip: the full path (or that the data are unsaved) and the origin.
   void ShowSourceToolTip(const QString& where);
+  // A line of the operation log for the operation that just ended.
+  void LogOperation(Outcome outcome);
+  void LogButtonClick();
   // The number of flash pages the starting operation moves, once its image is known.
   int OperationPages() const;
   void ShowProgressText();
@@ -133,6 +138,11 @@ class TMainForm : public QWidget, public Shell {
   int selectedIndex_ = -1;            // the device-list entry last identified
   bool readDataUnsaved_ = false;      // SourceLines hold read data not saved to a file
   std::optional<DataOrigin> origin_;  // SourceLines were read from a device, not opened
+  std::string sourcePath_;            // the file SourceLines came from or went to; empty if none
+  std::string sourceSha256_;          // of that file's bytes when it was opened
+  OperationLog log_;
+  TLogForm* logForm_ = nullptr;
+  bool logFailureShown_ = false;
   bool operationRunning_ = false;
   OperationProgress progress_;
   QElapsedTimer operationClock_;
@@ -141,6 +151,7 @@ class TMainForm : public QWidget, public Shell {
   QPushButton* openFileButton_ = nullptr;
   QPushButton* aboutButton_ = nullptr;
   QPushButton* saveFileButton_ = nullptr;
+  QPushButton* logButton_ = nullptr;
   QComboBox* deviceComboBox_ = nullptr;
   QLabel* deviceTypeStaticText_ = nullptr;
   QLabel* connectLamp_ = nullptr;

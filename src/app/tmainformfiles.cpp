@@ -7,6 +7,7 @@
 #include "app/qtext.h"
 #include "app/tmainform.h"
 #include "image/configtext.h"
+#include "operations/operationlog.h"
 #include "operations/programstate.h"
 #include "operations/savesourcelines.h"
 
@@ -33,6 +34,8 @@ void TMainForm::OpenFileButtonClick() {
   fileNameLabel_->clear();
   fileNameLabel_->setToolTip(QString());
   origin_.reset();
+  sourcePath_.clear();
+  sourceSha256_.clear();
   state_.FlashFileLoaded = false;
   state_.EepromFileLoaded = false;
   readDataUnsaved_ = false;
@@ -45,6 +48,8 @@ void TMainForm::OpenFileButtonClick() {
     return;
   }
   ShowFileName(*path);
+  sourcePath_ = *path;
+  sourceSha256_ = Sha256OfFile(*path);
   SetStatusText("");
   const std::string extension = FileExtension(*path);
   state_.FlashFileLoaded = extension == ".hex";
@@ -59,6 +64,8 @@ bool TMainForm::SaveReadData() {
   fileNameLabel_->setText(
       FitPathToWidth(origin_->Text(), fileNameLabel_->font(), fileNameLabel_->width()));
   ShowSourceToolTip(JustRead);
+  sourcePath_.clear();
+  sourceSha256_.clear();
   readDataUnsaved_ = true;
   return SaveSourceData();
 }
@@ -69,6 +76,7 @@ bool TMainForm::SaveSourceData() {
   if (!path) return true;
   if (!SaveSourceLines(state_, *this, *path)) return false;
   readDataUnsaved_ = false;
+  sourcePath_ = *path;
   ShowFileName(*path);
   return true;
 }

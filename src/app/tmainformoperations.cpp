@@ -5,6 +5,7 @@
 
 #include "app/messageboxes.h"
 #include "app/qtext.h"
+#include "app/tlogform.h"
 #include "app/tmainform.h"
 #include "operations/deviceoperations.h"
 #include "operations/programstate.h"
@@ -28,13 +29,13 @@ void TMainForm::ConnectOperation(QPushButton* button, OperationProgress::Memory 
 
 void TMainForm::StartOperation(OperationProgress::Memory memory, OperationProgress::Action action,
                                Starter starter) {
+  progress_.Start(memory, action, deviceComboBox_->itemText(selectedIndex_));
+  operationClock_.start();
   if (action == OperationProgress::Action::Write && !MayWriteHere()) {
     OperationEnded(Outcome::Declined);
     return;
   }
-  progress_.Start(memory, action, deviceComboBox_->itemText(selectedIndex_));
   operationRunning_ = true;
-  operationClock_.start();
   (operations_.get()->*starter)();
 }
 
@@ -71,4 +72,35 @@ bool TMainForm::MayAbandonRunningWork() {
   // Cancel ends only an exchange that waits; work between two exchanges (its own box
   // open) cannot be abandoned from here.
   return !operationRunning_;
+}
+
+void TMainForm::LogOperation(Outcome outcome) {
+  LogEntry entry;
+  if (selectedIndex_ >= 0) {
+    entry.Device = FromQt(deviceComboBox_->itemText(selectedIndex_));
+    entry.Address = state_.ItemAddresses[static_cast<std::size_t>(selectedIndex_)];
+  }
+  entry.Model = state_.CurrentDevice.DeviceName;
+  entry.Operation = progress_.CommandName();
+  entry.File = sourcePath_;
+  // Read data, saved or not, are named by the text a saved file holds; an opened file
+  // by its bytes as they were read.
+  entry.Sha256 =
+      origin_ || sourceSha256_.empty() ? Sha256OfLines(state_.SourceLines) : sourceSha256_;
+  entry.Result = OutcomeName(outcome);
+  entry.Seconds = static_cast<double>(operationClock_.elapsed()) / 1000;
+  // The work is done either way: a log that cannot be written is said once, and the
+  // bench goes on.
+  if (!log_.Append(entry) && !logFailureShown_) {
+    logFailureShown_ = true;
+    ShowError(log_.LastError());
+  }
+  if (logForm_ != nullptr) logForm_->Refresh();
+}
+
+void TMainForm::LogButtonClick() {
+  if (logForm_ == nullptr) logForm_ = new TLogForm(log_.Path(), this);
+  logForm_->Refresh();
+  logForm_->show();
+  logForm_->raise();
 }

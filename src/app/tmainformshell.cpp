@@ -8,6 +8,7 @@
 #include "app/messageboxes.h"
 #include "app/qtext.h"
 #include "app/statusbar.h"
+#include "app/tlogform.h"
 #include "app/tmainform.h"
 #include "link/transceiver.h"
 #include "operations/programstate.h"
@@ -89,6 +90,7 @@ void TMainForm::OperationEnded(Outcome outcome) {
   // Says what completed, where the operations only say that something did.
   if (outcome == Outcome::Complete) SetStatusText(FromQt(progress_.CompleteText()));
   if (outcome == Outcome::SaveFailed) SetStatusText("Save failed");
+  LogOperation(outcome);
   ExplainEnd(outcome);
   emit OperationFinished(static_cast<int>(outcome));
 }

@@ -39,6 +39,7 @@ TEST_F(WindowLayoutTest, ControlsStandWhereTheTableSays) {
       {"OpenFileButton", "FileGroupBox", {236, 52, 75, 25}, "Open File", 11, true},
       {"AboutButton", "FileGroupBox", {16, 52, 25, 25}, "?", 13, true},
       {"SaveFileButton", "FileGroupBox", {156, 52, 75, 25}, "Save As...", 11, false},
+      {"LogButton", "FileGroupBox", {48, 52, 50, 25}, "Log", 11, true},
       {"DeviceGroupBox", "MainForm", {8, 100, 329, 117}, "Device", 13, true},
       {"DevicePanel", "DeviceGroupBox", {8, 16, 153, 93}, nullptr, 0, true},
       {"DeviceComboBox", "DevicePanel", {16, 36, 117, 20}, nullptr, 11, true},
@@ -178,13 +179,14 @@ TEST_F(WindowLayoutTest, StatusPanelsShowTheirTextAsWritten) {
   }
 }
 
-// Tab walks OpenFile, ?, the device list, Cancel, then Write, Read, Verify of flash and
-// of EEPROM; nothing else takes the focus.
+// Tab walks OpenFile, ?, Log, Save As, the device list, Cancel, then Write, Read, Verify
+// of flash and of EEPROM; nothing else takes the focus.
 TEST_F(WindowLayoutTest, FocusOrder) {
   ASSERT_TRUE(Start());
-  const char* order[] = {
-      "OpenFileButton",  "AboutButton",       "DeviceComboBox", "CancelButton",  "WriteFlashButton",
-      "ReadFlashButton", "VerifyFlashButton", "WriteEEPButton", "ReadEEPButton", "VerifyEEPButton"};
+  const char* order[] = {"OpenFileButton",   "AboutButton",     "LogButton",
+                         "SaveFileButton",   "DeviceComboBox",  "CancelButton",
+                         "WriteFlashButton", "ReadFlashButton", "VerifyFlashButton",
+                         "WriteEEPButton",   "ReadEEPButton",   "VerifyEEPButton"};
   for (const char* name : order) form->findChild<QWidget*>(name)->setEnabled(true);
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));

@@ -10,6 +10,7 @@ WindowFixture::WindowFixture() {
   devices.push_back(Setup(Mega16, 0x1E9403, 16384, 512, 128));
   devices.push_back(Setup(Mega328P, 0x1E950F, 32768, 1024, 128));
   modelDirectory = DefaultModelDirectory();
+  logPath = stateDir.File("tarvelin/log.jsonl");
   port.SetDeviceFactory([this](const std::string& name) -> std::unique_ptr<SerialDevice> {
     // sim:test, anchored in the folder of the config.cfg that names it.
     if (!name.starts_with("sim:") || !(name.ends_with(":test") || name.ends_with("/test")))
@@ -49,6 +50,7 @@ bool WindowFixture::Start(const std::string& items, const std::string& config) {
   environment.OpenUrl = [this](const QUrl& url) { openedUrls.push_back(url); };
   environment.ConfigDirectory = dir.Path();
   environment.ModelDirectory = modelDirectory;
+  environment.LogPath = logPath;
   transceiver = std::make_unique<Transceiver>(port);
   form = std::make_unique<TMainForm>(state, *transceiver, environment);
   QObject::connect(form.get(), &TMainForm::OperationFinished, [this](int) { ++endedCount_; });

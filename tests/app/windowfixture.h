@@ -63,6 +63,8 @@ class WindowFixture : public ::testing::Test {
   std::vector<QUrl> openedUrls;
   std::vector<LoaderSetup> devices;
   std::string modelDirectory;  // default: the model files beside the test executable
+  TempDir stateDir;            // a state folder of its own, apart from the configuration
+  std::string logPath;         // default: tarvelin/log.jsonl in stateDir
 
   COMport port;
   ProgramState state;

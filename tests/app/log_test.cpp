@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+
+#include "app/tlogform.h"
+#include "operations/operationlog.h"
+#include "sim/simbus.h"
+#include "windowfixture.h"
+
+namespace {
+
+class WindowLogTest : public WindowFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Start());
+    Select(0);
+    ASSERT_TRUE(state.Connected);
+  }
+
+  std::vector<QJsonObject> Entries() const {
+    std::vector<QJsonObject> entries;
+    const std::string text = ReadFile(logPath);
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      QJsonParseError error{};
+      const QJsonDocument line = QJsonDocument::fromJson(
+          QByteArray::fromStdString(text.substr(start, end - start)), &error);
+      EXPECT_EQ(error.error, QJsonParseError::NoError) << text.substr(start, end - start);
+      entries.push_back(line.object());
+    }
+    EXPECT_EQ(start, text.size()) << "the last line has no line end";
+    return entries;
+  }
+};
+
+// Every operation leaves a line: which node, which model, what was done with which file
+// (by its hash), how it ended and how long it took.
+TEST_F(WindowLogTest, EachOperationIsLoggedWithItsFileHash) {
+  const std::string firmware = dir.Write("firmware.hex", HexText(Pattern(300, 7), true));
+  OpenSource(firmware);
+  ClickAndWait("WriteFlashButton");
+  boxes.Answers.push_back(false);
+  ClickAndWait("WriteFlashButton");
+  const std::string saved = dir.File("read.eep");
+  dialogs.SaveAnswers.push_back(saved);
+  ClickAndWait("ReadEEPButton");
+
+  const std::vector<QJsonObject> entries = Entries();
+  ASSERT_EQ(entries.size(), 3u);
+  const QJsonObject& write = entries[0];
+  EXPECT_EQ(write["device"].toString(), "Mega16");
+  EXPECT_EQ(write["address"].toInt(), 5);
+  EXPECT_EQ(write["model"].toString(), "ATmega16");
+  EXPECT_EQ(write["operation"].toString(), "write-flash");
+  EXPECT_EQ(write["file"].toString().toStdString(), firmware);
+  EXPECT_EQ(write["sha256"].toString().toStdString(), Sha256Of(ReadFile(firmware)));
+  EXPECT_EQ(write["outcome"].toString(), "complete");
+  EXPECT_GT(write["seconds"].toDouble(), 0.0);
+  EXPECT_FALSE(write["time"].toString().isEmpty());
+  EXPECT_EQ(entries[1]["outcome"].toString(), "declined");
+  const QJsonObject& read = entries[2];
+  EXPECT_EQ(read["operation"].toString(), "read-eeprom");
+  EXPECT_EQ(read["file"].toString().toStdString(), saved);
+  EXPECT_EQ(read["sha256"].toString().toStdString(), Sha256Of(ReadFile(saved)));
+
+  Click("LogButton");
+  auto* panel = form->findChild<TLogForm*>("LogForm");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  const QStringList rows = panel->Rows().split('\n');
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_TRUE(rows[0].contains("Mega16 (5)  ATmega16  write-flash")) << rows[0].toStdString();
+  EXPECT_TRUE(rows[2].contains("read-eeprom")) << rows[2].toStdString();
+
+  // The open panel follows the log.
+  ClickAndWait("VerifyEEPButton");
+  EXPECT_EQ(panel->Rows().split('\n').size(), 4);
+}
+
+}  // namespace
