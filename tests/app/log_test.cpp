@@ -38,7 +38,7 @@ class WindowLogTest : public WindowFixture {
 // Every operation leaves a line: which node, which model, what was done with which file
 // (by its hash), how it ended and how long it took.
 TEST_F(WindowLogTest, EachOperationIsLoggedWithItsFileHash) {
-  const std::string firmware = dir.Write("firmware.hex", HexText(Pattern(300, 7), true));
+  const std::string firmware = dir.Write("firmware.hex", IntelHexText(Pattern(300, 7), true));
   OpenSource(firmware);
   ClickAndWait("WriteFlashButton");
   boxes.Answers.push_back(false);
