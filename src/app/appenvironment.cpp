@@ -1,9 +1,5 @@
 #include "app/appenvironment.h"
 
-#include <QCoreApplication>
+#include "image/modeldirectory.h"
 
-#include "app/qtext.h"
-
-std::string DefaultModelDirectory() {
-  return PathFromQt(QCoreApplication::applicationDirPath()) + "/AVR_signatures";
-}
+std::string DefaultModelDirectory() { return ModelDirectory(); }

@@ -16,13 +16,13 @@ struct AppEnvironment {
   // config.cfg, items.cfg and prefix.cfg; empty: the first folder of the search
   // (ConfigSearchFolders) that holds config.cfg.
   std::string ConfigDirectory;
-  // The model files: AVR_signatures beside the executable.
+  // The model files (see ModelDirectory).
   std::string ModelDirectory;
   // The operation log (JSON lines); empty logs nothing. The program gives the default
   // under the XDG state folder.
   std::string LogPath;
 };
 
-// The AVR_signatures directory beside the running executable, whatever the working
-// directory.
+// The model files of the running program, whatever the working directory: beside the
+// executable, under ../share/tarvelin, or where TARVELIN_MODELS says (ModelDirectory).
 std::string DefaultModelDirectory();

@@ -1,6 +1,9 @@
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string>
 
+#include "app/commandlineanswer.h"
 #include "app/qtfiledialogs.h"
 #include "app/qtmessageboxes.h"
 #include "app/runtarvelin.h"
@@ -28,6 +31,10 @@ constexpr const char* NoDisplayText =
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<std::string> answer = CommandLineAnswer(argc, argv)) {
+    std::fputs(answer->c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
   if (NoDisplay()) {
     std::fputs(NoDisplayText, stderr);
     return 1;

@@ -5,6 +5,7 @@
 
 #include "app/clickablelabel.h"
 #include "app/fonts.h"
+#include "tarvelinversion.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TAboutForm::TAboutForm(UrlOpener openUrl, QWidget* parent)
   setModal(true);
 
   const QFont text = ArialFont(13, false);
-  MakeLabel<QLabel>(this, "Label1", QStringLiteral("Tarvelin v2.2"), {32, 8, 229, 24},
+  MakeLabel<QLabel>(this, "Label1", QStringLiteral("Tarvelin v" TARVELIN_VERSION), {32, 8, 229, 24},
                     ArialFont(21, true));
   MakeLabel<QLabel>(this, "Label2", QStringLiteral("Use with program qrvn2.asm or qrvn2m.asm"),
                     {8, 44, 277, 21}, text);

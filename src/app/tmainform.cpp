@@ -23,6 +23,7 @@
 #include "operations/identification.h"
 #include "operations/porterrorreason.h"
 #include "operations/programstate.h"
+#include "tarvelinversion.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TMainForm::TMainForm(ProgramState& state, Transceiver& transceiver, AppEnvironme
       environment_(std::move(environment)),
       log_(environment_.LogPath) {
   setObjectName(QStringLiteral("MainForm"));
-  setWindowTitle(QStringLiteral("Tarvelin v2.2"));
+  setWindowTitle(QStringLiteral("Tarvelin v" TARVELIN_VERSION));
   setWindowIcon(TarvelinIcon());
   setFont(ArialFont(SmallFont, true));
   setFixedSize(ClientWidth, ClientHeight);

@@ -1,6 +1,7 @@
 #include "cli/helptext.h"
 
 #include "cli/exitcode.h"
+#include "tarvelinversion.h"
 
 std::string HelpText() {
   return "Usage: tarvelin-cli [OPTIONS] COMMAND [FILE]\n"
@@ -51,4 +52,4 @@ std::string HelpText() {
          ExitCodeTable();
 }
 
-std::string VersionText() { return "tarvelin-cli 2.2\n"; }
+std::string VersionText() { return "tarvelin-cli " TARVELIN_VERSION "\n"; }

@@ -1,5 +1,4 @@
 #include <QCoreApplication>
-#include <QFile>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "cli/helptext.h"
 #include "cli/jsonsummary.h"
 #include "cli/options.h"
+#include "image/modeldirectory.h"
 #include "link/comport.h"
 
 namespace {
@@ -39,12 +39,6 @@ int Checked(int code, int outError) {
   Print(stderr, std::string("tarvelin-cli: cannot write to standard output: ") +
                     std::strerror(outError) + "\n");
   return code == ToInt(ExitCode::Success) ? ToInt(ExitCode::Internal) : code;
-}
-
-// The model files ship beside the executable, whatever the working directory.
-std::string ModelDirectory() {
-  return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString() +
-         "/AVR_signatures";
 }
 
 int Run(const CliOptions& options) {

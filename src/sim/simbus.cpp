@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "image/modeldirectory.h"
 #include "sim/busfile.h"
 #include "sim/memorystate.h"
 
@@ -14,12 +15,6 @@ constexpr int BitsPerCharacter = 11;
 constexpr int ChunkGapCharacters = 3;
 // Beyond this a Read timeout counts as no limit (and time points cannot overflow).
 constexpr std::chrono::hours LongestTimeout(24);
-
-std::string DefaultModelsDir() {
-  std::error_code code;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", code);
-  return (exe.parent_path() / "AVR_signatures").string();
-}
 
 std::string StatePath(const std::string& dir, std::uint8_t address, const char* memory) {
   return (std::filesystem::path(dir) / (std::to_string(address) + "-" + memory + ".bin")).string();
@@ -98,8 +93,7 @@ bool SimBus::BuildFromFile(const std::string& name) {
     return false;
   }
   BusFile bus;
-  if (!ReadBusFile(name.substr(std::string(PortPrefix).size()), DefaultModelsDir(), bus,
-                   lastError_))
+  if (!ReadBusFile(name.substr(std::string(PortPrefix).size()), ModelDirectory(), bus, lastError_))
     return false;
   std::vector<std::unique_ptr<Station>> stations;
   for (const BusDevice& device : bus.Devices) {

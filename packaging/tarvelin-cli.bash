@@ -1,0 +1,55 @@
+# bash completion for tarvelin-cli. The commands and options are read from the program's
+# own --help, so that the completion never falls behind the program.
+
+_tarvelin_cli_help_words() {
+  "$1" --help 2>/dev/null | awk '
+    /^Commands:/ { commands = 1; next }
+    /^[^ ]/ { commands = 0 }
+    commands && /^  [a-z]/ { print $1; next }
+    /^ +-/ {
+      for (i = 1; i <= NF; i++) {
+        word = $i; sub(/,$/, "", word)
+        if (word ~ /^--?[A-Za-z]/) print word
+        else if (i > 1) break
+      }
+    }'
+}
+
+_tarvelin_cli() {
+  local cur prev words cword
+  _init_completion -s || return
+  case $prev in
+    --config-dir)
+      _filedir -d
+      return
+      ;;
+    --port | -p)
+      COMPREPLY=($(compgen -W "$(compgen -G '/dev/tty[A-Z]*' ; compgen -G '/dev/serial/by-id/*')" -- "$cur"))
+      [[ $cur == sim:* ]] && COMPREPLY=($(compgen -f -P sim: -- "${cur#sim:}"))
+      return
+      ;;
+    --baud | -b)
+      COMPREPLY=($(compgen -W "9600 19200 38400 57600 115200 230400 250000 500000 1000000" -- "$cur"))
+      return
+      ;;
+    --device | -d)
+      local items=items.cfg
+      [[ -r $items ]] || items=${XDG_CONFIG_HOME:-$HOME/.config}/tarvelin/items.cfg
+      [[ -r $items ]] || items=/etc/tarvelin/items.cfg
+      [[ -r $items ]] && COMPREPLY=($(compgen -W "$(cut -d= -f1 "$items" | tr -d '\r')" -- "$cur"))
+      return
+      ;;
+    --address | -a | --from | --to | --watchdog-ms | --progress-interval-ms)
+      return
+      ;;
+  esac
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "$(_tarvelin_cli_help_words "$1" | grep '^-')" -- "$cur"))
+    [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+    return
+  fi
+  _filedir
+  COMPREPLY+=($(compgen -W "$(_tarvelin_cli_help_words "$1" | grep -v '^-')" -- "$cur"))
+}
+
+complete -F _tarvelin_cli tarvelin-cli

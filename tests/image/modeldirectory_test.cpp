@@ -1,0 +1,27 @@
+#include "image/modeldirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "testfiles.h"
+
+namespace {
+
+// The build tree keeps the models beside the programs, an installed program under
+// ../share/tarvelin; TARVELIN_MODELS overrides both.
+TEST(ModelDirectoryTest, EnvironmentThenBesideTheProgramThenTheInstalledShare) {
+  TempDir root;
+  const std::string bin = root / "usr/bin";
+  const std::string installed = root / "usr/share/tarvelin/AVR_signatures";
+  std::filesystem::create_directories(bin);
+  EXPECT_EQ(ModelDirectoryFor(bin, ""), bin + "/AVR_signatures") << "nowhere: the build place";
+  std::filesystem::create_directories(installed);
+  EXPECT_EQ(ModelDirectoryFor(bin, ""), installed);
+  std::filesystem::create_directories(bin + "/AVR_signatures");
+  EXPECT_EQ(ModelDirectoryFor(bin, ""), bin + "/AVR_signatures");
+  EXPECT_EQ(ModelDirectoryFor(bin, "/opt/models"), "/opt/models");
+}
+
+}  // namespace
