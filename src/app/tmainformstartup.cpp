@@ -21,6 +21,7 @@ bool TMainForm::StartUp() {
     ShowError(error.what());
     return false;
   }
+  transceiver_.Port().SetLineOptions(settings.Line);
   if (!transceiver_.Open(settings.Port, settings.Baudrate)) return false;
   SetLamp(GreyLamp);
   statusBar_->SetText(0, ToQt("Port " + settings.Port));

@@ -26,10 +26,12 @@ PortSettings ReadPort(const CliOptions& options, const std::string& folder) {
     // The Baudrate line of config.cfg is not used, so it need not be valid.
     settings.Port = ReadPortName(folder);
     settings.Baudrate = *options.Baud;
+    settings.Line = ReadLineOptions(folder);
   } else {
     settings = ReadPortSettings(folder);
     if (options.Port) settings.Port = *options.Port;
   }
+  if (options.Echo) settings.Line.Echo = true;
   return settings;
 }
 

@@ -180,6 +180,7 @@ ExitCode CommandRunner::OpenPort() {
                                        : SerialDeviceFactory(MakeSerialDevice));
   transceiver_.SetPortErrorReporter(
       [this](const std::string& text) { shell_.ShowPortError(text); });
+  port.SetLineOptions(config_.Port.Line);
   transceiver_.StopListening();
   if (config_.Prefix && !transceiver_.SetPrefix(*config_.Prefix)) {
     return StopWith(ExitCode::Configuration, PrefixTooLong(config_.Prefix->Length()).what());

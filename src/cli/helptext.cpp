@@ -39,6 +39,7 @@ std::string HelpText() {
          "  -q, --quiet         no progress and status texts; errors and results only\n"
          "  -v, --verbose       also name each step: configuration, port, device, outcome\n"
          "      --trace         show every byte on the wire, with its ninth bit and a time\n"
+         "      --echo          the adapter gives back every byte sent (Echo=1 in config.cfg)\n"
          "      --json          print a machine-readable summary on standard output\n"
          "  -h, --help          show this help\n"
          "      --version       show the version\n"

@@ -111,6 +111,7 @@ class Parser {
         {"quiet", {{"quiet", "q"}, {}}},
         {"verbose", {{"verbose", "v"}, {}}},
         {"trace", {{"trace"}, {}}},
+        {"echo", {{"echo"}, {}}},
         {"json", {{"json"}, {}}},
         {"verify", {{"verify"}, {}}},
         {"stop-on-error", {{"stop-on-error"}, {}}},
@@ -161,6 +162,7 @@ class Parser {
         {"quiet", &CliOptions::Quiet},     {"json", &CliOptions::Json},
         {"verify", &CliOptions::Verify},   {"stop-on-error", &CliOptions::StopOnError},
         {"verbose", &CliOptions::Verbose}, {"trace", &CliOptions::Trace},
+        {"echo", &CliOptions::Echo},
     };
     for (const auto& [name, member] : flags) options_.*member = parser_.isSet(FromBytes(name));
   }

@@ -40,6 +40,7 @@ struct CliOptions {
   bool Yes = false;
   bool Quiet = false;
   bool Verbose = false;  // -v: per-step detail on standard error
+  bool Echo = false;     // --echo: the adapter gives back what it sends
   bool Trace = false;    // every byte on the wire, with its ninth bit and a time
   bool Json = false;
   bool Verify = false;  // read back and compare after a write

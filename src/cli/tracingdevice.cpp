@@ -46,6 +46,8 @@ int TracingDevice::LastErrno() const { return device_->LastErrno(); }
 
 std::string TracingDevice::LastError() const { return device_->LastError(); }
 
+bool TracingDevice::EnableRs485(const Rs485Mode& mode) { return device_->EnableRs485(mode); }
+
 namespace {
 
 // Seconds with six decimals from whole microseconds: printf's %f would follow the

@@ -31,6 +31,7 @@ class TracingDevice : public SerialDevice {
   std::chrono::microseconds ChunkGap() const override;
   int LastErrno() const override;
   std::string LastError() const override;
+  bool EnableRs485(const Rs485Mode& mode) override;
 
  private:
   void Line(const std::string& direction, const std::uint8_t* data, std::size_t count,

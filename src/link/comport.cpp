@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "link/chunkhandover.h"
+#include "link/echoline.h"
 #include "link/pause.h"
 #include "link/portreader.h"
 #include "link/portwriter.h"
@@ -46,6 +47,8 @@ void COMport::SetDeviceFactory(SerialDeviceFactory factory) { factory_ = std::mo
 
 void COMport::SetChunkGap(std::chrono::microseconds gap) { gap_ = gap; }
 
+void COMport::SetLineOptions(const LineOptions& options) { lineOptions_ = options; }
+
 void COMport::SetAddressPause(std::chrono::milliseconds pause) { addressPause_ = pause; }
 
 void COMport::Open(const std::string& name, std::int32_t baud) {
@@ -64,6 +67,18 @@ void COMport::Open(const std::string& name, std::int32_t baud) {
     LastError = device->LastError();
     throw PortError();
   }
+  if (lineOptions_.Rs485 && !device->EnableRs485(*lineOptions_.Rs485)) {
+    LastErrno = device->LastErrno() != 0 ? device->LastErrno() : ENOTTY;
+    LastError = device->LastError();
+    if (LastError.empty()) {
+      LastError = name + " has no kernel RS-485 mode (" + std::strerror(LastErrno) +
+                  "): a USB adapter or a pseudo-terminal switches its transmitter without "
+                  "the kernel; leave RS485 off.";
+    }
+    device->Close();
+    throw PortError();
+  }
+  if (lineOptions_.Echo) device = std::make_unique<EchoLine>(std::move(device));
   std::memset(RxBuffer, 0, sizeof RxBuffer);
   RxCount = 0;
   const std::chrono::microseconds gap = gap_.count() > 0 ? gap_ : device->ChunkGap();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "link/lineoptions.h"
 #include "link/porterror.h"
 #include "link/receiver.h"
 #include "link/serialdevice.h"
@@ -66,11 +67,14 @@ class COMport {
   // Quiet time that ends a chunk; zero (the default) means the device's own
   // SerialDevice::ChunkGap. Takes effect at the next Open.
   void SetChunkGap(std::chrono::microseconds gap);
+  // Echo and kernel RS-485 mode of the adapter; take effect at the next Open.
+  void SetLineOptions(const LineOptions& options);
   // The pause after the address byte; 4 ms unless a test widens it.
   void SetAddressPause(std::chrono::milliseconds pause);
 
-  // Opens the named port at the baud rate and starts the threads (an open port is
-  // closed first). Throws PortError with LastErrno and LastError set (ENOENT when the
+  // Opens the named port at the baud rate, applies the line options and starts the
+  // threads (an open port is closed first). A port without the RS-485 mode asked for
+  // fails with the reason. Throws PortError with LastErrno and LastError set (ENOENT when the
   // factory has no device for the name); nothing is left open and no thread runs then.
   void Open(const std::string& name, std::int32_t baud);
   // Stops the writer, then the reader (also while a chunk waits for or is in its
@@ -118,4 +122,5 @@ class COMport {
   std::chrono::milliseconds addressPause_{4};
   std::uint64_t sends_ = 0;  // counts hand-overs to the writer
   bool chunkAfterQuiet_ = false;
+  LineOptions lineOptions_;
 };

@@ -4,6 +4,7 @@
 
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
+#include <linux/serial.h>
 #include <sys/ioctl.h>
 
 #include <cerrno>
@@ -96,6 +97,25 @@ bool ClearModemLines(int fd) {
   int lines = TIOCM_DTR | TIOCM_RTS;
   if (Ioctl(fd, TIOCMBIC, &lines)) return true;
   return errno == ENOTTY || errno == EINVAL;
+}
+
+bool EnableRs485Mode(int fd, const Rs485Mode& mode) {
+  serial_rs485 settings{};
+  if (!Ioctl(fd, TIOCGRS485, &settings)) return false;
+  settings.flags &= ~static_cast<__u32>(SER_RS485_RTS_ON_SEND | SER_RS485_RTS_AFTER_SEND |
+                                        SER_RS485_RX_DURING_TX);
+  settings.flags |= SER_RS485_ENABLED;
+  settings.flags |= mode.RtsOnSend ? SER_RS485_RTS_ON_SEND : SER_RS485_RTS_AFTER_SEND;
+  settings.delay_rts_before_send = mode.DelayBeforeSendMs;
+  settings.delay_rts_after_send = mode.DelayAfterSendMs;
+  if (!Ioctl(fd, TIOCSRS485, &settings)) return false;
+  serial_rs485 taken{};
+  if (!Ioctl(fd, TIOCGRS485, &taken)) return false;
+  if ((taken.flags & SER_RS485_ENABLED) == 0) {
+    errno = EOPNOTSUPP;
+    return false;
+  }
+  return true;
 }
 
 bool IsExclusive(int fd, bool& exclusive) {

@@ -29,6 +29,11 @@ bool DiscardOutput(int fd);
 // Holds DTR and RTS inactive. A tty without modem lines (a pseudo-terminal) is fine.
 bool ClearModemLines(int fd);
 
+// The kernel's RS-485 mode (TIOCSRS485) with RTS driven around each send and the
+// delays given; read back to make sure the driver took it. A tty without the mode
+// (ENOTTY: a USB adapter, a pseudo-terminal) is left as it was.
+bool EnableRs485Mode(int fd, const Rs485Mode& mode);
+
 // Exclusive use (TIOCEXCL): refuses further opens by other programs. IsExclusive
 // tells whether someone has already claimed the tty (a privileged process may open a
 // claimed tty all the same, so it has to ask).

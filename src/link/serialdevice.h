@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "link/lineoptions.h"
+
 enum class Parity { None, Mark, Space };
 
 // What a read came back with.
@@ -65,6 +67,14 @@ class SerialDevice {
   // The device's own reason for the last failed call, in the user's terms (a simulated
   // bus's file error, say); empty when it has none beyond LastErrno.
   virtual std::string LastError() const { return {}; }
+
+  // Puts an open port into the kernel's RS-485 mode, so that the driver switches the
+  // transmitter. False, with nothing changed, where the port has no such mode (the
+  // default: only a native UART's driver may have it).
+  virtual bool EnableRs485(const Rs485Mode& mode) {
+    static_cast<void>(mode);
+    return false;
+  }
 };
 
 // Makes the device for a port name; the application chooses between the real port and

@@ -198,6 +198,18 @@ ReadResult TermiosDevice::Read(std::uint8_t* buffer, std::size_t max,
   return {ReadStatus::Failed, 0};
 }
 
+bool TermiosDevice::EnableRs485(const Rs485Mode& mode) {
+  if (fd_ < 0) {
+    errno_ = EBADF;
+    return false;
+  }
+  if (!EnableRs485Mode(fd_, mode)) {
+    errno_ = errno;
+    return false;
+  }
+  return true;
+}
+
 void TermiosDevice::Interrupt() {
   if (wake_ < 0) return;
   const std::uint64_t one = 1;

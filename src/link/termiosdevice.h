@@ -47,6 +47,8 @@ class TermiosDevice : public SerialDevice {
   // Why an Open failed beyond LastErrno: the program that has the port, or the baud rate
   // the port refused ("Baud rate 250000 is not supported by /dev/ttyUSB0").
   std::string LastError() const override { return reason_; }
+  // TIOCSRS485; false with LastErrno (ENOTTY on a port without the mode), nothing changed.
+  bool EnableRs485(const Rs485Mode& mode) override;
 
  private:
   bool Claim(int fd);

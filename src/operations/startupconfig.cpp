@@ -68,7 +68,42 @@ std::string PortOf(const TextLines& lines, const std::string& directory) {
   return AnchoredPort(std::move(port), directory);
 }
 
+// An optional key of config.cfg: its integer value within the limits, or the default.
+std::int32_t OptionalInteger(const TextLines& lines, const char* key, std::int32_t fallback,
+                             std::int32_t lowest, std::int32_t highest) {
+  const std::optional<std::string> text = FindValue(lines, key);
+  if (!text) return fallback;
+  const std::int32_t value = ToInteger(*text, ConfigFileName);
+  if (value < lowest || value > highest) {
+    throw FormatError(ConfigFileName, std::string("The ") + key + " value " + Quoted(*text) +
+                                          " must lie from " + std::to_string(lowest) + " to " +
+                                          std::to_string(highest));
+  }
+  return value;
+}
+
+constexpr std::int32_t LongestRs485Delay = 1000;
+
+LineOptions LineOptionsIn(const TextLines& lines) {
+  LineOptions options;
+  options.Echo = OptionalInteger(lines, "Echo", 0, 0, 1) == 1;
+  if (OptionalInteger(lines, "RS485", 0, 0, 1) == 1) {
+    Rs485Mode mode;
+    mode.RtsOnSend = OptionalInteger(lines, "RS485RtsOnSend", 1, 0, 1) == 1;
+    mode.DelayBeforeSendMs = static_cast<std::uint32_t>(
+        OptionalInteger(lines, "RS485DelayBeforeSend", 0, 0, LongestRs485Delay));
+    mode.DelayAfterSendMs = static_cast<std::uint32_t>(
+        OptionalInteger(lines, "RS485DelayAfterSend", 0, 0, LongestRs485Delay));
+    options.Rs485 = mode;
+  }
+  return options;
+}
+
 }  // namespace
+
+LineOptions ReadLineOptions(const std::string& directory) {
+  return LineOptionsIn(ReadLines(PathIn(directory, ConfigFileName)));
+}
 
 std::string ReadPortName(const std::string& directory) {
   return PortOf(ReadLines(PathIn(directory, ConfigFileName)), directory);
@@ -79,6 +114,7 @@ PortSettings ReadPortSettings(const std::string& directory) {
   PortSettings settings;
   settings.Port = PortOf(lines, directory);
   settings.Baudrate = ToInteger(RequiredValue(lines, "Baudrate"), ConfigFileName);
+  settings.Line = LineOptionsIn(lines);
   return settings;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/datacontainer.h"
+#include "link/lineoptions.h"
 
 // A configuration file that stops the start-up; what() is the message to show, e.g.
 // "Cannot open file config.cfg" or "File items.cfg format error\n'x' is not a valid
@@ -20,6 +21,7 @@ class StartupError : public std::runtime_error {
 struct PortSettings {
   std::string Port;
   std::int32_t Baudrate = 0;
+  LineOptions Line;
 };
 
 struct DeviceItem {
@@ -38,8 +40,13 @@ constexpr std::size_t MaxPortNameLength = 4096;
 // config.cfg: Port as written, Baudrate as an integer; both lines must be there ("config.cfg
 // has no Port line"). A relative sim: path in a config.cfg of another directory is taken
 // from that directory (sim:bus.cfg in /etc/tarvelin is sim:/etc/tarvelin/bus.cfg).
-// Throws StartupError.
+// The line options (below) come with it. Throws StartupError.
 PortSettings ReadPortSettings(const std::string& directory = "");
+// The adapter's keys of config.cfg, each optional: Echo=1 (the adapter gives back what
+// it sends), RS485=1 (the kernel's RS-485 mode) with RS485RtsOnSend (1, the default: RTS
+// active while sending; 0: the reverse), RS485DelayBeforeSend and RS485DelayAfterSend
+// (milliseconds, 0 to 1000, default 0). Throws StartupError for a value out of range.
+LineOptions ReadLineOptions(const std::string& directory = "");
 // config.cfg's Port alone (the Baudrate line need not be valid). Throws StartupError.
 std::string ReadPortName(const std::string& directory = "");
 // items.cfg: one entry per line, in order. Throws StartupError.

@@ -242,6 +242,7 @@ class BusFileReader {
   void ReadBusSettings() {
     bool scaleSeen = false;
     bool modelsSeen = false;
+    bool echoSeen = false;
     bus_.ModelsDir = defaultModels_;
     for (const Entry& e : busSettings_) {
       const std::string key = Lower(e.Name);
@@ -252,6 +253,11 @@ class BusFileReader {
           bus_.TimeScale = Decimal(e.Value);
           if (*bus_.TimeScale <= 0 || *bus_.TimeScale > 1000)
             Fail(e, "TimeScale must lie above 0, at most 1000");
+        } else if (key == "echo") {
+          if (echoSeen) continue;
+          echoSeen = true;
+          if (e.Value != "0" && e.Value != "1") Fail(e, "Echo must be 0 or 1");
+          bus_.Echo = e.Value == "1";
         } else if (key == "models") {
           if (modelsSeen) continue;
           modelsSeen = true;

@@ -15,6 +15,7 @@ struct BusDevice {
 // A bus file: bus-wide settings and the devices on the line.
 struct BusFile {
   std::optional<double> TimeScale;  // unset: the bus keeps its own
+  bool Echo = false;                // the adapter gives back every byte the host sends
   std::string ModelsDir;
   std::vector<BusDevice> Devices;
 };
@@ -22,7 +23,7 @@ struct BusFile {
 // Reads a bus file by the configuration text rules:
 //   <address>=<six hex digits>   a device and its signature, e.g. 5=1E950F
 //   <address>.<Key>=<value>      a setting of that device, e.g. 5.PageWriteMs=9
-//   <Key>=<value>                a bus-wide setting: TimeScale, Models
+//   <Key>=<value>                a bus-wide setting: TimeScale, Models, Echo (0 or 1)
 //   # ...                        a comment; lines without "=" take no part either
 // Keys ignore letter case and the first of several equal names counts. Relative paths
 // are taken from the bus file's directory; the model directory defaults to

@@ -32,6 +32,7 @@ class SharedSerialDevice : public SerialDevice {
   std::chrono::microseconds ChunkGap() const override { return device_->ChunkGap(); }
   int LastErrno() const override { return device_->LastErrno(); }
   std::string LastError() const override { return device_->LastError(); }
+  bool EnableRs485(const Rs485Mode& mode) override { return device_->EnableRs485(mode); }
 
  private:
   std::shared_ptr<SerialDevice> device_;

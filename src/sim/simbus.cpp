@@ -49,6 +49,7 @@ SimBus::SimBus() : fromFile_(true), logLimit_(0) { SetCharacterTimes(); }
 
 SimBus::SimBus(const SimBusOptions& options) : fromFile_(false) {
   if (options.TimeScale > 0 && options.TimeScale <= 1000) scale_ = options.TimeScale;
+  echo_ = options.Echo;
   SetCharacterTimes();
 }
 
@@ -103,6 +104,7 @@ bool SimBus::BuildFromFile(const std::string& name) {
   }
   stations_ = std::move(stations);
   if (bus.TimeScale) scale_ = *bus.TimeScale;
+  echo_ = bus.Echo;
   return true;
 }
 
@@ -164,6 +166,15 @@ bool SimBus::SetParity(Parity parity) {
   return true;
 }
 
+// The host's characters and the devices' share the line, so an echo falls between
+// device characters by its time, never among the bytes of one answer.
+void SimBus::Echo(const DeviceCharacter& character) {
+  const auto later = std::upper_bound(
+      toHost_.begin(), toHost_.end(), character.End,
+      [](Clock::time_point end, const DeviceCharacter& queued) { return end < queued.End; });
+  toHost_.insert(later, character);
+}
+
 bool SimBus::Write(const std::uint8_t* data, std::size_t count) {
   std::lock_guard lock(mutex_);
   if (!open_) return false;
@@ -174,6 +185,7 @@ bool SimBus::Write(const std::uint8_t* data, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const Clock::time_point end = start + characterWall_;
     toDevices_.push_back({end, data[i], ninth});
+    if (echo_) Echo({end, data[i]});
     Log({start, end, data[i], ninth, true});
     start = end;
   }

@@ -22,6 +22,9 @@
 struct SimBusOptions {
   // Every time on the line is multiplied by it (0.01: a hundred times faster).
   double TimeScale = 1.0;
+  // The host's adapter gives back every byte the host sends, as it leaves the line (a
+  // 2-wire RS-485 adapter whose receiver stays on while it sends).
+  bool Echo = false;
 };
 
 // The simulated bus: an in-process serial line with simulated loader devices on it.
@@ -128,6 +131,8 @@ class SimBus : public SerialDevice {
   void DeliverHostCharacter();
   void PlaceSegment(Station& station, Clock::time_point due);
   void Log(const WireCharacter& character);
+  // Gives a host character back to the host when it has left the line.
+  void Echo(const DeviceCharacter& character);
   void SaveState(Station& station);
   bool LoadState(Station& station);
   bool BuildFromFile(const std::string& name);
@@ -147,6 +152,7 @@ class SimBus : public SerialDevice {
   std::size_t logLimit_ = 262144;
   std::string lastError_;
 
+  bool echo_ = false;
   bool open_ = false;
   bool interrupt_ = false;
   Parity parity_ = Parity::None;

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-PtyLoaderPeer::PtyLoaderPeer(PseudoTerminal& terminal, const LoaderSetup& setup)
-    : terminal_(terminal), device_(setup) {
+PtyLoaderPeer::PtyLoaderPeer(PseudoTerminal& terminal, const LoaderSetup& setup, bool echo)
+    : terminal_(terminal), device_(setup), echo_(echo) {
   device_.SetCharacterTime(std::chrono::microseconds(96));
   if (::pipe(wake_) < 0) throw std::runtime_error("no pipe");
   thread_ = std::thread([this] { Loop(); });
@@ -37,6 +37,7 @@ void PtyLoaderPeer::Loop() {
     std::uint8_t buffer[4096];
     const ssize_t got = ::read(terminal_.Master(), buffer, sizeof buffer);
     if (got <= 0) return;
+    if (echo_) terminal_.Write(std::vector<std::uint8_t>(buffer, buffer + got));
     std::vector<TxSegment> answer;
     for (ssize_t i = 0; i < got; ++i) {
       device_.Receive(buffer[i], ninth, std::chrono::steady_clock::now() - start, answer);

@@ -59,6 +59,56 @@ TEST(StartupConfigTest, ConfigFileRules) {
   }
 }
 
+// The adapter's keys: each optional, each checked.
+TEST(StartupConfigTest, LineOptionRules) {
+  struct Case {
+    const char* Name;
+    const char* Text;
+    bool Echo;
+    std::optional<Rs485Mode> Rs485;
+    const char* Error;  // null: no error
+  };
+  const Case cases[] = {
+      {"none", "", false, std::nullopt, nullptr},
+      {"echo", "echo=1", true, std::nullopt, nullptr},
+      {"echo off", "Echo=0", false, std::nullopt, nullptr},
+      {"RS-485 defaults", "RS485=1", false, Rs485Mode{true, 0, 0}, nullptr},
+      {"RS-485 inverted with delays",
+       "RS485=1\nRS485RtsOnSend=0\nRS485DelayBeforeSend=2\nRS485DelayAfterSend=$10", false,
+       Rs485Mode{false, 2, 16}, nullptr},
+      {"RS-485 keys without RS485=1", "RS485DelayBeforeSend=2", false, std::nullopt, nullptr},
+      {"echo out of range", "Echo=2", false, std::nullopt,
+       "File config.cfg format error\nThe Echo value '2' must lie from 0 to 1"},
+      {"delay out of range", "RS485=1\nRS485DelayAfterSend=1001", false, std::nullopt,
+       "File config.cfg format error\nThe RS485DelayAfterSend value '1001' must lie from 0 to "
+       "1000"},
+      {"not a number", "Echo=yes", false, std::nullopt,
+       "File config.cfg format error\n'yes' is not a valid integer value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    dir.Write("config.cfg", std::string("Port=P\nBaudrate=9600\n") + c.Text);
+    if (c.Error != nullptr) {
+      try {
+        ReadPortSettings(dir.Path());
+        ADD_FAILURE() << "no error";
+      } catch (const StartupError& error) {
+        EXPECT_EQ(error.what(), std::string(c.Error));
+      }
+      continue;
+    }
+    const LineOptions options = ReadPortSettings(dir.Path()).Line;
+    EXPECT_EQ(options.Echo, c.Echo);
+    EXPECT_EQ(ReadLineOptions(dir.Path()).Echo, c.Echo);
+    ASSERT_EQ(options.Rs485.has_value(), c.Rs485.has_value());
+    if (!c.Rs485) continue;
+    EXPECT_EQ(options.Rs485->RtsOnSend, c.Rs485->RtsOnSend);
+    EXPECT_EQ(options.Rs485->DelayBeforeSendMs, c.Rs485->DelayBeforeSendMs);
+    EXPECT_EQ(options.Rs485->DelayAfterSendMs, c.Rs485->DelayAfterSendMs);
+  }
+}
+
 struct ItemsCase {
   const char* Name;
   const char* Text;

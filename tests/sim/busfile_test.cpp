@@ -161,6 +161,7 @@ TEST_F(BusFileTest, RefusedBusFiles) {
        "line 3: a second device at address 5"},
       {"address 0", "Models=models\n0=1E9999\n", "line 2: 0 is not a bus address"},
       {"time scale zero", "TimeScale=0\n", "line 1: TimeScale must lie above 0"},
+      {"echo neither 0 nor 1", "Echo=yes\n", "line 1: Echo must be 0 or 1"},
       {"time scale no number", "TimeScale=fast\n",
        "line 1: TimeScale: 'fast' is not a valid number"},
       {"decimal comma", "Models=models\n5=1E9999\n5.PageWriteMs=3,3\n",

@@ -1,0 +1,107 @@
+#include "link/echoline.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+std::string Hex(std::uint8_t byte) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02X", byte);
+  return text;
+}
+
+}  // namespace
+
+EchoLine::EchoLine(std::unique_ptr<SerialDevice> line) : line_(std::move(line)) {}
+
+bool EchoLine::Open(const std::string& name, std::int32_t baud) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    expected_.clear();
+    reason_.clear();
+  }
+  return line_->Open(name, baud);
+}
+
+void EchoLine::Close() { line_->Close(); }
+
+bool EchoLine::IsOpen() const { return line_->IsOpen(); }
+
+bool EchoLine::SetParity(Parity parity) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!reason_.empty()) return false;
+  }
+  return line_->SetParity(parity);
+}
+
+bool EchoLine::Write(const std::uint8_t* data, std::size_t count) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!reason_.empty()) return false;
+    expected_.insert(expected_.end(), data, data + count);
+  }
+  return line_->Write(data, count);
+}
+
+ReadResult EchoLine::Read(std::uint8_t* buffer, std::size_t max,
+                          std::chrono::microseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  const bool forever = timeout.count() < 0;
+  const Clock::time_point deadline = Clock::now() + (forever ? Clock::duration::zero() : timeout);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!reason_.empty()) return {ReadStatus::Failed, 0};
+    }
+    std::chrono::microseconds left = timeout;
+    if (!forever) {
+      left =
+          std::max(std::chrono::microseconds(0),
+                   std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()));
+    }
+    const ReadResult result = line_->Read(buffer, max, left);
+    if (result.Status != ReadStatus::Data) return result;
+    const std::optional<std::size_t> rest = TakeEchoes(buffer, result.Count);
+    if (!rest) return {ReadStatus::Failed, 0};
+    if (*rest > 0) return {ReadStatus::Data, *rest};
+    if (!forever && Clock::now() >= deadline) return {ReadStatus::Timeout, 0};
+  }
+}
+
+std::optional<std::size_t> EchoLine::TakeEchoes(std::uint8_t* buffer, std::size_t count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::size_t taken = 0;
+  while (taken < count && !expected_.empty()) {
+    if (buffer[taken] != expected_.front()) {
+      reason_ = "The line gave back " + Hex(buffer[taken]) + " for the byte " +
+                Hex(expected_.front()) +
+                " sent: another node sent at the same time (a collision on the bus), or the "
+                "adapter does not give back what it sends (then leave Echo off).";
+      return std::nullopt;
+    }
+    expected_.pop_front();
+    ++taken;
+  }
+  std::memmove(buffer, buffer + taken, count - taken);
+  return count - taken;
+}
+
+void EchoLine::Interrupt() { line_->Interrupt(); }
+
+std::chrono::microseconds EchoLine::CharacterTime() const { return line_->CharacterTime(); }
+
+std::chrono::microseconds EchoLine::ChunkGap() const { return line_->ChunkGap(); }
+
+int EchoLine::LastErrno() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return reason_.empty() ? line_->LastErrno() : EIO;
+}
+
+std::string EchoLine::LastError() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return reason_.empty() ? line_->LastError() : reason_;
+}

@@ -1,0 +1,35 @@
+// An adapter that gives back every byte sent (Echo=1 in the bus file): the host must be
+// told, by --echo or Echo=1 in config.cfg.
+#include "clibustest.h"
+
+namespace {
+
+class CliEcho : public CliBusTest {
+ protected:
+  CliEcho() { WriteBus("Echo=1\n"); }
+};
+
+TEST_F(CliEcho, WithoutEchoTheDeviceIsNotFound) {
+  const CliResult result = Run({"identify", "--device", "Pump"});
+  EXPECT_EQ(result.ExitCode, 6) << result.Err;
+  EXPECT_TRUE(Has(result.Out + result.Err, "Device not found")) << result.Out << result.Err;
+}
+
+TEST_F(CliEcho, WithTheEchoOptionOrKeyEveryOperationCompletes) {
+  const std::vector<std::uint8_t> firmware = Pattern(700, 5);
+  const std::vector<std::uint8_t> data = Pattern(90, 6);
+  File("pump.hex", HexText(firmware, true));
+  File("pump.eep", HexText(data, false));
+  const CliResult flash =
+      Run({"write-flash", "pump.hex", "--device", "Pump", "--yes", "--verify", "--echo"});
+  ASSERT_EQ(flash.ExitCode, 0) << flash.Err;
+  const CliResult eeprom =
+      Run({"write-eeprom", "pump.eep", "--device", "Pump", "--yes", "--verify", "--echo"});
+  ASSERT_EQ(eeprom.ExitCode, 0) << eeprom.Err;
+
+  WriteFile(dir / "config.cfg", "Port=sim:bus.cfg\r\nBaudrate=115200\r\nEcho=1\r\n");
+  EXPECT_EQ(ReadBack("read-flash", "Pump", PumpFlash), Padded(firmware, PumpFlash));
+  EXPECT_EQ(ReadBack("read-eeprom", "Pump", PumpEeprom), Padded(data, PumpEeprom));
+}
+
+}  // namespace

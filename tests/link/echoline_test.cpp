@@ -1,0 +1,100 @@
+// An adapter that gives back what the host sends: on the simulated bus with its echoing
+// adapter, and byte by byte on a fake line.
+#include "link/echoline.h"
+
+#include <gtest/gtest.h>
+
+#include "link/transceiver.h"
+#include "linktestsupport.h"
+#include "sim/sharedserialdevice.h"
+#include "sim/simbus.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr std::chrono::microseconds Forever{-1};
+
+LoaderSetup Device(std::uint8_t address, std::uint32_t signature) {
+  LoaderSetup setup;
+  setup.Address = address;
+  setup.Signature = signature;
+  setup.FlashSize = 16384;
+  setup.EepromSize = 512;
+  setup.PageSize = 128;
+  return setup;
+}
+
+// The echoing bus with or without the host's echo handling.
+struct EchoingBus {
+  std::shared_ptr<SimBus> bus = std::make_shared<SimBus>(SimBusOptions{1.0, true});
+  COMport port;
+  Transceiver transceiver{port};
+  RecordingDispatch dispatch;
+
+  explicit EchoingBus(bool hostTakesEcho) {
+    bus->AddDevice(Device(5, 0x1E9502));
+    port.SetDeviceFactory([this](const std::string&) { return ShareSerialDevice(bus); });
+    LineOptions options;
+    options.Echo = hostTakesEcho;
+    port.SetLineOptions(options);
+    transceiver.SetSignatureWait(1000ms);
+    transceiver.SetReplyDispatch(&dispatch);
+    transceiver.StopListening();
+  }
+};
+
+TEST(EchoLine, OnAnEchoingBusTheSignatureIsFoundOnlyWhenTheHostTakesTheEcho) {
+  EchoingBus taking(true);
+  ASSERT_TRUE(taking.transceiver.Open("sim:bus", 115200));
+  EXPECT_NE(dynamic_cast<EchoLine*>(taking.port.Device()), nullptr);
+  EXPECT_EQ(taking.transceiver.ReadSignature(5).ToHex(), "1E9502");
+
+  // The echo of the query lands in the same chunk as the answer: no signature.
+  EchoingBus ignoring(false);
+  ASSERT_TRUE(ignoring.transceiver.Open("sim:bus", 115200));
+  ignoring.transceiver.SetSignatureWait(200ms);
+  EXPECT_TRUE(ignoring.transceiver.ReadSignature(5) == 0u);
+}
+
+TEST(EchoLine, TakesEchoesOffTheFrontWhateverTheReadsAndPassesTheRest) {
+  auto fake = std::make_shared<FakeSerialDevice>();
+  EchoLine line(ShareSerialDevice(fake));
+  ASSERT_TRUE(line.Open("fake", 115200));
+  const Bytes sent = {0x05, 0xFB, 0x00, 0x03};
+  ASSERT_TRUE(line.Write(sent.data(), sent.size()));
+  // The echo comes in two pieces, the second with the answer behind it.
+  fake->Feed({0x05, 0xFB});
+  fake->Feed({0x00, 0x03, 0x05, 0xFB, 0x00, 0x03});
+  std::uint8_t buffer[16];
+  const ReadResult result = line.Read(buffer, sizeof buffer, Forever);
+  ASSERT_EQ(result.Status, ReadStatus::Data);
+  EXPECT_EQ(Bytes(buffer, buffer + result.Count), (Bytes{0x05, 0xFB, 0x00, 0x03}));
+  // Nothing sent since: what comes is all the devices'.
+  fake->Feed({0xAA});
+  EXPECT_EQ(line.Read(buffer, sizeof buffer, Forever).Count, 1u);
+  EXPECT_EQ(buffer[0], 0xAA);
+}
+
+TEST(EchoLine, AnEchoThatDiffersIsACollisionThatFailsEveryCallAfterIt) {
+  auto fake = std::make_shared<FakeSerialDevice>();
+  EchoLine line(ShareSerialDevice(fake));
+  ASSERT_TRUE(line.Open("fake", 115200));
+  const Bytes sent = {0x05, 0xFB};
+  ASSERT_TRUE(line.Write(sent.data(), sent.size()));
+  fake->Feed({0x05, 0x7B});
+  std::uint8_t buffer[16];
+  EXPECT_EQ(line.Read(buffer, sizeof buffer, Forever).Status, ReadStatus::Failed);
+  EXPECT_EQ(line.LastError(),
+            "The line gave back 7B for the byte FB sent: another node sent at the same time (a "
+            "collision on the bus), or the adapter does not give back what it sends (then leave "
+            "Echo off).");
+  EXPECT_FALSE(line.Write(sent.data(), 1));
+  EXPECT_FALSE(line.SetParity(Parity::Mark));
+  EXPECT_EQ(line.Read(buffer, sizeof buffer, 1s).Status, ReadStatus::Failed);
+  // A new open starts clean.
+  ASSERT_TRUE(line.Open("fake", 115200));
+  EXPECT_EQ(line.LastError(), "");
+  EXPECT_TRUE(line.Write(sent.data(), 1));
+}
+
+}  // namespace
