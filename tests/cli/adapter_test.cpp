@@ -9,10 +9,11 @@ class CliEcho : public CliBusTest {
   CliEcho() { WriteBus("Echo=1\n"); }
 };
 
-TEST_F(CliEcho, WithoutEchoTheDeviceIsNotFound) {
-  const CliResult result = Run({"identify", "--device", "Pump"});
-  EXPECT_EQ(result.ExitCode, 6) << result.Err;
-  EXPECT_TRUE(Has(result.Out + result.Err, "Device not found")) << result.Out << result.Err;
+// The host takes its own command for the device's answer.
+TEST_F(CliEcho, WithoutEchoAReadIsAProtocolError) {
+  const CliResult result = Run({"read-flash", "out.hex", "--device", "Pump"});
+  EXPECT_EQ(result.ExitCode, 10) << result.Err;
+  EXPECT_TRUE(Has(result.Err, "Error of the protocol of connection.")) << result.Err;
 }
 
 TEST_F(CliEcho, WithTheEchoOptionOrKeyEveryOperationCompletes) {

@@ -43,17 +43,22 @@ struct EchoingBus {
   }
 };
 
-TEST(EchoLine, OnAnEchoingBusTheSignatureIsFoundOnlyWhenTheHostTakesTheEcho) {
-  EchoingBus taking(true);
-  ASSERT_TRUE(taking.transceiver.Open("sim:bus", 115200));
-  EXPECT_NE(dynamic_cast<EchoLine*>(taking.port.Device()), nullptr);
-  EXPECT_EQ(taking.transceiver.ReadSignature(5).ToHex(), "1E9502");
-
-  // The echo of the query lands in the same chunk as the answer: no signature.
-  EchoingBus ignoring(false);
-  ASSERT_TRUE(ignoring.transceiver.Open("sim:bus", 115200));
-  ignoring.transceiver.SetSignatureWait(200ms);
-  EXPECT_TRUE(ignoring.transceiver.ReadSignature(5) == 0u);
+// A write-flash command comes back first as itself, a frame with the code FE; taken off
+// the line, only the device's page request reaches the frame receiver.
+TEST(EchoLine, OnAnEchoingBusOnlyTheDevicesFramesReachTheReceivers) {
+  for (const bool taking : {true, false}) {
+    SCOPED_TRACE(taking ? "echo taken" : "echo not taken");
+    EchoingBus bus(taking);
+    ASSERT_TRUE(bus.transceiver.Open("sim:bus", 115200));
+    EXPECT_EQ(dynamic_cast<EchoLine*>(bus.port.Device()) != nullptr, taking);
+    EXPECT_EQ(bus.transceiver.ReadSignature(5).ToHex(), "1E9502");
+    ASSERT_TRUE(bus.transceiver.SendCommand(CommandFrame(5, CMD_WRITE_FLASH, 1)));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !bus.dispatch.Frames.empty(); }));
+    ProcessEventsFor(100ms);
+    const ReplyFrame& first = bus.dispatch.Frames.front();
+    EXPECT_EQ(first.Code, taking ? REPLY_REQUEST : CMD_WRITE_FLASH);
+    if (taking) EXPECT_EQ(bus.dispatch.Frames.size(), 1u);
+  }
 }
 
 TEST(EchoLine, TakesEchoesOffTheFrontWhateverTheReadsAndPassesTheRest) {

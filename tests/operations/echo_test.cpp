@@ -40,13 +40,13 @@ TEST_F(EchoingAdapter, OnAPseudoTerminalEveryOperationCompletes) {
   EXPECT_EQ(bench.peer.Device().Flash(), Erased(flashFile, 1024));
 }
 
-// Without Echo the host takes its own bytes for the answer: the device is not found.
-TEST_F(EchoingAdapter, WithoutEchoTheDeviceIsNotFound) {
+// Without Echo the host takes its own command for the answer: a read fails.
+TEST_F(EchoingAdapter, WithoutEchoAReadIsAProtocolError) {
   auto bus = std::make_shared<SimBus>(SimBusOptions{0.1, true});
   bus->AddDevice(BenchDevice());
   OpenOn("sim:bench", ShareSerialDevice(bus));
-  EXPECT_FALSE(IdentifyBench());
-  EXPECT_FALSE(state.Connected);
+  ASSERT_TRUE(IdentifyBench());
+  EXPECT_EQ(Run(&DeviceOperations::ReadEEPButtonClick), Outcome::ProtocolError);
 }
 
 }  // namespace
