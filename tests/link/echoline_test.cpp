@@ -57,7 +57,9 @@ TEST(EchoLine, OnAnEchoingBusOnlyTheDevicesFramesReachTheReceivers) {
     ProcessEventsFor(100ms);
     const ReplyFrame& first = bus.dispatch.Frames.front();
     EXPECT_EQ(first.Code, taking ? REPLY_REQUEST : CMD_WRITE_FLASH);
-    if (taking) EXPECT_EQ(bus.dispatch.Frames.size(), 1u);
+    if (taking) {
+      EXPECT_EQ(bus.dispatch.Frames.size(), 1u);
+    }
   }
 }
 
