@@ -19,8 +19,8 @@ TEST_F(CliEcho, WithoutEchoAReadIsAProtocolError) {
 TEST_F(CliEcho, WithTheEchoOptionOrKeyEveryOperationCompletes) {
   const std::vector<std::uint8_t> firmware = Pattern(700, 5);
   const std::vector<std::uint8_t> data = Pattern(90, 6);
-  File("pump.hex", HexText(firmware, true));
-  File("pump.eep", HexText(data, false));
+  File("pump.hex", IntelHexText(firmware, true));
+  File("pump.eep", IntelHexText(data, false));
   const CliResult flash =
       Run({"write-flash", "pump.hex", "--device", "Pump", "--yes", "--verify", "--echo"});
   ASSERT_EQ(flash.ExitCode, 0) << flash.Err;
