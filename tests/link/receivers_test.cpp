@@ -18,7 +18,8 @@ class Receivers : public ::testing::Test {
 
   void Deliver(Receiver& receiver, const Bytes& piece, bool afterQuiet = false) {
     std::memset(port.RxBuffer, 0, sizeof port.RxBuffer);
-    std::memcpy(port.RxBuffer, piece.data(), piece.size());
+    // An empty piece has no data pointer to copy from (memcpy must not get null).
+    if (!piece.empty()) std::memcpy(port.RxBuffer, piece.data(), piece.size());
     port.RxCount = static_cast<std::int32_t>(piece.size());
     port.RxAfterQuiet = afterQuiet;
     receiver.Receive();
