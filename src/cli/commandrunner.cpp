@@ -1,6 +1,7 @@
 #include "cli/commandrunner.h"
 
 #include <chrono>
+#include <filesystem>
 #include <utility>
 
 #include "cli/helptext.h"
@@ -53,6 +54,15 @@ std::string Milliseconds(std::chrono::steady_clock::time_point start) {
                             .count());
 }
 
+// A file named in the log by its full path, so the line means the same read anywhere;
+// "-" (standard input or output) stays as it is.
+std::string LoggedPath(const std::string& path) {
+  if (path.empty() || path == "-") return path;
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  return error ? path : full.string();
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -68,6 +78,7 @@ CommandRunner::CommandRunner(const CliOptions& options, Console& console,
       shell_(console, state_, transceiver_, options.Yes),
       operations_(state_, transceiver_, shell_),
       runner_(shell_, operations_, console),
+      log_(options.NoLog ? std::string() : options.Log.value_or(OperationLog::DefaultPath())),
       watcher_([this] { runner_.Interrupt(); }) {
   if (options_.WatchDogMs)
     runner_.SetWatchDogInterval(std::chrono::milliseconds(*options_.WatchDogMs));
@@ -145,6 +156,7 @@ ExitCode CommandRunner::ReadSource() {
     // Nothing has been sent yet: Ctrl-C may end a wait for a slow pipe the usual way.
     const InterruptWatcher::Pause waitingForInput;
     const std::string bytes = ReadSourceBytes(options_.File);
+    sourceSha256_ = Sha256Of(bytes);
     source_ = SourceLines(bytes, options_.Format.value_or(FormatOfFileName(options_.File)),
                           IsFlash(options_.Cmd) ? MemoryKind::Flash : MemoryKind::Eeprom);
   } catch (const FileOpenError& error) {
@@ -271,6 +283,13 @@ DeviceResult CommandRunner::ProcessDevice(const DeviceTarget& target) {
   if (result.Code == ExitCode::Success && options_.Cmd != Command::Identify) {
     // A Ctrl-C during the identification stops the command before it sends anything.
     result.Code = watcher_.Poll() ? ExitCode::Interrupted : RunCommand(result);
+  } else if (options_.Cmd != Command::Identify) {
+    // A node the command never reached is logged too: the line shows it was skipped.
+    Log(result, options_.Cmd,
+        result.Code == ExitCode::Port             ? Outcome::PortError
+        : result.Code == ExitCode::DeviceNotFound ? Outcome::DeviceNotFound
+                                                  : Outcome::Refused,
+        SecondsSince(start));
   }
   result.Seconds = SecondsSince(start);
   Finish(result);
@@ -325,7 +344,30 @@ Outcome CommandRunner::RunStep(DeviceResult& result, Command step) {
   const Outcome outcome = runner_.Run(StarterOf(step));
   console_.Detail(CommandName(step) + " ends: " + ExitCodeName(ExitCodeFor(outcome)) + " after " +
                   Milliseconds(start) + " ms");
+  Log(result, step, shell_.PortFailed() ? Outcome::PortError : outcome, SecondsSince(start));
   return outcome;
+}
+
+void CommandRunner::Log(const DeviceResult& result, Command step, Outcome outcome, double seconds) {
+  LogEntry entry;
+  entry.Device = result.Target.Name;
+  entry.Address = result.Target.Address;
+  entry.Model = result.Identified ? result.Device.DeviceName : "";
+  entry.Operation = CommandName(step);
+  if (!IsRead(step)) {
+    entry.File = LoggedPath(options_.File);
+    entry.Sha256 = sourceSha256_;
+  } else if (shell_.Saved()) {
+    const std::string saved = ExpandOutputPath(options_.File, result.Target);
+    entry.File = LoggedPath(saved);
+    entry.Sha256 = Sha256OfFile(saved);
+  }
+  entry.Result = OutcomeName(outcome);
+  entry.Seconds = seconds;
+  if (log_.Append(entry) || logFailed_) return;
+  // The work is done either way; a log that cannot be written is said once.
+  logFailed_ = true;
+  console_.Error(log_.LastError());
 }
 
 std::string CommandRunner::FileOf(const DeviceTarget& target) const {

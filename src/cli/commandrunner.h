@@ -14,6 +14,7 @@
 #include "image/textlines.h"
 #include "link/transceiver.h"
 #include "operations/deviceoperations.h"
+#include "operations/operationlog.h"
 #include "operations/programstate.h"
 
 // One run of tarvelin-cli: the configuration, the source file and the port, then the
@@ -42,6 +43,8 @@ class CommandRunner {
   ExitCode Identify(DeviceResult& result, bool announceMissing);
   ExitCode RunCommand(DeviceResult& result);
   Outcome RunStep(DeviceResult& result, Command step);
+  // A line of the operation log for one step on one device.
+  void Log(const DeviceResult& result, Command step, Outcome outcome, double seconds);
   // " FILE" of the command for this device, or nothing.
   std::string FileOf(const DeviceTarget& target) const;
   // A message of the runner's own about this device: shown and kept for --json.
@@ -61,6 +64,9 @@ class CommandRunner {
   CliShell shell_;
   DeviceOperations operations_;
   OperationRunner runner_;
+  OperationLog log_;
+  bool logFailed_ = false;
+  std::string sourceSha256_;  // of the source file's bytes, as read
   InterruptWatcher watcher_;
   CliConfig config_;
   std::vector<DeviceTarget> targets_;

@@ -115,6 +115,8 @@ class Parser {
         {"json", {{"json"}, {}}},
         {"verify", {{"verify"}, {}}},
         {"stop-on-error", {{"stop-on-error"}, {}}},
+        {"no-log", {{"no-log"}, {}}},
+        {"log", {{"log"}, "FILE"}},
         {"port", {{"port", "p"}, "NAME"}},
         {"baud", {{"baud", "b"}, "N"}},
         {"config-dir", {{"config-dir"}, "DIR"}},
@@ -163,6 +165,7 @@ class Parser {
         {"verify", &CliOptions::Verify},   {"stop-on-error", &CliOptions::StopOnError},
         {"verbose", &CliOptions::Verbose}, {"trace", &CliOptions::Trace},
         {"echo", &CliOptions::Echo},
+        {"no-log", &CliOptions::NoLog},
     };
     for (const auto& [name, member] : flags) options_.*member = parser_.isSet(FromBytes(name));
   }
@@ -180,6 +183,7 @@ class Parser {
         {"from", &Parser::From},
         {"to", &Parser::To},
         {"watchdog-ms", &Parser::WatchDog},
+        {"log", &Parser::Log},
         {"progress-interval-ms", &Parser::ProgressInterval},
     };
     std::map<std::string, qsizetype> taken;
@@ -193,6 +197,10 @@ class Parser {
     }
   }
 
+  void Log(const std::string& name, const std::string& value) {
+    if (value.empty()) throw UsageError(name + " needs a file name");
+    options_.Log = value;
+  }
   void Port(const std::string& name, const std::string& value) {
     if (value.empty()) throw UsageError(name + " needs a port name");
     options_.Port = value;

@@ -45,7 +45,9 @@ struct CliOptions {
   bool Json = false;
   bool Verify = false;  // read back and compare after a write
   bool StopOnError = false;
-  std::uint8_t From = 1;  // scan range
+  std::optional<std::string> Log;  // --log: the operation log; default under the state folder
+  bool NoLog = false;              // --no-log: no operation log
+  std::uint8_t From = 1;           // scan range
   std::uint8_t To = 255;
   std::optional<SourceFormat> Format;  // --format: the source's format, not by its name
   std::optional<int> WatchDogMs;       // tests only: a shorter watchdog

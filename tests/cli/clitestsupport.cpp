@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,35 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+
+namespace {
+
+// A folder removed when the test process ends (the children exec or _exit, so only the
+// parent removes it).
+class StateFolder {
+ public:
+  StateFolder() {
+    char name[] = "/tmp/tarvelin-state-XXXXXX";
+    if (mkdtemp(name) != nullptr) path_ = name;
+    // Runs as another user log here too.
+    chmod(path_.c_str(), 01777);
+  }
+  ~StateFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+const std::string& TestStateHome() {
+  static const StateFolder folder;
+  return folder.Path();
+}
 
 namespace {
 
@@ -29,6 +59,7 @@ std::vector<char*> Argv(const std::string& program, const std::vector<std::strin
 [[noreturn]] void ExecIn(const std::string& workDir, const std::string& program,
                          const std::vector<std::string>& arguments) {
   if (chdir(workDir.c_str()) != 0) _exit(126);
+  setenv("XDG_STATE_HOME", TestStateHome().c_str(), 1);
   std::vector<char*> argv = Argv(program, arguments);
   execv(argv[0], argv.data());
   _exit(127);
@@ -90,6 +121,7 @@ CliResult Spawn(unsigned uid, unsigned gid, const std::string& workDir, const st
   const std::string errPath = workDir + "/.cli-stderr";
   int pipeFds[2] = {-1, -1};
   if (input != nullptr && pipe(pipeFds) != 0) return {};
+  TestStateHome();  // made here, in the parent, which removes it at the end
   const pid_t child = fork();
   if (child == 0) {
     const int in = input != nullptr ? pipeFds[0] : open("/dev/null", O_RDONLY);
@@ -165,6 +197,7 @@ CliResult RunCliOnTerminal(const std::string& workDir, const std::vector<std::st
   winsize size{};
   size.ws_col = 200;
   size.ws_row = 50;
+  TestStateHome();
   const pid_t child = forkpty(&master, nullptr, nullptr, &size);
   if (child == 0) ExecIn(workDir, TARVELIN_CLI, arguments);
   CliResult result;

@@ -21,6 +21,10 @@ struct CliResult {
 
 // Runs the executable in the working directory with the arguments; standard input is
 // /dev/null (no terminal), standard output and error are captured.
+// The XDG_STATE_HOME every run of the executable gets, so that no test writes the user's
+// own operation log: a folder of the test process, removed when it ends.
+const std::string& TestStateHome();
+
 CliResult RunCli(const std::string& workDir, const std::vector<std::string>& arguments);
 
 // The same with input on standard input (a pipe, closed after the input).
