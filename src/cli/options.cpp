@@ -164,8 +164,7 @@ class Parser {
         {"quiet", &CliOptions::Quiet},     {"json", &CliOptions::Json},
         {"verify", &CliOptions::Verify},   {"stop-on-error", &CliOptions::StopOnError},
         {"verbose", &CliOptions::Verbose}, {"trace", &CliOptions::Trace},
-        {"echo", &CliOptions::Echo},
-        {"no-log", &CliOptions::NoLog},
+        {"echo", &CliOptions::Echo},       {"no-log", &CliOptions::NoLog},
     };
     for (const auto& [name, member] : flags) options_.*member = parser_.isSet(FromBytes(name));
   }
