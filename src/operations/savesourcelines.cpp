@@ -9,7 +9,13 @@ bool SaveSourceLines(const ProgramState& state, Shell& shell, const std::string&
   if (WriteTextFile(path, state.SourceLines)) return true;
   const int reason = errno;
   std::string text = "Saving the file " + path + " caused an error";
-  if (reason != 0) text += "\n" + std::string(std::strerror(reason)) + ".";
+  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict on
+  // "literal" + std::string (its bug 105329).
+  if (reason != 0) {
+    text += '\n';
+    text += std::strerror(reason);
+    text += '.';
+  }
   shell.ShowError(text);
   return false;
 }
