@@ -12,6 +12,7 @@
 #include "app/tmainform.h"
 #include "environmentvariable.h"
 #include "link/comport.h"
+#include "link/echoline.h"
 #include "sim/simbus.h"
 #include "windowfixture.h"
 
@@ -181,6 +182,12 @@ TEST_F(WindowStartupTest, HexBaudRateAndNoPrefix) {
   EXPECT_EQ(DeviceList()->count(), 0);
   EXPECT_TRUE(DeviceList()->isEnabled());
   EXPECT_FALSE(transceiver->PrefixEnabled());
+}
+
+// The adapter's keys of config.cfg reach the port: here an echoing adapter.
+TEST_F(WindowStartupTest, EchoInTheConfigurationMakesThePortTakeTheEchoes) {
+  ASSERT_TRUE(Start("", "Port=sim:test\nBaudrate=9600\nEcho=1\n"));
+  EXPECT_NE(dynamic_cast<EchoLine*>(port.Device()), nullptr);
 }
 
 // The whole program: start-up, the window, the About box, the event loop; closing the
