@@ -136,6 +136,10 @@ void TMainForm::CreateDeviceGroup() {
   // activated, not currentIndexChanged: picking the same device again identifies it
   // again, which is the way back after a device was lost.
   connect(deviceComboBox_, &QComboBox::activated, this, &TMainForm::DeviceComboBoxChange);
+  severalNodesButton_ = MakeButton(devicePanel, "SeveralNodesButton", "Several nodes...",
+                                   {16, 64, 117, 22}, SmallFont);
+  severalNodesButton_->setEnabled(false);
+  connect(severalNodesButton_, &QPushButton::clicked, this, &TMainForm::SeveralNodesButtonClick);
 
   QFrame* typePanel = MakePanel(group, "DeviceTypePanel", {164, 16, 157, 93}, false);
   deviceTypeStaticText_ = MakeLabel(typePanel, "DeviceTypeStaticText", QString(), {8, 8, 137, 21});
@@ -194,10 +198,10 @@ QPushButton* TMainForm::CreateOperationButton(QFrame* panel, const char* name, c
 }
 
 void TMainForm::SetFocusOrder() {
-  QWidget* const order[] = {openFileButton_,   aboutButton_,     logButton_,
-                            saveFileButton_,   deviceComboBox_,  cancelButton_,
-                            writeFlashButton_, readFlashButton_, verifyFlashButton_,
-                            writeEEPButton_,   readEEPButton_,   verifyEEPButton_};
+  QWidget* const order[] = {
+      openFileButton_,     aboutButton_,   logButton_,        saveFileButton_,  deviceComboBox_,
+      severalNodesButton_, cancelButton_,  writeFlashButton_, readFlashButton_, verifyFlashButton_,
+      writeEEPButton_,     readEEPButton_, verifyEEPButton_};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 

@@ -11,6 +11,7 @@
 #include "app/dataorigin.h"
 #include "app/lampslist.h"
 #include "app/operationprogress.h"
+#include "app/tbatchform.h"
 #include "operations/operationlog.h"
 #include "operations/shell.h"
 
@@ -24,6 +25,7 @@ class QPushButton;
 class StatusBar;
 class TAboutForm;
 class TLogForm;
+
 class Transceiver;
 struct ProgramState;
 
@@ -102,6 +104,13 @@ class TMainForm : public QWidget, public Shell {
   bool MayWriteHere();
   // The label's tooltip: the full path (or that the data are unsaved) and the origin.
   void ShowSourceToolTip(const QString& where);
+  // Runs one operation the window's way and returns when it has ended.
+  Outcome RunToEnd(OperationProgress::Memory memory, OperationProgress::Action action,
+                   Starter starter);
+  void SeveralNodesButtonClick();
+  void RunBatch(TBatchForm& form, const TBatchForm::Request& request);
+  // The identification of one node of a run, logged when it fails.
+  std::optional<QString> IdentifyNode(const BatchRun::Node& node, bool flash);
   // A line of the operation log for the operation that just ended.
   void LogOperation(Outcome outcome);
   void LogButtonClick();
@@ -143,6 +152,7 @@ class TMainForm : public QWidget, public Shell {
   OperationLog log_;
   TLogForm* logForm_ = nullptr;
   bool logFailureShown_ = false;
+  BatchRun* batch_ = nullptr;  // the run of several nodes in progress, if any
   bool operationRunning_ = false;
   OperationProgress progress_;
   QElapsedTimer operationClock_;
@@ -153,6 +163,7 @@ class TMainForm : public QWidget, public Shell {
   QPushButton* saveFileButton_ = nullptr;
   QPushButton* logButton_ = nullptr;
   QComboBox* deviceComboBox_ = nullptr;
+  QPushButton* severalNodesButton_ = nullptr;
   QLabel* deviceTypeStaticText_ = nullptr;
   QLabel* connectLamp_ = nullptr;
   QProgressBar* progressBar_ = nullptr;

@@ -1,5 +1,6 @@
 // The operations the window starts: what runs, how far it has come, and guarding it.
 #include <QComboBox>
+#include <QEventLoop>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -7,7 +8,9 @@
 #include "app/qtext.h"
 #include "app/tlogform.h"
 #include "app/tmainform.h"
+#include "image/configtext.h"
 #include "operations/deviceoperations.h"
+#include "operations/identification.h"
 #include "operations/programstate.h"
 
 namespace {
@@ -103,4 +106,112 @@ void TMainForm::LogButtonClick() {
   logForm_->Refresh();
   logForm_->show();
   logForm_->raise();
+}
+
+Outcome TMainForm::RunToEnd(OperationProgress::Memory memory, OperationProgress::Action action,
+                            Starter starter) {
+  std::optional<Outcome> ended;
+  QEventLoop loop;
+  const QMetaObject::Connection connection =
+      connect(this, &TMainForm::OperationFinished, &loop, [&](int outcome) {
+        ended = static_cast<Outcome>(outcome);
+        loop.quit();
+      });
+  StartOperation(memory, action, starter);
+  // Every exchange ends within the watchdog's interval, so this wait ends too.
+  if (!ended) loop.exec();
+  disconnect(connection);
+  return ended.value_or(Outcome::Cancelled);
+}
+
+void TMainForm::SeveralNodesButtonClick() {
+  if (operationRunning_) return;
+  std::vector<BatchRun::Node> nodes;
+  for (int i = 0; i < deviceComboBox_->count(); ++i)
+    nodes.push_back(
+        {i, deviceComboBox_->itemText(i), state_.ItemAddresses[static_cast<std::size_t>(i)]});
+  const bool fromFile = !origin_ && !sourcePath_.empty();
+  TBatchForm form(nodes, fromFile && state_.FlashFileLoaded ? sourcePath_ : "",
+                  fromFile && state_.EepromFileLoaded ? sourcePath_ : "", environment_.Dialogs,
+                  this);
+  form.SetStarter([this, &form](const TBatchForm::Request& request) { RunBatch(form, request); });
+  form.exec();
+}
+
+std::optional<QString> TMainForm::IdentifyNode(const BatchRun::Node& node, bool flash) {
+  deviceComboBox_->setCurrentIndex(node.Index);
+  selectedIndex_ = node.Index;
+  if (IdentifyDevice(state_, transceiver_, *this, node.Address, environment_.ModelDirectory))
+    return ToQt(state_.CurrentDevice.DeviceName);
+  // The node never got its write: the log says so, as it does for the command line.
+  progress_.Start(flash ? OperationProgress::Memory::Flash : OperationProgress::Memory::Eeprom,
+                  OperationProgress::Action::Write, node.Name);
+  operationClock_.start();
+  LogOperation(state_.CurrentDevice.Sig == 0 ? Outcome::DeviceNotFound : Outcome::Refused);
+  return std::nullopt;
+}
+
+void TMainForm::RunBatch(TBatchForm& form, const TBatchForm::Request& request) {
+  if (request.Nodes.empty() || (request.FlashFile.empty() && request.EepromFile.empty())) {
+    ShowError("Choose at least one node and a flash or an EEPROM file.");
+    return;
+  }
+  TextLines flashLines;
+  TextLines eepromLines;
+  try {
+    if (!request.FlashFile.empty()) flashLines = ReadTextFile(request.FlashFile);
+    if (!request.EepromFile.empty()) eepromLines = ReadTextFile(request.EepromFile);
+  } catch (const FileOpenError& error) {
+    ShowError(error.what());
+    return;
+  }
+  const std::string flashSha = Sha256OfFile(request.FlashFile);
+  const std::string eepromSha = Sha256OfFile(request.EepromFile);
+
+  // The source of the window comes back after the run.
+  const TextLines lines = state_.SourceLines;
+  const bool flashLoaded = state_.FlashFileLoaded;
+  const bool eepromLoaded = state_.EepromFileLoaded;
+  const std::optional<DataOrigin> origin = origin_;
+  const std::string path = sourcePath_;
+  const std::string sha = sourceSha256_;
+
+  const bool flash = !request.FlashFile.empty();
+  BatchRun::Steps steps;
+  steps.Identify = [this, flash](const BatchRun::Node& node) { return IdentifyNode(node, flash); };
+  steps.Operate = [&](bool flashStep, bool verify) {
+    state_.SourceLines = flashStep ? flashLines : eepromLines;
+    state_.FlashFileLoaded = flashStep;
+    state_.EepromFileLoaded = !flashStep;
+    origin_.reset();
+    sourcePath_ = flashStep ? request.FlashFile : request.EepromFile;
+    sourceSha256_ = flashStep ? flashSha : eepromSha;
+    using Memory = OperationProgress::Memory;
+    using Action = OperationProgress::Action;
+    const Memory memory = flashStep ? Memory::Flash : Memory::Eeprom;
+    if (verify) {
+      return RunToEnd(memory, Action::Verify,
+                      flashStep ? &DeviceOperations::VerifyFlashButtonClick
+                                : &DeviceOperations::VerifyEEPButtonClick);
+    }
+    return RunToEnd(memory, Action::Write,
+                    flashStep ? &DeviceOperations::WriteFlashButtonClick
+                              : &DeviceOperations::WriteEEPButtonClick);
+  };
+  BatchRun run(std::move(steps), request.Nodes, flash, !request.EepromFile.empty(), request.Verify);
+  batch_ = &run;
+  form.SetRunning(&run);
+  run.Run([&form](const BatchRun::Row& row) { form.AddRow(row); });
+  form.SetRunning(nullptr);
+  batch_ = nullptr;
+  form.ShowSummary(run.Summary());
+  SetStatusText(FromQt(run.Summary()));
+
+  state_.SourceLines = lines;
+  state_.FlashFileLoaded = flashLoaded;
+  state_.EepromFileLoaded = eepromLoaded;
+  origin_ = origin;
+  sourcePath_ = path;
+  sourceSha256_ = sha;
+  RestoreControls();
 }

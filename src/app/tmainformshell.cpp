@@ -21,11 +21,21 @@ constexpr int OutcomePanel = 2;
 }  // namespace
 
 void TMainForm::ShowError(const std::string& text) {
+  // A run over several nodes goes on unattended: the message goes into the node's row.
+  if (batch_ != nullptr) {
+    batch_->Note(text);
+    return;
+  }
   environment_.Boxes->ShowError(this, BoxCaption, ToQt(text));
 }
 
 bool TMainForm::AskYesNo(const std::string& text) {
-  return environment_.Boxes->AskYesNo(this, BoxCaption, ToQt(text));
+  if (batch_ == nullptr) return environment_.Boxes->AskYesNo(this, BoxCaption, ToQt(text));
+  // Asked once per run: the answer holds for every node.
+  if (const std::optional<bool> answer = batch_->RememberedAnswer(text)) return *answer;
+  const bool answer = environment_.Boxes->AskYesNo(this, BoxCaption, ToQt(text));
+  batch_->RememberAnswer(text, answer);
+  return answer;
 }
 
 void TMainForm::SetLamp(std::uint8_t index) {
@@ -104,6 +114,7 @@ QString TMainForm::DeviceLabel() const {
 }
 
 void TMainForm::ExplainEnd(Outcome outcome) {
+  if (batch_ != nullptr) return;  // the node's row says it
   switch (outcome) {
     case Outcome::DeviceNotFound:
       ShowError(FromQt(DeviceLabel()) +

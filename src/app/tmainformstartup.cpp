@@ -42,6 +42,7 @@ bool TMainForm::StartUp() {
 
   state_.SourceLines.clear();
   deviceComboBox_->setEnabled(true);
+  severalNodesButton_->setEnabled(true);
   openFileButton_->setEnabled(true);
   state_.Connected = false;
   state_.FlashFileLoaded = false;

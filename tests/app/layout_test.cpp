@@ -43,6 +43,7 @@ TEST_F(WindowLayoutTest, ControlsStandWhereTheTableSays) {
       {"DeviceGroupBox", "MainForm", {8, 100, 329, 117}, "Device", 13, true},
       {"DevicePanel", "DeviceGroupBox", {8, 16, 153, 93}, nullptr, 0, true},
       {"DeviceComboBox", "DevicePanel", {16, 36, 117, 20}, nullptr, 11, true},
+      {"SeveralNodesButton", "DevicePanel", {16, 64, 117, 22}, "Several nodes...", 11, true},
       {"DeviceTypePanel", "DeviceGroupBox", {164, 16, 157, 93}, nullptr, 0, true},
       {"DeviceTypeStaticText", "DeviceTypePanel", {8, 8, 137, 21}, "", 13, true},
       {"ConnectPanel", "DeviceTypePanel", {8, 36, 137, 45}, nullptr, 0, true},
@@ -179,14 +180,15 @@ TEST_F(WindowLayoutTest, StatusPanelsShowTheirTextAsWritten) {
   }
 }
 
-// Tab walks OpenFile, ?, Log, Save As, the device list, Cancel, then Write, Read, Verify
-// of flash and of EEPROM; nothing else takes the focus.
+// Tab walks OpenFile, ?, Log, Save As, the device list, Several nodes, Cancel, then
+// Write, Read, Verify of flash and of EEPROM; nothing else takes the focus.
 TEST_F(WindowLayoutTest, FocusOrder) {
   ASSERT_TRUE(Start());
-  const char* order[] = {"OpenFileButton",   "AboutButton",     "LogButton",
-                         "SaveFileButton",   "DeviceComboBox",  "CancelButton",
-                         "WriteFlashButton", "ReadFlashButton", "VerifyFlashButton",
-                         "WriteEEPButton",   "ReadEEPButton",   "VerifyEEPButton"};
+  const char* order[] = {"OpenFileButton",    "AboutButton",      "LogButton",
+                         "SaveFileButton",    "DeviceComboBox",   "SeveralNodesButton",
+                         "CancelButton",      "WriteFlashButton", "ReadFlashButton",
+                         "VerifyFlashButton", "WriteEEPButton",   "ReadEEPButton",
+                         "VerifyEEPButton"};
   for (const char* name : order) form->findChild<QWidget*>(name)->setEnabled(true);
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));

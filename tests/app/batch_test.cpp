@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "app/tbatchform.h"
+#include "sim/simbus.h"
+#include "windowfixture.h"
+
+namespace {
+
+// The two answering nodes and the silent one of the fixture, run through in one go.
+class SeveralNodesTest : public WindowFixture {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Start()); }
+
+  // Opens the dialog, lets the test fill it in and press its buttons while it is open,
+  // then closes it.
+  void WithDialog(const std::function<void(TBatchForm&)>& use) {
+    bool used = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = form->findChild<TBatchForm*>("BatchForm");
+      ASSERT_NE(dialog, nullptr);
+      use(*dialog);
+      used = true;
+      dialog->findChild<QPushButton*>("CloseButton")->click();
+    });
+    Click("SeveralNodesButton");
+    EXPECT_TRUE(used);
+  }
+
+  static QString Cell(TBatchForm& dialog, int row, int column) {
+    const QTableWidgetItem* item =
+        dialog.findChild<QTableWidget*>("ResultTable")->item(row, column);
+    return item != nullptr ? item->text() : QString();
+  }
+
+  std::vector<QJsonObject> LogEntries() const {
+    std::vector<QJsonObject> entries;
+    const std::string text = ReadFile(logPath);
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      entries.push_back(
+          QJsonDocument::fromJson(QByteArray::fromStdString(text.substr(start, end - start)))
+              .object());
+    return entries;
+  }
+};
+
+TEST_F(SeveralNodesTest, WritesAndVerifiesEachNodeWithARowEachAndASummary) {
+  const std::vector<std::uint8_t> firmware = Pattern(700, 9);
+  const std::string hex = dir.Write("firmware.hex", IntelHexText(firmware, true));
+  OpenSource(hex);
+  WithDialog([&](TBatchForm& dialog) {
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("FlashFileEdit")->text().toStdString(), hex);
+    EXPECT_EQ(dialog.findChild<QListWidget*>("NodeList")->count(), 3);
+    dialog.findChild<QPushButton*>("StartButton")->click();
+
+    auto* table = dialog.findChild<QTableWidget*>("ResultTable");
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(Cell(dialog, 0, 0), "Mega16");
+    EXPECT_EQ(Cell(dialog, 0, 1), "5");
+    EXPECT_EQ(Cell(dialog, 0, 2), "ATmega16");
+    EXPECT_EQ(Cell(dialog, 0, 3), "Complete");
+    EXPECT_EQ(Cell(dialog, 1, 2), "ATmega328P");
+    EXPECT_EQ(Cell(dialog, 1, 3), "Complete");
+    EXPECT_EQ(Cell(dialog, 2, 0), "Nobody");
+    EXPECT_EQ(Cell(dialog, 2, 3), "Device not found");
+    EXPECT_EQ(dialog.findChild<QLabel*>("SummaryLabel")->text(), "2 of 3 nodes complete; 1 failed");
+  });
+  for (const std::uint8_t address : {Mega16, Mega328P}) {
+    const std::vector<std::uint8_t> flash = Bus()->Flash(address);
+    EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.begin() + 700), firmware);
+  }
+  // One question for the run, not one per node; no box stopped it.
+  EXPECT_EQ(boxes.Texts(),
+            std::vector<std::string>{"Do you really want to rewrite firmware to device?"});
+  // The log names every node: a write and a verify each, and the absent one.
+  const std::vector<QJsonObject> entries = LogEntries();
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[0]["operation"].toString(), "write-flash");
+  EXPECT_EQ(entries[1]["operation"].toString(), "verify-flash");
+  EXPECT_EQ(entries[3]["device"].toString(), "Mega328P");
+  EXPECT_EQ(entries[4]["device"].toString(), "Nobody");
+  EXPECT_EQ(entries[4]["outcome"].toString(), "device-not-found");
+  // The window keeps its source file.
+  EXPECT_EQ(Label("FileNameLabel")->text().toStdString(), hex);
+  EXPECT_TRUE(state.FlashFileLoaded);
+}
+
+// Stop ends the run after the node in progress.
+TEST_F(SeveralNodesTest, StopEndsAfterTheCurrentNode) {
+  const std::string eep = dir.Write("settings.eep", IntelHexText(Pattern(32, 2), false));
+  WithDialog([&](TBatchForm& dialog) {
+    dialog.findChild<QLineEdit*>("EepromFileEdit")->setText(QString::fromStdString(eep));
+    dialog.findChild<QCheckBox*>("VerifyCheckBox")->setChecked(false);
+    // Pressed as soon as the first node's write asks its question.
+    boxes.Answers.push_back(true);
+    QTimer::singleShot(0, [&] { dialog.findChild<QPushButton*>("StopButton")->click(); });
+    dialog.findChild<QPushButton*>("StartButton")->click();
+    EXPECT_EQ(dialog.findChild<QTableWidget*>("ResultTable")->rowCount(), 1);
+    EXPECT_EQ(Cell(dialog, 0, 3), "Complete");
+    EXPECT_EQ(dialog.findChild<QLabel*>("SummaryLabel")->text(),
+              "1 of 3 nodes complete; stopped before the rest");
+  });
+  const std::vector<std::uint8_t> eeprom = Bus()->Eeprom(Mega16);
+  EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin(), eeprom.begin() + 32), Pattern(32, 2));
+  EXPECT_EQ(Bus()->Eeprom(Mega328P)[0], 0xFF);
+}
+
+}  // namespace
