@@ -15,6 +15,8 @@
 
 namespace {
 
+// "v2.1" on purpose, whatever the program's version: the caption is part of the
+// boxes' text, which users and their scripts know as it stands.
 const QString BoxCaption = QStringLiteral("Tarvelin v2.1");
 
 int PagesOf(std::int64_t bytes, std::int32_t pageSize) {

@@ -23,7 +23,12 @@ using PortErrorReporter = std::function<void(const std::string& text)>;
 
 // The host's end of the wire protocol. Owns the four receivers and switches the
 // port's input between them; reaches the line only through its COMport.
-// None of the operations waits for a reply.
+//
+// Every call comes from the user-interface thread (the thread of the
+// QCoreApplication), where the receivers' processing of received chunks runs too; none
+// comes from inside a receiver or a handler's processing of a chunk. The sends return
+// once the bytes are handed to the port's writer and never wait for a reply; the answer
+// comes later, to the reply dispatch. ReadSignature is the one call that blocks: see there.
 class Transceiver {
  public:
   explicit Transceiver(COMport& port = COMport::Instance());
@@ -44,6 +49,9 @@ class Transceiver {
   // Asks a bus address for its signature: up to 4 attempts, each with the prefix (and
   // its 100 ms pause) when enabled, the query and a 100 ms wait in which chunks are
   // processed. Returns 0 when nobody answered or the port failed (reported).
+  // Blocks the calling (user-interface) thread until an attempt is answered: up to
+  // 800 ms with the prefix (4 x 200 ms), 400 ms without, plus the frames' line time.
+  // Meanwhile only received chunks are processed: no timer, no window event.
   Signature ReadSignature(std::uint8_t address);
   // The frame: address byte (MARK), 4 ms, command and parameter (SPACE). Throws PortError.
   void Transmit(const CommandFrame& frame);

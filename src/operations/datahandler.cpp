@@ -16,7 +16,7 @@ constexpr int EepromCompleteProgress = 4;
 }  // namespace
 
 void DataHandler::HandleData(const DataContainer& chunk) {
-  if (Context.Control.Idle()) return;
+  if (Context.Exchange.Idle()) return;
   const bool passed = memory_ == Memory::Flash ? FlashPageArrived(chunk) : EepromArrived(chunk);
   if (passed) OnData();
 }
@@ -28,16 +28,16 @@ bool DataHandler::FlashPageArrived(const DataContainer& chunk) {
 // There is no re-request for the EEPROM: a bad checksum ends the operation.
 bool DataHandler::EepromArrived(const DataContainer& chunk) {
   if (!CollectEeprom(chunk)) return false;
-  if (controlsBack_ == ControlsBack::OnceCollected) Context.Ui.RestoreControls();
+  if (controlsBack_ == ControlsBack::OnceCollected) Context.Shell.RestoreControls();
   if (ChecksumMatches(Context.State.ImageBuffer)) return true;
-  Context.Ui.SetStatusText("EEPROM check sum error");
+  Context.Shell.SetStatusText("EEPROM check sum error");
   EndData(Outcome::ChecksumError);
   return false;
 }
 
 void DataHandler::EndData(Outcome outcome) {
   if (controlsBack_ == ControlsBack::OnceCollected) {
-    Context.Control.ReportEnd(outcome);
+    Context.Exchange.ReportEnd(outcome);
   } else {
     EndOperation(outcome);
   }
@@ -53,11 +53,11 @@ void DataHandler::RequestPage() {
   state.PageBuffer.Clear();
   Pause(4ms);
   const CommandFrame request(state.CurrentDevice.Sig.Address(), CMD_READ_PAGE, PageIndex);
-  if (Context.Link.SendCommand(request)) {
-    Context.Control.BeginWaiting();
+  if (Context.Transceiver.SendCommand(request)) {
+    Context.Exchange.BeginWaiting();
     return;
   }
-  Context.Control.LoseDevice(Outcome::PortError);
+  Context.Exchange.LoseDevice(Outcome::PortError);
 }
 
 bool DataHandler::CollectPage(const DataContainer& chunk) {
@@ -88,8 +88,8 @@ bool DataHandler::Collect(const DataContainer& chunk, DataContainer& target, std
     checksum_[checksumHeld_++] = chunk[next++];
   }
   if (checksumHeld_ < BlockChecksumBytes) return false;
-  Context.Control.StopWaiting();
-  if (progressWhenComplete != NoProgress) Context.Ui.SetProgress(progressWhenComplete);
+  Context.Exchange.StopWaiting();
+  if (progressWhenComplete != NoProgress) Context.Shell.SetProgress(progressWhenComplete);
   if (next != length) {
     EndWithProtocolError();
     return false;
@@ -108,7 +108,7 @@ bool DataHandler::PageChecksumPassed() {
     RequestPage();
     return false;
   }
-  Context.Ui.SetStatusText("Page#" + std::to_string(PageIndex) + " check sum error");
+  Context.Shell.SetStatusText("Page#" + std::to_string(PageIndex) + " check sum error");
   EndOperation(Outcome::ChecksumError);
   return false;
 }
@@ -124,13 +124,13 @@ void DataHandler::HandOverReadData() {
   const Memory memory = memory_;
   ReportComplete();
   if (memory == Memory::Flash) {
-    Context.Ui.SetSaveDialog("Flash data (.hex)|*.hex", "hex");
+    Context.Shell.SetSaveDialog("Flash data (.hex)|*.hex", "hex");
   } else {
-    Context.Ui.SetSaveDialog("EEPROM data (.eep)|*.eep", "eep");
+    Context.Shell.SetSaveDialog("EEPROM data (.eep)|*.eep", "eep");
   }
   state.FlashFileLoaded = memory == Memory::Flash;
   state.EepromFileLoaded = memory == Memory::Eeprom;
   state.ImageBuffer.SaveHex(state.SourceLines);
-  const bool saved = Context.Ui.SaveReadData();
-  Context.Control.EndOperation(saved ? Outcome::Complete : Outcome::SaveFailed);
+  const bool saved = Context.Shell.SaveReadData();
+  Context.Exchange.EndOperation(saved ? Outcome::Complete : Outcome::SaveFailed);
 }

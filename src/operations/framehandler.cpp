@@ -11,8 +11,8 @@ using namespace std::chrono_literals;
 void FrameHandler::HandleFrame(const ReplyFrame& frame) {
   // Whichever of a reply, a time-out and a Cancel comes first makes the exchange idle;
   // the others then find nothing to end.
-  const bool waiting = !Context.Control.Idle();
-  Context.Control.StopWaiting();
+  const bool waiting = !Context.Exchange.Idle();
+  Context.Exchange.StopWaiting();
   if (!waiting) return;
   if (frame.Address != Context.State.CurrentDevice.Sig.Address()) {
     EndWithProtocolError();
@@ -28,28 +28,28 @@ void FrameHandler::HandleFrame(const ReplyFrame& frame) {
 
 void FrameHandler::ServeRequest(const DataContainer& block, std::chrono::milliseconds deviceTime) {
   Pause(4ms);
-  if (Context.Link.SendBlock(block)) {
+  if (Context.Transceiver.SendBlock(block)) {
     // The watchdog runs from the hand-over to the writer, so the block's own time on a
     // slow line counts against it too.
-    Context.Control.BeginWaiting(Context.Link.WireTime(block.Length() + BlockChecksumBytes) +
-                                 deviceTime);
+    Context.Exchange.BeginWaiting(
+        Context.Transceiver.WireTime(block.Length() + BlockChecksumBytes) + deviceTime);
     return;
   }
-  Context.Control.MarkDeviceLost();
+  Context.Exchange.MarkDeviceLost();
   EndOperation(Outcome::PortError);
 }
 
 void FrameHandler::AwaitData(int progress, std::int32_t dataBytes) {
-  Context.Link.ListenForData();
-  Context.Ui.SetProgress(progress);
+  Context.Transceiver.ListenForData();
+  Context.Shell.SetProgress(progress);
   // A whole EEPROM at a low rate takes longer on the line than the watchdog's interval.
-  Context.Control.BeginWaiting(
-      Context.Link.WireTime(static_cast<std::size_t>(dataBytes) + BlockChecksumBytes));
+  Context.Exchange.BeginWaiting(
+      Context.Transceiver.WireTime(static_cast<std::size_t>(dataBytes) + BlockChecksumBytes));
 }
 
 void FrameHandler::EndWithOutOfRange(const std::optional<std::string>& statusText) {
   ReportOutOfRange();
-  if (statusText) Context.Ui.SetStatusText(*statusText);
+  if (statusText) Context.Shell.SetStatusText(*statusText);
   EndOperation(Outcome::OutOfRange);
 }
 

@@ -6,26 +6,26 @@
 Handler::~Handler() = default;
 
 void Handler::ReportProtocolError() {
-  Context.Ui.ShowError("Error of the protocol of connection.");
+  Context.Shell.ShowError("Error of the protocol of connection.");
 }
 
 void Handler::ReportUnsupported() {
-  Context.Ui.ShowError("The required device\n doesn't support this command.");
+  Context.Shell.ShowError("The required device\n doesn't support this command.");
 }
 
 void Handler::ReportOutOfRange() {
-  Context.Ui.ShowError("Attempt of access out of limits\n of resolved address space.");
+  Context.Shell.ShowError("Attempt of access out of limits\n of resolved address space.");
 }
 
 void Handler::ReportComplete() {
-  Context.Ui.SetStatusText("Complete successfully");
-  Context.Ui.Beep();
+  Context.Shell.SetStatusText("Complete successfully");
+  Context.Shell.Beep();
 }
 
 void Handler::ReportWriteError(std::int32_t byteNumber) {
-  Context.Ui.SetStatusText("Write error in byte: " +
-                           HexText(static_cast<std::uint32_t>(byteNumber)));
-  Context.Ui.ShowError(Context.State.CurrentDevice.DeviceName + " write error.");
+  Context.Shell.SetStatusText("Write error in byte: " +
+                              HexText(static_cast<std::uint32_t>(byteNumber)));
+  Context.Shell.ShowError(Context.State.CurrentDevice.DeviceName + " write error.");
 }
 
 void Handler::EndWithProtocolError() {
@@ -38,4 +38,4 @@ void Handler::EndSuccessfully() {
   EndOperation(Outcome::Complete);
 }
 
-void Handler::EndOperation(Outcome outcome) { Context.Control.EndOperation(outcome); }
+void Handler::EndOperation(Outcome outcome) { Context.Exchange.EndOperation(outcome); }

@@ -6,12 +6,13 @@
 
 class Exchange;
 
-// What every handler and starter works on: the program-wide state, the line, the
-// program around the operations, and the exchange control. All four outlive the
-// handlers that refer to them.
+// What every handler and starter works on: the program-wide state, the transceiver on
+// the line, the shell around the operations (window or command line), and the exchange
+// control. All four outlive the handlers that refer to them. Each member is named after
+// its type; the types are named from the global scope so that the names do not clash.
 struct OperationContext {
   ProgramState& State;
-  Transceiver& Link;
-  Shell& Ui;
-  Exchange& Control;
+  ::Transceiver& Transceiver;
+  ::Shell& Shell;
+  ::Exchange& Exchange;
 };

@@ -4,7 +4,7 @@
 #include "operations/exchange.h"
 
 void ReadFlashFrameHandler::OnFrame(const ReplyFrame& frame) {
-  const DataHandler& reader = *Context.Control.ActiveDataHandler();
+  const DataHandler& reader = *Context.Exchange.ActiveDataHandler();
   switch (frame.Code) {
     case REPLY_PAGE_FOLLOWS:
       if (frame.Parameter != reader.PageIndex) {

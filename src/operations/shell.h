@@ -12,7 +12,8 @@ class Shell {
  public:
   virtual ~Shell() = default;
 
-  // Modal error box (caption "Tarvelin v2.1"); returns when the user closes it.
+  // Modal error box (caption "Tarvelin v2.1", deliberately not the program's version);
+  // returns when the user closes it.
   virtual void ShowError(const std::string& text) = 0;
   // Modal question with Yes and No; true for Yes.
   virtual bool AskYesNo(const std::string& text) = 0;

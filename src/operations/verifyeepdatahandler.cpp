@@ -12,18 +12,18 @@ Outcome VerifyEEPDataHandler::CompareWithSource() {
   DataContainer model(eepromSize);
   std::string problem;
   if (!model.LoadHex(state.SourceLines, &problem)) {
-    Context.Ui.ShowError("Model's file format error.\n" + problem);
+    Context.Shell.ShowError("Model's file format error.\n" + problem);
     return Outcome::SourceFormatError;
   }
   if (model.Length() > eepromSize) {
-    Context.Ui.ShowError("Model's file contains data which too big for " +
-                         state.CurrentDevice.DeviceName);
+    Context.Shell.ShowError("Model's file contains data which too big for " +
+                            state.CurrentDevice.DeviceName);
     return Outcome::SourceTooBig;
   }
   // The bytes a write of the same file writes, 0 to its length - 1 (gaps in it as
   // 0xFF); the rest of the EEPROM is the device's own and no write touches it.
   if (model.Differs(state.ImageBuffer)) {
-    Context.Ui.SetStatusText("Data differ");
+    Context.Shell.SetStatusText("Data differ");
     return Outcome::DataDiffer;
   }
   ReportComplete();

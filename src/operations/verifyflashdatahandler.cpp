@@ -8,8 +8,9 @@ void VerifyFlashDataHandler::OnData() {
   const auto& state = Context.State;
   const std::int32_t pageSize = state.CurrentDevice.PageSize;
   if (state.PageBuffer.Differs(state.ImageBuffer.Page(PageIndex, pageSize))) {
-    Context.Ui.ShowError("Page#" + std::to_string(PageIndex) + " doesn't correspond to a model.");
-    Context.Ui.SetStatusText("Data differ");
+    Context.Shell.ShowError("Page#" + std::to_string(PageIndex) +
+                            " doesn't correspond to a model.");
+    Context.Shell.SetStatusText("Data differ");
     EndOperation(Outcome::DataDiffer);
     return;
   }

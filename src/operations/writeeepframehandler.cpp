@@ -23,18 +23,18 @@ void WriteEEPFrameHandler::BeginWrite() {
 
 void WriteEEPFrameHandler::Serve(std::uint16_t count) {
   const auto& image = Context.State.ImageBuffer;
-  Context.Ui.SetStatusText("Request to " + std::to_string(count) + " bytes");
+  Context.Shell.SetStatusText("Request to " + std::to_string(count) + " bytes");
   if (count > image.Length()) {
     EndWithOutOfRange();
     return;
   }
-  Context.Ui.SetProgress(ImageServedProgress);
+  Context.Shell.SetProgress(ImageServedProgress);
   imageSent_ = true;
   ServeRequest(image, image.Length() * EepromByteWriteAllowance);
 }
 
 void WriteEEPFrameHandler::Finish() {
-  Context.Ui.SetProgress(DoneProgress);
+  Context.Shell.SetProgress(DoneProgress);
   Pause(200ms);
   EndSuccessfully();
 }

@@ -13,12 +13,12 @@ void WriteFlashFrameHandler::Finish() { EndSuccessfully(); }
 void WriteFlashFrameHandler::Serve(std::uint16_t index) {
   const auto& state = Context.State;
   const std::int32_t pageSize = state.CurrentDevice.PageSize;
-  Context.Ui.SetStatusText("Request page#" + std::to_string(index));
+  Context.Shell.SetStatusText("Request page#" + std::to_string(index));
   if (index > state.ImageBuffer.Length() / static_cast<std::uint32_t>(pageSize)) {
     EndWithOutOfRange();
     return;
   }
-  Context.Ui.SetProgress(index + 1);
+  Context.Shell.SetProgress(index + 1);
   lastSent_ = index;
   if (index == LastPage()) lastPageSent_ = true;
   ServeRequest(state.ImageBuffer.Page(index, pageSize));

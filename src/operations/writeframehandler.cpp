@@ -37,7 +37,7 @@ void WriteFrameHandler::OnFrame(const ReplyFrame& frame) {
 }
 
 void WriteFrameHandler::EndWithWriteError(const std::string& statusText) {
-  Context.Ui.SetStatusText(statusText);
-  Context.Ui.ShowError(Context.State.CurrentDevice.DeviceName + " write error.");
+  Context.Shell.SetStatusText(statusText);
+  Context.Shell.ShowError(Context.State.CurrentDevice.DeviceName + " write error.");
   EndOperation(Outcome::WriteError);
 }
