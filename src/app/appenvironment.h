@@ -21,6 +21,9 @@ struct AppEnvironment {
   // The operation log (JSON lines); empty logs nothing. The program gives the default
   // under the XDG state folder.
   std::string LogPath;
+  // The INI file of the remembered folder and recent files; empty for the user's own
+  // settings of the program.
+  std::string SettingsFile;
 };
 
 // The model files of the running program, whatever the working directory: beside the

@@ -12,6 +12,8 @@ class QWidget;
 class FileDialogs {
  public:
   virtual ~FileDialogs() = default;
+  // The folder the next open dialog starts in; empty for the dialog's own choice.
+  virtual void SetStartFolder(const QString& folder) { (void)folder; }
   // The user may also type the name of a file that does not exist.
   virtual std::optional<std::string> GetOpenFileName(QWidget* parent, const QString& filter) = 0;
   // A name typed without extension gets the default extension. Asks before an existing

@@ -25,6 +25,7 @@ QString QtNameFilter(const QString& filter) {
 std::optional<std::string> QtFileDialogs::GetOpenFileName(QWidget* parent, const QString& filter) {
   QFileDialog dialog(parent);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (!startFolder_.isEmpty()) dialog.setDirectory(startFolder_);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilter(QtNameFilter(filter));
   return Run(dialog);

@@ -1,19 +1,28 @@
 #include "app/tmainform.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 
 #include "app/cancelglyph.h"
-#include "app/entryheightdelegate.h"
+#include "app/deviceentrydelegate.h"
+#include "app/fileextension.h"
 #include "app/fonts.h"
+#include "app/keeponscreen.h"
 #include "app/messageboxes.h"
 #include "app/qtext.h"
+#include "app/recentfiles.h"
 #include "app/statusbar.h"
 #include "app/taboutform.h"
 #include "app/tlogform.h"
@@ -69,6 +78,14 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
   return button;
 }
 
+// Beside the group's caption: a write that completes is followed by its verify.
+QCheckBox* MakeWriteVerifyBox(QGroupBox* group, const char* name) {
+  auto* box =
+      Place(new QCheckBox(QStringLiteral("Write + Verify"), group), name, {196, 1, 110, 17});
+  box->setFont(ArialFont(SmallFont, true));
+  return box;
+}
+
 }  // namespace
 
 TMainForm::TMainForm(ProgramState& state, Transceiver& transceiver, AppEnvironment environment,
@@ -79,13 +96,15 @@ TMainForm::TMainForm(ProgramState& state, Transceiver& transceiver, AppEnvironme
       state_(state),
       transceiver_(transceiver),
       environment_(std::move(environment)),
-      log_(environment_.LogPath) {
+      log_(environment_.LogPath),
+      recentFiles_(std::make_unique<RecentFiles>(ToQt(environment_.SettingsFile))) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Tarvelin v" TARVELIN_VERSION));
   setWindowIcon(TarvelinIcon());
   setFont(ArialFont(SmallFont, true));
   setFixedSize(ClientWidth, ClientHeight);
   move(756, 144);
+  setAcceptDrops(true);
 
   CreateFileGroup();
   CreateDeviceGroup();
@@ -121,6 +140,12 @@ void TMainForm::CreateFileGroup() {
   logButton_ = MakeButton(fileGroupBox, "LogButton", "Log", {48, 52, 50, 25}, SmallFont);
   connect(logButton_, &QPushButton::clicked, this, &TMainForm::LogButtonClick);
   connect(openFileButton_, &QPushButton::clicked, this, &TMainForm::OpenFileButtonClick);
+  openFileButton_->setContextMenuPolicy(Qt::CustomContextMenu);
+  openFileButton_->setToolTip(QStringLiteral("Right click: recent files"));
+  recentMenu_ = new QMenu(this);
+  recentMenu_->setObjectName(QStringLiteral("RecentFilesMenu"));
+  connect(openFileButton_, &QPushButton::customContextMenuRequested, this,
+          &TMainForm::ShowRecentFiles);
   connect(aboutButton_, &QPushButton::clicked, this, &TMainForm::AboutButtonClick);
 }
 
@@ -131,7 +156,7 @@ void TMainForm::CreateDeviceGroup() {
   deviceComboBox_->setFont(ArialFont(SmallFont, true));
   deviceComboBox_->setEditable(false);
   deviceComboBox_->setMaxVisibleItems(DeviceListEntries);
-  deviceComboBox_->setItemDelegate(new EntryHeightDelegate(DeviceListEntryHeight, deviceComboBox_));
+  deviceComboBox_->setItemDelegate(new DeviceEntryDelegate(DeviceListEntryHeight, deviceComboBox_));
   deviceComboBox_->setEnabled(false);
   // activated, not currentIndexChanged: picking the same device again identifies it
   // again, which is the way back after a device was lost.
@@ -167,12 +192,14 @@ void TMainForm::CreateTransmitterGroup() {
   writeFlashButton_ = CreateOperationButton(flashPanel, "WriteFlashButton", "Write", 12, 76);
   readFlashButton_ = CreateOperationButton(flashPanel, "ReadFlashButton", "Read", 104, 76);
   verifyFlashButton_ = CreateOperationButton(flashPanel, "VerifyFlashButton", "Verify", 196, 75);
+  writeVerifyFlashCheckBox_ = MakeWriteVerifyBox(flash, "WriteVerifyFlashCheckBox");
 
   QGroupBox* eep = MakeGroupBox(group, "EEPGroupBox", "EEPROM", {8, 128, 313, 77});
   QFrame* eepPanel = MakePanel(eep, "EepPanel", {12, 20, 289, 45}, true);
   writeEEPButton_ = CreateOperationButton(eepPanel, "WriteEEPButton", "Write", 12, 76);
   readEEPButton_ = CreateOperationButton(eepPanel, "ReadEEPButton", "Read", 104, 76);
   verifyEEPButton_ = CreateOperationButton(eepPanel, "VerifyEEPButton", "Verify", 196, 76);
+  writeVerifyEEPCheckBox_ = MakeWriteVerifyBox(eep, "WriteVerifyEEPCheckBox");
 
   using Memory = OperationProgress::Memory;
   using Action = OperationProgress::Action;
@@ -198,10 +225,21 @@ QPushButton* TMainForm::CreateOperationButton(QFrame* panel, const char* name, c
 }
 
 void TMainForm::SetFocusOrder() {
-  QWidget* const order[] = {
-      openFileButton_,     aboutButton_,   logButton_,        saveFileButton_,  deviceComboBox_,
-      severalNodesButton_, cancelButton_,  writeFlashButton_, readFlashButton_, verifyFlashButton_,
-      writeEEPButton_,     readEEPButton_, verifyEEPButton_};
+  QWidget* const order[] = {openFileButton_,
+                            aboutButton_,
+                            logButton_,
+                            saveFileButton_,
+                            deviceComboBox_,
+                            severalNodesButton_,
+                            cancelButton_,
+                            writeFlashButton_,
+                            readFlashButton_,
+                            verifyFlashButton_,
+                            writeVerifyFlashCheckBox_,
+                            writeEEPButton_,
+                            readEEPButton_,
+                            verifyEEPButton_,
+                            writeVerifyEEPCheckBox_};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -237,4 +275,35 @@ void TMainForm::ShowPortError(const std::string& text) {
   for (const std::string& line : PortErrorReason(port.Name, port.LastErrno, port.LastError))
     message += "\n" + line;
   environment_.Boxes->ShowError(this, QStringLiteral("Error"), ToQt(message));
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (placedOnScreen_ || screen() == nullptr) return;
+  placedOnScreen_ = true;
+  move(KeepOnScreen(frameGeometry(), screen()->availableGeometry()));
+}
+
+namespace {
+
+// The one local .hex or .eep file a drag carries; empty otherwise.
+std::string DroppedSource(const QMimeData* data) {
+  if (data == nullptr || data->urls().size() != 1 || !data->urls().front().isLocalFile()) return {};
+  const std::string path = PathFromQt(data->urls().front().toLocalFile());
+  const std::string extension = FileExtension(path);
+  return extension == ".hex" || extension == ".eep" ? path : std::string();
+}
+
+}  // namespace
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (openFileButton_->isEnabled() && !DroppedSource(event->mimeData()).empty())
+    event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  const std::string path = DroppedSource(event->mimeData());
+  if (!openFileButton_->isEnabled() || path.empty()) return;
+  event->acceptProposedAction();
+  OpenSourceFile(path);
 }

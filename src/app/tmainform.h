@@ -16,7 +16,12 @@
 #include "operations/shell.h"
 
 class DeviceOperations;
+class QCheckBox;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QMenu;
+class QShowEvent;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -79,6 +84,11 @@ class TMainForm : public QWidget, public Shell {
  protected:
   // Closing while an operation runs asks first; on Yes the exchange is cancelled.
   void closeEvent(QCloseEvent* event) override;
+  // The first show keeps the window within the screen's available area.
+  void showEvent(QShowEvent* event) override;
+  // A .hex or .eep file dropped onto the window is opened as if picked in the dialog.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  signals:
   // An operation has ended, after its last message; the argument is its Outcome.
@@ -93,6 +103,8 @@ class TMainForm : public QWidget, public Shell {
   void SetFocusOrder();
   void ShowFileName(const std::string& path);
   bool FillDeviceList(const std::string& directory);
+  // The device list's popup as wide as its widest entry with its address.
+  void FitDeviceListPopup();
 
   using Starter = void (DeviceOperations::*)();
   // Connects an operation button: the window notes what runs, then the starter runs.
@@ -108,6 +120,9 @@ class TMainForm : public QWidget, public Shell {
   Outcome RunToEnd(OperationProgress::Memory memory, OperationProgress::Action action,
                    Starter starter);
   void SeveralNodesButtonClick();
+  // After an operation's end: the verify of a Write + Verify, the focus back on the
+  // control that started it.
+  void FollowUp(Outcome outcome);
   void RunBatch(TBatchForm& form, const TBatchForm::Request& request);
   // The identification of one node of a run, logged when it fails.
   std::optional<QString> IdentifyNode(const BatchRun::Node& node, bool flash);
@@ -133,6 +148,10 @@ class TMainForm : public QWidget, public Shell {
   void SaveFileButtonClick();
 
   void OpenFileButtonClick();
+  // Opens a source file: the steps of the open button after its dialog.
+  void OpenSourceFile(const std::string& path);
+  // The recent files, offered by a right click on Open File.
+  void ShowRecentFiles(const QPoint& place);
   void AboutButtonClick();
   void DeviceComboBoxChange(int index);
 
@@ -152,7 +171,12 @@ class TMainForm : public QWidget, public Shell {
   OperationLog log_;
   TLogForm* logForm_ = nullptr;
   bool logFailureShown_ = false;
-  BatchRun* batch_ = nullptr;  // the run of several nodes in progress, if any
+  BatchRun* batch_ = nullptr;            // the run of several nodes in progress, if any
+  QWidget* operationStarter_ = nullptr;  // the control that started the running operation
+  bool verifyFollows_ = false;           // a Write + Verify is in its verify
+  bool placedOnScreen_ = false;
+  std::unique_ptr<class RecentFiles> recentFiles_;
+  QMenu* recentMenu_ = nullptr;
   bool operationRunning_ = false;
   OperationProgress progress_;
   QElapsedTimer operationClock_;
@@ -171,6 +195,8 @@ class TMainForm : public QWidget, public Shell {
   QPushButton* writeFlashButton_ = nullptr;
   QPushButton* readFlashButton_ = nullptr;
   QPushButton* verifyFlashButton_ = nullptr;
+  QCheckBox* writeVerifyFlashCheckBox_ = nullptr;
+  QCheckBox* writeVerifyEEPCheckBox_ = nullptr;
   QPushButton* writeEEPButton_ = nullptr;
   QPushButton* readEEPButton_ = nullptr;
   QPushButton* verifyEEPButton_ = nullptr;

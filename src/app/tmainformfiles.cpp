@@ -1,10 +1,13 @@
 // The source file: opening it, and saving the data just read.
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 
 #include "app/filedialogs.h"
 #include "app/fileextension.h"
 #include "app/fitpathtowidth.h"
 #include "app/qtext.h"
+#include "app/recentfiles.h"
 #include "app/tmainform.h"
 #include "image/configtext.h"
 #include "operations/operationlog.h"
@@ -29,8 +32,25 @@ void TMainForm::ShowSourceToolTip(const QString& where) {
 }
 
 void TMainForm::OpenFileButtonClick() {
+  environment_.Dialogs->SetStartFolder(recentFiles_->LastFolder());
   const std::optional<std::string> path = environment_.Dialogs->GetOpenFileName(this, OpenFilter);
-  if (!path) return;
+  if (path) OpenSourceFile(*path);
+}
+
+void TMainForm::ShowRecentFiles(const QPoint& place) {
+  recentMenu_->clear();
+  for (const QString& file : recentFiles_->Files()) {
+    recentMenu_->addAction(file, this, [this, file] {
+      if (openFileButton_->isEnabled()) OpenSourceFile(PathFromQt(file));
+    });
+  }
+  if (recentMenu_->isEmpty())
+    recentMenu_->addAction(QStringLiteral("No recent files"))->setEnabled(false);
+  recentMenu_->popup(openFileButton_->mapToGlobal(place));
+}
+
+void TMainForm::OpenSourceFile(const std::string& openedPath) {
+  const std::optional<std::string> path = openedPath;
   fileNameLabel_->clear();
   fileNameLabel_->setToolTip(QString());
   origin_.reset();
@@ -50,6 +70,7 @@ void TMainForm::OpenFileButtonClick() {
   ShowFileName(*path);
   sourcePath_ = *path;
   sourceSha256_ = Sha256OfFile(*path);
+  recentFiles_->Add(ToQt(*path));
   SetStatusText("");
   const std::string extension = FileExtension(*path);
   state_.FlashFileLoaded = extension == ".hex";

@@ -1,8 +1,10 @@
 // The operations the window starts: what runs, how far it has come, and guarding it.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/messageboxes.h"
 #include "app/qtext.h"
@@ -28,8 +30,41 @@ int PagesOf(std::int64_t bytes, std::int32_t pageSize) {
 
 void TMainForm::ConnectOperation(QPushButton* button, OperationProgress::Memory memory,
                                  OperationProgress::Action action, Starter starter) {
-  connect(button, &QPushButton::clicked, this,
-          [this, memory, action, starter] { StartOperation(memory, action, starter); });
+  connect(button, &QPushButton::clicked, this, [this, button, memory, action, starter] {
+    operationStarter_ = button;
+    verifyFollows_ = false;
+    StartOperation(memory, action, starter);
+  });
+}
+
+void TMainForm::FollowUp(Outcome outcome) {
+  using Action = OperationProgress::Action;
+  using Memory = OperationProgress::Memory;
+  const Memory memory = progress_.WhichMemory();
+  const QCheckBox* writeVerify =
+      memory == Memory::Flash ? writeVerifyFlashCheckBox_ : writeVerifyEEPCheckBox_;
+  if (verifyFollows_) {
+    verifyFollows_ = false;
+    if (outcome == Outcome::Complete)
+      SetStatusText((memory == Memory::Flash ? "Flash write and verify complete"
+                                             : "EEPROM write and verify complete"));
+  } else if (outcome == Outcome::Complete && batch_ == nullptr &&
+             progress_.WhichAction() == Action::Write && writeVerify->isChecked()) {
+    // After the write's end has been handled, so the verify starts as its own operation.
+    verifyFollows_ = true;
+    QTimer::singleShot(0, this, [this, memory] {
+      StartOperation(memory, Action::Verify,
+                     memory == Memory::Flash ? &DeviceOperations::VerifyFlashButtonClick
+                                             : &DeviceOperations::VerifyEEPButtonClick);
+    });
+    return;
+  }
+  // Focus goes back where the user started, so Enter repeats that, never opens About.
+  if (operationStarter_ != nullptr && operationStarter_->isEnabled()) {
+    operationStarter_->setFocus();
+  } else if (batch_ == nullptr) {
+    deviceComboBox_->setFocus();
+  }
 }
 
 void TMainForm::StartOperation(OperationProgress::Memory memory, OperationProgress::Action action,

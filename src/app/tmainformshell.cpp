@@ -104,6 +104,7 @@ void TMainForm::OperationEnded(Outcome outcome) {
   if (outcome == Outcome::SaveFailed) SetStatusText("Save failed");
   LogOperation(outcome);
   ExplainEnd(outcome);
+  FollowUp(outcome);
   emit OperationFinished(static_cast<int>(outcome));
 }
 

@@ -1,7 +1,10 @@
 // The start-up: configuration files, the port, the device list, the prefix.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollBar>
 
+#include "app/deviceentrydelegate.h"
 #include "app/qtext.h"
 #include "app/statusbar.h"
 #include "app/tmainform.h"
@@ -60,9 +63,24 @@ bool TMainForm::FillDeviceList(const std::string& directory) {
   }
   state_.ItemAddresses.assign(items.size(), 0);
   for (std::size_t i = 0; i < items.size(); ++i) {
-    deviceComboBox_->addItem(ToQt(items[i].Name));
+    deviceComboBox_->addItem(ToQt(items[i].Name), items[i].Address);
     state_.ItemAddresses[i] = items[i].Address;
   }
   deviceComboBox_->setCurrentIndex(-1);
+  FitDeviceListPopup();
   return true;
+}
+
+void TMainForm::FitDeviceListPopup() {
+  const QFontMetrics metrics(deviceComboBox_->font());
+  int widest = 0;
+  for (int i = 0; i < deviceComboBox_->count(); ++i) {
+    const QString entry = DeviceEntryDelegate::EntryText(deviceComboBox_->itemText(i),
+                                                         deviceComboBox_->itemData(i).toInt());
+    widest = std::max(widest, metrics.horizontalAdvance(entry));
+  }
+  // Room for the entry's margins and a scroll bar when the list is long.
+  constexpr int Margins = 16;
+  QAbstractItemView* popup = deviceComboBox_->view();
+  popup->setMinimumWidth(widest + Margins + popup->verticalScrollBar()->sizeHint().width());
 }

@@ -50,6 +50,8 @@ class ScriptedFileDialogs : public FileDialogs {
   std::deque<std::optional<std::string>> OpenAnswers;
   std::deque<std::optional<std::string>> SaveAnswers;
   std::vector<QString> OpenFilters;
+  std::vector<QString> StartFolders;  // as set before each open dialog
+  void SetStartFolder(const QString& folder) override { StartFolders.push_back(folder); }
   struct SaveRequest {
     QString Filter;
     QString DefaultExtension;

@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTest>
 
+#include "app/keeponscreen.h"
 #include "app/lampslist.h"
 #include "app/statusbar.h"
 #include "windowfixture.h"
@@ -108,7 +110,13 @@ TEST_F(WindowLayoutTest, WindowIsFixedWithItsCaptionAndIcon) {
   EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
   EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_FALSE(form->windowIcon().isNull());
-  EXPECT_EQ(form->pos(), QPoint(756, 144));
+  // At (756, 144), unless that would put part of it off the screen's available area.
+  const QRect available = form->screen()->availableGeometry();
+  if (available.contains(QRect(QPoint(756, 144), form->frameGeometry().size()))) {
+    EXPECT_EQ(form->pos(), QPoint(756, 144));
+  } else {
+    EXPECT_TRUE(available.contains(form->frameGeometry()));
+  }
   EXPECT_EQ(form->font().pixelSize(), 11);
   EXPECT_TRUE(form->font().bold());
 
@@ -181,14 +189,25 @@ TEST_F(WindowLayoutTest, StatusPanelsShowTheirTextAsWritten) {
 }
 
 // Tab walks OpenFile, ?, Log, Save As, the device list, Several nodes, Cancel, then
-// Write, Read, Verify of flash and of EEPROM; nothing else takes the focus.
+// Write, Read, Verify and Write + Verify of flash and of EEPROM; nothing else takes the
+// focus.
 TEST_F(WindowLayoutTest, FocusOrder) {
   ASSERT_TRUE(Start());
-  const char* order[] = {"OpenFileButton",    "AboutButton",      "LogButton",
-                         "SaveFileButton",    "DeviceComboBox",   "SeveralNodesButton",
-                         "CancelButton",      "WriteFlashButton", "ReadFlashButton",
-                         "VerifyFlashButton", "WriteEEPButton",   "ReadEEPButton",
-                         "VerifyEEPButton"};
+  const char* order[] = {"OpenFileButton",
+                         "AboutButton",
+                         "LogButton",
+                         "SaveFileButton",
+                         "DeviceComboBox",
+                         "SeveralNodesButton",
+                         "CancelButton",
+                         "WriteFlashButton",
+                         "ReadFlashButton",
+                         "VerifyFlashButton",
+                         "WriteVerifyFlashCheckBox",
+                         "WriteEEPButton",
+                         "ReadEEPButton",
+                         "VerifyEEPButton",
+                         "WriteVerifyEEPCheckBox"};
   for (const char* name : order) form->findChild<QWidget*>(name)->setEnabled(true);
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));

@@ -51,6 +51,7 @@ bool WindowFixture::Start(const std::string& items, const std::string& config) {
   environment.ConfigDirectory = dir.Path();
   environment.ModelDirectory = modelDirectory;
   environment.LogPath = logPath;
+  environment.SettingsFile = stateDir.File("settings.ini");
   transceiver = std::make_unique<Transceiver>(port);
   form = std::make_unique<TMainForm>(state, *transceiver, environment);
   QObject::connect(form.get(), &TMainForm::OperationFinished, [this](int) { ++endedCount_; });
