@@ -71,6 +71,7 @@ TEST(CliUsage, HelpListsEveryCommandAndExitCode) {
                            "--json",
                            "--verbose",
                            "--trace",
+                           "--format",
                            "--from",
                            "--to"}) {
     EXPECT_NE(result.Out.find(word), std::string::npos) << word;
