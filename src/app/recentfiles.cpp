@@ -11,9 +11,10 @@ const QString FolderKey = QStringLiteral("LastFolder");
 }  // namespace
 
 RecentFiles::RecentFiles(const QString& settingsFile)
-    : settings_(settingsFile.isEmpty()
-                    ? std::make_unique<QSettings>()
-                    : std::make_unique<QSettings>(settingsFile, QSettings::IniFormat)) {}
+    : settings_(
+          settingsFile.isEmpty()
+              ? std::make_unique<QSettings>(QStringLiteral("tarvelin"), QStringLiteral("tarvelin"))
+              : std::make_unique<QSettings>(settingsFile, QSettings::IniFormat)) {}
 
 RecentFiles::~RecentFiles() = default;
 

@@ -12,7 +12,8 @@ class RecentFiles {
  public:
   static constexpr int MaxFiles = 8;
 
-  // Settings in the given INI file; empty for the user's own settings of the program.
+  // Settings in the given INI file; empty for the user's own settings of the program
+  // (~/.config/tarvelin/tarvelin.conf).
   explicit RecentFiles(const QString& settingsFile);
   ~RecentFiles();
 
