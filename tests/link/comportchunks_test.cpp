@@ -104,9 +104,9 @@ TEST_F(ComPortChunks, FailingLineIsRetriedAfterABackOffNotInATightLoop) {
   // take at least 600 ms however fast or slow the machine (a tight loop takes none).
   const auto failing = std::chrono::steady_clock::now();
   fake->SetReadsFail(true);
-  ASSERT_TRUE(ProcessEventsUntil([&] { return fake->Reads() >= 3; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fake->FailedReads() >= 3; }));
   const auto elapsed = std::chrono::steady_clock::now() - failing;
-  const std::size_t reads = fake->Reads();
+  const std::size_t reads = fake->FailedReads();
   EXPECT_GE(reads, 1u);
   EXPECT_GE(elapsed, std::chrono::milliseconds(600)) << reads << " reads";
   // The line comes back: reading resumes.

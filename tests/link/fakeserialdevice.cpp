@@ -101,7 +101,10 @@ ReadResult FakeSerialDevice::Read(std::uint8_t* buffer, std::size_t max,
     interrupted_ = false;
     return {ReadStatus::Interrupted, 0};
   }
-  if (readsFail_) return {ReadStatus::Failed, 0};
+  if (readsFail_) {
+    ++failedReads_;
+    return {ReadStatus::Failed, 0};
+  }
   if (!inBurst_ && !bursts_.empty() && joined_.count(burstsTaken_) != 0) inBurst_ = true;
   if (!inBurst_) return {ReadStatus::Timeout, 0};
   std::vector<std::uint8_t>& burst = bursts_.front();
@@ -199,6 +202,11 @@ pid_t FakeSerialDevice::Reader() const {
 std::size_t FakeSerialDevice::Reads() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return reads_;
+}
+
+std::size_t FakeSerialDevice::FailedReads() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failedReads_;
 }
 
 std::size_t FakeSerialDevice::BytesLeft() const {

@@ -67,6 +67,8 @@ class FakeSerialDevice : public SerialDevice {
   std::vector<ParitySwitch> ParitySwitches() const;
   std::vector<Event> Events() const;
   std::size_t Reads() const;
+  // Reads that returned Failed: the retries of a failing line, without the quiet reads before.
+  std::size_t FailedReads() const;
   // The kernel id of the thread that read last (the port's reader).
   pid_t Reader() const;
   std::size_t BytesLeft() const;
@@ -103,6 +105,7 @@ class FakeSerialDevice : public SerialDevice {
   Parity parity_ = Parity::None;
   std::size_t perRead_ = 4098;
   std::size_t reads_ = 0;
+  std::size_t failedReads_ = 0;
   pid_t reader_ = 0;
   std::deque<std::vector<std::uint8_t>> bursts_;
   std::size_t burstsTaken_ = 0;   // bursts read to their end so far
