@@ -236,6 +236,11 @@ void TMainForm::RunBatch(TBatchForm& form, const TBatchForm::Request& request) {
                               : &DeviceOperations::WriteEEPButtonClick);
   };
   BatchRun run(std::move(steps), request.Nodes, flash, !request.EepromFile.empty(), request.Verify);
+  // A node that is never reached is logged with the run's first file.
+  origin_.reset();
+  sourcePath_ = flash ? request.FlashFile : request.EepromFile;
+  sourceSha256_ = flash ? flashSha : eepromSha;
+  state_.SourceLines = flash ? flashLines : eepromLines;
   batch_ = &run;
   form.SetRunning(&run);
   run.Run([&form](const BatchRun::Row& row) { form.AddRow(row); });

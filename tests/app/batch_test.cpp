@@ -90,6 +90,7 @@ TEST_F(SeveralNodesTest, WritesAndVerifiesEachNodeWithARowEachAndASummary) {
   EXPECT_EQ(entries[3]["device"].toString(), "Mega328P");
   EXPECT_EQ(entries[4]["device"].toString(), "Nobody");
   EXPECT_EQ(entries[4]["outcome"].toString(), "device-not-found");
+  EXPECT_EQ(entries[4]["file"].toString().toStdString(), hex);
   // The window keeps its source file.
   EXPECT_EQ(Label("FileNameLabel")->text().toStdString(), hex);
   EXPECT_TRUE(state.FlashFileLoaded);
