@@ -62,6 +62,7 @@ class TMainForm : public QWidget, public Shell {
   // Shell.
   void ShowError(const std::string& text) override;
   bool AskYesNo(const std::string& text) override;
+  bool AskYesNoDefaultNo(const std::string& text) override;
   void SetLamp(std::uint8_t index) override;
   void DisableCommands() override;
   void RestoreControls() override;

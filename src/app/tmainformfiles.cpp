@@ -61,8 +61,10 @@ void TMainForm::OpenSourceFile(const std::string& openedPath) {
   readDataUnsaved_ = false;
   RestoreControls();
   state_.SourceLines.clear();
+  state_.SourceName.clear();
   try {
     state_.SourceLines = ReadTextFile(*path, NulCharacter::Kept);
+    state_.SourceName = *path;
   } catch (const FileOpenError& error) {
     ShowError(error.what());
     return;

@@ -40,6 +40,10 @@ bool TMainForm::AskYesNo(const std::string& text) {
   return answer;
 }
 
+bool TMainForm::AskYesNoDefaultNo(const std::string& text) {
+  return environment_.Boxes->AskYesNoDefaultNo(this, BoxCaption, ToQt(text));
+}
+
 void TMainForm::SetLamp(std::uint8_t index) {
   lampIndex_ = index;
   connectLamp_->setPixmap(lampsList_.Image(index));

@@ -321,6 +321,7 @@ ExitCode CommandRunner::Identify(DeviceResult& result, bool announceMissing) {
 
 ExitCode CommandRunner::RunCommand(DeviceResult& result) {
   state_.SourceLines = source_;
+  state_.SourceName = options_.File;
   state_.FlashFileLoaded = IsFlash(options_.Cmd);
   state_.EepromFileLoaded = !state_.FlashFileLoaded;
   if (IsRead(options_.Cmd)) shell_.SetSaveTarget(ExpandOutputPath(options_.File, result.Target));

@@ -75,11 +75,18 @@ class DataContainer {
   // MaxHexImage or beyond, a missing end record, or no data at all; problem (when given)
   // then says why, naming the line: "Line 2: checksum error".
   bool LoadHex(const TextLines& lines, std::string* problem = nullptr);
+  // What the first line of a saved image says about it.
+  enum class HexMarker {
+    None,
+    // The segment record ":020000020000FC" (segment 0) that marks a flash file.
+    FlashSegmentRecord
+  };
   // Intel HEX writer: replaces the lines with this image in 16-byte records from offset 0
   // to the length (the last one filled from the buffer, 0xFF past it), then ":00000001FF".
   // Past 64 KB, an extended linear address record opens each further 64 KB block, and
-  // the records carry the low 16 bits of their address. No lines for an empty image.
-  void SaveHex(TextLines& lines) const;
+  // the records carry the low 16 bits of their address. The marker, when asked for, is
+  // the first line. No lines for an empty image.
+  void SaveHex(TextLines& lines, HexMarker marker = HexMarker::None) const;
 
  private:
   std::unique_ptr<std::uint8_t[]> buffer_;

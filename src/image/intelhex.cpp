@@ -225,12 +225,15 @@ bool DataContainer::LoadHex(const TextLines& lines, std::string* problem) {
   return length_ != 0;
 }
 
-void DataContainer::SaveHex(TextLines& lines) const {
+void DataContainer::SaveHex(TextLines& lines, HexMarker marker) const {
   lines.clear();
   if (length_ == 0) {
     return;
   }
-  lines.reserve(length_ / RecordBytes + length_ / BlockSize + 2);
+  lines.reserve(length_ / RecordBytes + length_ / BlockSize + 3);
+  if (marker == HexMarker::FlashSegmentRecord) {
+    lines.push_back(FormatRecord(ExtendedSegmentAddress, 0, std::array<std::uint8_t, 2>{0, 0}));
+  }
   for (std::uint64_t address = 0; address < length_; address += RecordBytes) {
     if (address != 0 && address % BlockSize == 0) {
       const auto upper = static_cast<std::uint16_t>(address / BlockSize);

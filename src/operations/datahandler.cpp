@@ -130,7 +130,11 @@ void DataHandler::HandOverReadData() {
   }
   state.FlashFileLoaded = memory == Memory::Flash;
   state.EepromFileLoaded = memory == Memory::Eeprom;
-  state.ImageBuffer.SaveHex(state.SourceLines);
+  // A flash read says what it is in its first line, as flash files of the toolchain do.
+  state.ImageBuffer.SaveHex(state.SourceLines, memory == Memory::Flash
+                                                   ? DataContainer::HexMarker::FlashSegmentRecord
+                                                   : DataContainer::HexMarker::None);
+  state.SourceName.clear();
   const bool saved = Context.Shell.SaveReadData();
   Context.Exchange.EndOperation(saved ? Outcome::Complete : Outcome::SaveFailed);
 }

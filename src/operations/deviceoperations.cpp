@@ -6,21 +6,15 @@
 #include "operations/answeringaddress.h"
 #include "operations/exchange.h"
 #include "operations/modelcheck.h"
+#include "operations/sourcekind.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-// A flash file begins with it, an EEPROM file does not.
-const std::string SegmentRecord = ":020000020000FC";
-
 constexpr int NoProgress = -1;
 constexpr int EepromSteps = 4;
 constexpr int SignatureMatchedProgress = 1;
 constexpr int CommandSentProgress = 2;
-
-bool BeginsWithSegmentRecord(const TextLines& lines) {
-  return !lines.empty() && lines.front() == SegmentRecord;
-}
 }  // namespace
 
 DeviceOperations::DeviceOperations(ProgramState& state, Transceiver& transceiver, Shell& shell)
@@ -134,22 +128,20 @@ bool DeviceOperations::PrepareImage(std::int32_t memorySize) {
 }
 
 bool DeviceOperations::ConfirmWrite(bool flash) {
-  const bool flashFile = BeginsWithSegmentRecord(state_.SourceLines);
-  std::string question;
-  if (flash) {
-    question =
-        flashFile
-            ? "Do you really want to rewrite firmware to device?"
-            : "Possibly the source file contains data\n which aren't             the Flash data.\n"
-              " Do you want to continue?";
-  } else {
-    question =
-        flashFile
-            ? "Possibly the source file contains data\n which aren't             the EEPROM data.\n"
-              " Do you want to continue?"
-            : "Do you really want to rewrite\n EEPROM data to device?";
-  }
-  if (shell_.AskYesNo(question)) return true;
+  // Only the file's own evidence of the other memory draws the warning; the warning's
+  // default answer is No, so that Enter does not write an EEPROM file into flash.
+  const bool otherMemory =
+      flash ? NamedAsEepromFile(state_.SourceName) : MarkedAsFlashFile(state_.SourceLines);
+  const std::string memory = flash ? "Flash" : "EEPROM";
+  const bool yes =
+      otherMemory
+          ? shell_.AskYesNoDefaultNo(
+                "Possibly the source file contains data\n which aren't"
+                "             the " +
+                memory + " data.\n Do you want to continue?")
+          : shell_.AskYesNo(flash ? "Do you really want to rewrite firmware to device?"
+                                  : "Do you really want to rewrite\n EEPROM data to device?");
+  if (yes) return true;
   exchange_->ReportEnd(Outcome::Declined);
   return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "image/datacontainer.h"
@@ -13,6 +14,7 @@ struct ProgramState {
   DataContainer ImageBuffer;  // the whole flash or EEPROM image of an operation
   DataContainer PageBuffer;   // one flash page while it is read or verified
   TextLines SourceLines;      // the opened source file, or the HEX text of data just read
+  std::string SourceName;     // the opened source file's path; empty for data just read
   std::vector<std::uint8_t> ItemAddresses;  // bus address of each device-list entry
   PLC CurrentDevice;                        // the selected and identified device
   bool Connected = false;                   // a device is identified and its model file loaded

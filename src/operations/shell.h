@@ -17,6 +17,8 @@ class Shell {
   virtual void ShowError(const std::string& text) = 0;
   // Modal question with Yes and No; true for Yes.
   virtual bool AskYesNo(const std::string& text) = 0;
+  // The same question with No as the default answer, for a question that warns.
+  virtual bool AskYesNoDefaultNo(const std::string& text) { return AskYesNo(text); }
   // The lamp images: grey (no device yet), green (identified), red (not found or lost).
   static constexpr std::uint8_t GreyLamp = 0;
   static constexpr std::uint8_t GreenLamp = 1;

@@ -87,6 +87,22 @@ TEST_F(WindowOperationsTest, EepromWriteProgramsTheFileIntoTheDevice) {
   EXPECT_EQ(OperationButtons(), "010111");
 }
 
+// A .eep file whose first line says flash: the warning, with No as its default button;
+// a hurried Enter (No) sends nothing.
+TEST_F(WindowOperationsTest, AnEepromFileThatSaysFlashIsWarnedAboutWithNoAsTheDefault) {
+  OpenSource(dir.Write("settings.eep", IntelHexText(Pattern(40, 3), true)));
+  boxes.Answers.push_back(false);
+  const int commands = Bus()->Counters(Mega16).FramesReceived;
+  ClickAndWait("WriteEEPButton");
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_TRUE(boxes.Boxes[0].DefaultNo);
+  EXPECT_EQ(boxes.Boxes[0].Text, "Possibly the source file contains data\n which aren't" +
+                                     QString(13, ' ') +
+                                     "the EEPROM data.\n Do you want to continue?");
+  EXPECT_EQ(Bus()->Counters(Mega16).FramesReceived, commands);
+  EXPECT_EQ(Bus()->Eeprom(Mega16), std::vector<std::uint8_t>(512, 0xFF));
+}
+
 TEST_F(WindowOperationsTest, FlashReadIsSavedAsIntelHexAndBecomesTheSource) {
   std::vector<std::uint8_t> flash = Pattern(16384, 11);
   Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetFlash(flash); });

@@ -99,3 +99,40 @@ TEST_F(CliVerifyRule, ASmallEepromFileWrittenOverAUsedEepromVerifies) {
 }
 
 }  // namespace
+
+namespace {
+
+class CliKindQuestion : public CliBusTest {};
+
+// Files with no evidence of the other memory are written with the plain question: our
+// own read-back and a file without the segment record, as avr-objcopy writes it.
+TEST_F(CliKindQuestion, OrdinaryFlashFilesAndOurOwnReadsDrawNoWarning) {
+  const std::vector<std::uint8_t> firmware = Pattern(700, 12);
+  File("objcopy.hex", IntelHexText(firmware, false));
+  const CliResult write = Run({"write-flash", "objcopy.hex", "--address", "5", "--yes"});
+  ASSERT_EQ(write.ExitCode, 0) << write.Err;
+  const CliResult read = Run({"read-flash", "back.hex", "--address", "5"});
+  ASSERT_EQ(read.ExitCode, 0) << read.Err;
+  EXPECT_EQ(ReadFile(dir / "back.hex").substr(0, 17), ":020000020000FC\r\n");
+  const CliResult again = Run({"write-flash", "back.hex", "--address", "5", "--yes", "--verify"});
+  ASSERT_EQ(again.ExitCode, 0) << again.Err;
+  for (const CliResult* result : {&write, &again}) {
+    EXPECT_FALSE(Has(result->Err, "Possibly")) << result->Err;
+    EXPECT_TRUE(Has(result->Err, "Do you really want to rewrite firmware to device?"));
+  }
+  EXPECT_EQ(ReadBack("read-flash", "Pump", PumpFlash), Padded(firmware, PumpFlash));
+}
+
+// An EEPROM file offered for flash: the warning's default is No, so Enter sends nothing.
+TEST_F(CliKindQuestion, AnEepromFileForFlashIsWarnedAboutAndEnterAnswersNo) {
+  File("Settings.EEP", IntelHexText(Pattern(48, 13), false));
+  const CliResult result =
+      RunCliOnTerminal(dir.Path(), {"write-flash", "Settings.EEP", "--address", "5"}, "\n");
+  EXPECT_EQ(result.ExitCode, 3) << result.Out;
+  EXPECT_TRUE(Has(result.Out, "Possibly the source file contains data\r\n which aren't"))
+      << result.Out;
+  EXPECT_TRUE(Has(result.Out, "the Flash data.\r\n Do you want to continue? [y/N] ")) << result.Out;
+  EXPECT_EQ(ReadBack("read-flash", "Pump", PumpFlash), std::vector<std::uint8_t>(PumpFlash, 0xFF));
+}
+
+}  // namespace

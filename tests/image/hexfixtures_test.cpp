@@ -137,8 +137,9 @@ TEST(HexFixtures, SrecCatReadsOurLargeImageBackToTheSameBytes) {
   const std::vector<std::uint8_t> bytes = ReadBinary(DataFile("large.bin"));
   ASSERT_GT(bytes.size(), 0x20000u);
   const DataContainer image(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  // As a flash read saves it: the segment record first, extended linear records above.
   TextLines lines;
-  image.SaveHex(lines);
+  image.SaveHex(lines, DataContainer::HexMarker::FlashSegmentRecord);
 
   ScratchDirectory scratch;
   ASSERT_TRUE(scratch.Made());

@@ -81,13 +81,32 @@ TEST(SaveHex, TheLastRecordCarriesTheBufferPastLengthAndErasedPastCapacity) {
   EXPECT_EQ(shortLines[0], ":10000000AABBCCFFFFFFFFFFFFFFFFFFFFFFFFFFCC");
 }
 
-TEST(SaveHex, TheImageDoesNotBeginWithTheFlashSegmentRecord) {
+TEST(SaveHex, APlainImageDoesNotBeginWithTheFlashSegmentRecord) {
   TextLines lines;
   Counting(64).SaveHex(lines);
   EXPECT_NE(lines.front(), ":020000020000FC");
   for (const auto& line : lines) {
     EXPECT_TRUE(line.substr(7, 2) == "00" || line == ":00000001FF") << line;
   }
+}
+
+// A flash read says what it is, as the toolchain's flash files do; it loads back the same.
+TEST(SaveHex, AFlashImageBeginsWithTheSegmentRecord) {
+  TextLines plain;
+  Counting(20).SaveHex(plain);
+  TextLines flash;
+  Counting(20).SaveHex(flash, DataContainer::HexMarker::FlashSegmentRecord);
+  ASSERT_EQ(flash.size(), plain.size() + 1);
+  EXPECT_EQ(flash.front(), ":020000020000FC");
+  EXPECT_EQ(TextLines(flash.begin() + 1, flash.end()), plain);
+  DataContainer loaded;
+  ASSERT_TRUE(loaded.LoadHex(flash));
+  EXPECT_EQ(loaded.Length(), 32u);
+  EXPECT_FALSE(Counting(20).Differs(loaded));
+
+  TextLines none;
+  DataContainer().SaveHex(none, DataContainer::HexMarker::FlashSegmentRecord);
+  EXPECT_TRUE(none.empty());
 }
 
 TEST(SaveHex, ImagesOfExactly64KBNeedNoAddressRecord) {

@@ -135,7 +135,7 @@ TEST_F(Eeprom, AReadCollectsTheChunksChecksTheSumOnceAndSaves) {
   EXPECT_EQ(device->Frames().back().Command, CMD_READ_EEPROM);
   EXPECT_EQ(device->Frames().back().Parameter, 0);
   EXPECT_EQ(shell.Of("SetProgress"), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
-  EXPECT_EQ(state.SourceLines, SavedHexLines(eeprom));
+  EXPECT_EQ(state.SourceLines, SavedHexLines(eeprom, false));
 }
 
 TEST_F(Eeprom, AReadWhoseDataOverrunOrWhoseAnnouncementIsWrongIsAProtocolError) {

@@ -31,8 +31,8 @@ TEST_F(EndToEnd, FlashWriteThenReadGivesBackTheFileInMemoryAndInTheSavedHex) {
   EXPECT_EQ(shell.Ended(), Outcome::Complete);
   EXPECT_EQ(Bytes(state.ImageBuffer.Data(), state.ImageBuffer.Data() + state.ImageBuffer.Length()),
             flash);
-  EXPECT_EQ(shell.SavedLines(), SavedHexLines(flash));
-  EXPECT_EQ(state.SourceLines, SavedHexLines(flash));
+  EXPECT_EQ(shell.SavedLines(), SavedHexLines(flash, true));
+  EXPECT_EQ(state.SourceLines, SavedHexLines(flash, true));
   EXPECT_EQ(shell.Of("SetSaveDialog"), std::vector<std::string>{"Flash data (.hex)|*.hex hex"});
   EXPECT_TRUE(state.FlashFileLoaded);
   EXPECT_FALSE(state.EepromFileLoaded);
@@ -68,7 +68,7 @@ TEST_F(EndToEnd, EepromWriteThenReadGivesBackTheFile) {
   ASSERT_TRUE(RunUntilEnded());
   EXPECT_EQ(shell.Ended(), Outcome::Complete);
   EXPECT_EQ(shell.Of("SetProgress"), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
-  EXPECT_EQ(state.SourceLines, SavedHexLines(Erased(file, 256)));
+  EXPECT_EQ(state.SourceLines, SavedHexLines(Erased(file, 256), false));
   EXPECT_EQ(shell.Of("SetSaveDialog"), std::vector<std::string>{"EEPROM data (.eep)|*.eep eep"});
   EXPECT_FALSE(state.FlashFileLoaded);
   EXPECT_TRUE(state.EepromFileLoaded);

@@ -44,8 +44,9 @@ void OperationsFixture::Identify(const Model& model) {
   shell.ClearEvents();
 }
 
-void OperationsFixture::LoadSource(const TextLines& lines, bool flash) {
+void OperationsFixture::LoadSource(const TextLines& lines, bool flash, const std::string& name) {
   state.SourceLines = lines;
+  state.SourceName = name;
   state.FlashFileLoaded = flash;
   state.EepromFileLoaded = !flash;
   shell.RestoreControls();

@@ -49,8 +49,8 @@ class OperationsFixture : public ::testing::Test {
   void OpenPort(std::unique_ptr<SerialDevice> device, std::int32_t baud = 115200);
   // CurrentDevice as identification leaves it: the record, Connected, green lamp.
   void Identify(const Model& model);
-  // The source file as opening it leaves it.
-  void LoadSource(const TextLines& lines, bool flash);
+  // The source file as opening it leaves it, with the file's name.
+  void LoadSource(const TextLines& lines, bool flash, const std::string& name = "");
 
   // Runs the event loop until the operation has reported its end.
   bool RunUntilEnded(std::chrono::milliseconds limit = 60s);

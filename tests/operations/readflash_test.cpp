@@ -43,7 +43,7 @@ TEST_F(ReadFlash, EachPageIsAnnouncedReadAndCheckedThenTheDataAreSaved) {
   EXPECT_EQ(shell.Of("SetProgress"), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
   EXPECT_EQ(shell.Of("SetStatusText"),
             (std::vector<std::string>{"", "Reading Flash...", "Complete successfully"}));
-  EXPECT_EQ(state.SourceLines, SavedHexLines(flash));
+  EXPECT_EQ(state.SourceLines, SavedHexLines(flash, true));
   const auto trace = shell.Trace();
   EXPECT_EQ(std::vector<std::string>(trace.end() - 6, trace.end()),
             (std::vector<std::string>{"SetStatusText: Complete successfully", "Beep",
@@ -87,7 +87,7 @@ TEST_F(ReadFlash, EveryCuttingOfFramesAndPagesReadsTheSameFlash) {
     ops.ReadFlashButtonClick();
     ASSERT_TRUE(RunUntilEnded());
     EXPECT_EQ(shell.Ended(), Outcome::Complete);
-    EXPECT_EQ(state.SourceLines, SavedHexLines(flash));
+    EXPECT_EQ(state.SourceLines, SavedHexLines(flash, true));
   }
 }
 
@@ -198,7 +198,7 @@ TEST_F(ReadFlash, EveryNewPageHasItsEightReRequestsAgain) {
   ASSERT_TRUE(RunUntilEnded());
   EXPECT_EQ(shell.Ended(), Outcome::Complete);
   for (int page = 0; page < 4; ++page) EXPECT_EQ(server->ReadsOf(page), 9) << page;
-  EXPECT_EQ(state.SourceLines, SavedHexLines(flash));
+  EXPECT_EQ(state.SourceLines, SavedHexLines(flash, true));
 }
 
 TEST_F(ReadFlash, TheNinthBadChecksumOfAPageEndsTheRead) {
@@ -229,7 +229,7 @@ TEST_F(ReadFlash, AFlashSizeThatIsNoWholeNumberOfPagesEndsAtTheFlashSize) {
   EXPECT_EQ(server->ReadsOf(2), 1);
   EXPECT_EQ(server->ReadsOf(3), 0);
   EXPECT_EQ(state.ImageBuffer.Length(), 40u);
-  EXPECT_EQ(state.SourceLines, SavedHexLines(Bytes(flash.begin(), flash.begin() + 40)));
+  EXPECT_EQ(state.SourceLines, SavedHexLines(Bytes(flash.begin(), flash.begin() + 40), true));
   EXPECT_EQ(shell.ProgressMaximum(), 3);
 }
 

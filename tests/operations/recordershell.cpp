@@ -47,8 +47,14 @@ void RecorderShell::ShowError(const std::string& text) {
   if (WhileErrorShown) WhileErrorShown(text);
 }
 
-bool RecorderShell::AskYesNo(const std::string& text) {
-  Record("AskYesNo", text);
+bool RecorderShell::AskYesNo(const std::string& text) { return Answer("AskYesNo", text); }
+
+bool RecorderShell::AskYesNoDefaultNo(const std::string& text) {
+  return Answer("AskYesNoDefaultNo", text);
+}
+
+bool RecorderShell::Answer(const std::string& kind, const std::string& text) {
+  Record(kind, text);
   if (Answers.empty()) return true;
   const bool answer = Answers.front();
   Answers.pop_front();

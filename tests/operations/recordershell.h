@@ -44,6 +44,7 @@ class RecorderShell : public Shell {
 
   void ShowError(const std::string& text) override;
   bool AskYesNo(const std::string& text) override;
+  bool AskYesNoDefaultNo(const std::string& text) override;
   void SetLamp(std::uint8_t index) override;
   void DisableCommands() override;
   void RestoreControls() override;
@@ -80,6 +81,8 @@ class RecorderShell : public Shell {
 
  private:
   void Record(const std::string& kind, const std::string& text = "");
+  // Records the question and gives the next of Answers.
+  bool Answer(const std::string& kind, const std::string& text);
 
   ProgramState& state_;
   Transceiver& transceiver_;

@@ -19,39 +19,56 @@ class Starters : public ScriptedFixture {
   }
 };
 
-TEST_F(Starters, EachWriteAsksTheOneQuestionThatFitsTheFilesFirstLine) {
+// The warning comes only from the file's own evidence of the other memory: the segment
+// record as its first line says flash, a name ending in .eep (any letter case) says
+// EEPROM. Its default answer is No; the plain confirmation keeps Yes.
+TEST_F(Starters, EachWriteWarnsOnlyWhenTheFileItselfPointsAtTheOtherMemory) {
+  const std::string notFlash = "Possibly the source file contains data\n which aren't" + Blanks13 +
+                               "the Flash data.\n Do you want to continue?";
+  const std::string notEeprom = "Possibly the source file contains data\n which aren't" + Blanks13 +
+                                "the EEPROM data.\n Do you want to continue?";
+  const std::string flashQuestion = "Do you really want to rewrite firmware to device?";
+  const std::string eepromQuestion = "Do you really want to rewrite\n EEPROM data to device?";
   struct Case {
     Operation operation;
     bool segmentRecord;
+    const char* name;
+    std::string kind;
     std::string question;
   };
   const Case cases[] = {
-      {Operation::WriteFlash, true, "Do you really want to rewrite firmware to device?"},
-      {Operation::WriteFlash, false,
-       "Possibly the source file contains data\n which aren't" + Blanks13 +
-           "the Flash data.\n Do you want to continue?"},
-      {Operation::WriteEEP, true,
-       "Possibly the source file contains data\n which aren't" + Blanks13 +
-           "the EEPROM data.\n Do you want to continue?"},
-      {Operation::WriteEEP, false, "Do you really want to rewrite\n EEPROM data to device?"},
+      {Operation::WriteFlash, true, "main.hex", "AskYesNo", flashQuestion},
+      {Operation::WriteFlash, false, "main.hex", "AskYesNo", flashQuestion},  // avr-objcopy's
+      {Operation::WriteFlash, false, "firmware", "AskYesNo", flashQuestion},
+      {Operation::WriteFlash, false, "", "AskYesNo", flashQuestion},  // data just read
+      {Operation::WriteFlash, false, "settings.eep", "AskYesNoDefaultNo", notFlash},
+      {Operation::WriteFlash, true, "/home/a/SETTINGS.EEP", "AskYesNoDefaultNo", notFlash},
+      {Operation::WriteFlash, false, "x.Eep", "AskYesNoDefaultNo", notFlash},
+      {Operation::WriteFlash, false, "x.eep.hex", "AskYesNo", flashQuestion},  // avra's EEPROM
+      {Operation::WriteEEP, false, "settings.eep", "AskYesNo", eepromQuestion},
+      {Operation::WriteEEP, false, "x.eep.hex", "AskYesNo", eepromQuestion},
+      {Operation::WriteEEP, false, "main.hex", "AskYesNo", eepromQuestion},
+      {Operation::WriteEEP, true, "main.hex", "AskYesNoDefaultNo", notEeprom},
+      {Operation::WriteEEP, true, "settings.eep", "AskYesNoDefaultNo", notEeprom},
   };
   for (const auto& c : cases) {
     for (const bool yes : {false, true}) {
       SCOPED_TRACE(std::string(OperationName(c.operation)) +
-                   (c.segmentRecord ? ", segment record" : "") + (yes ? ", Yes" : ", No"));
+                   (c.segmentRecord ? ", segment record, " : ", ") + c.name +
+                   (yes ? ", Yes" : ", No"));
       const std::size_t framesBefore = device->Frames().size();
-      LoadSource(IntelHexLines(Pattern(100), c.segmentRecord),
-                 c.operation == Operation::WriteFlash);
+      LoadSource(IntelHexLines(Pattern(100), c.segmentRecord), c.operation == Operation::WriteFlash,
+                 c.name);
       shell.Answers = {yes};
       Click(ops, c.operation);
-      EXPECT_EQ(shell.Of("AskYesNo"), std::vector<std::string>{c.question});
+      EXPECT_EQ(shell.Of(c.kind), std::vector<std::string>{c.question});
       if (yes) {
         ASSERT_TRUE(WaitForFrames(framesBefore + 2));
         EXPECT_EQ(shell.Of("DisableCommands").size(), 1u);
         ops.CancelButtonClick();
         EXPECT_EQ(shell.Ended(), Outcome::Cancelled);
       } else {
-        EXPECT_EQ(shell.Trace(), (std::vector<std::string>{"AskYesNo: " + c.question,
+        EXPECT_EQ(shell.Trace(), (std::vector<std::string>{c.kind + ": " + c.question,
                                                            "OperationEnded: Declined"}));
         ProcessEventsFor(20ms);
         EXPECT_EQ(device->Frames().size(), framesBefore);

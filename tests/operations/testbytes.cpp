@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-TextLines SavedHexLines(const Bytes& image) {
+TextLines SavedHexLines(const Bytes& image, bool flash) {
   Bytes filled = image;
   filled.resize((image.size() + 15) / 16 * 16, 0xFF);
-  return IntelHexLines(filled, false);
+  return IntelHexLines(filled, flash);
 }
 
 Bytes Frame(std::uint8_t address, std::uint8_t code, std::uint16_t parameter) {

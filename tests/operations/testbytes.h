@@ -11,9 +11,10 @@
 // host's own encoders.
 using Bytes = std::vector<std::uint8_t>;
 
-// The lines the host's writer must produce for an image: 16-byte records, the last one
-// filled out with 0xFF, no segment record, the end record.
-TextLines SavedHexLines(const Bytes& image);
+// The lines the host's writer must produce for an image read from a device: for flash
+// the segment record first, then 16-byte records, the last one filled out with 0xFF, and
+// the end record.
+TextLines SavedHexLines(const Bytes& image, bool flash);
 // A reply frame on the wire: address, code, parameter high, parameter low.
 Bytes Frame(std::uint8_t address, std::uint8_t code, std::uint16_t parameter);
 // A data block on the wire: the bytes, then their checksum low byte first.

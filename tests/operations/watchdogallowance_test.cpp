@@ -39,7 +39,7 @@ TEST_F(EepromWriteTime, AnEepromThatTakesLongerToArriveThanTheWatchdogIsStillRea
   ops.ReadEEPButtonClick();
   ASSERT_TRUE(RunUntilEnded());
   EXPECT_EQ(shell.Ended(), Outcome::Complete);
-  EXPECT_EQ(state.SourceLines, SavedHexLines(eeprom));
+  EXPECT_EQ(state.SourceLines, SavedHexLines(eeprom, false));
 }
 
 class SlowLine : public ScriptedFixture {
