@@ -26,6 +26,7 @@ class TracingDevice : public SerialDevice {
   bool Write(const std::uint8_t* data, std::size_t count) override;
   ReadResult Read(std::uint8_t* buffer, std::size_t max,
                   std::chrono::microseconds timeout) override;
+  bool Drain() override { return device_->Drain(); }
   void Interrupt() override;
   std::chrono::microseconds CharacterTime() const override;
   std::chrono::microseconds ChunkGap() const override;

@@ -105,8 +105,20 @@ void COMport::WaitForWriter() {
   if (threads_) threads_->writer.WaitIdle();
 }
 
+void COMport::WaitSent() {
+  if (!threads_) return;
+  threads_->writer.WaitIdle();
+  threads_->device->Drain();
+}
+
+void COMport::PauseOnLine(std::chrono::milliseconds duration) {
+  WaitSent();
+  Pause(duration);
+}
+
 void COMport::WaitProcessingChunks(std::chrono::milliseconds duration) {
   if (threads_) {
+    WaitSent();
     threads_->handover.ProcessFor(duration);
   } else {
     Pause(duration);
@@ -129,7 +141,7 @@ void COMport::SendAddress(std::uint8_t address) {
   TxBuffer[0] = address;
   SetParity(Parity::Mark);
   Hand(1);
-  Pause(addressPause_);
+  PauseOnLine(addressPause_);
 }
 
 void COMport::SendCommandBytes(std::uint8_t command, std::uint8_t high, std::uint8_t low) {

@@ -85,19 +85,26 @@ class COMport {
   // the line; discards the transmit queue. On failure (also on a closed port) it closes
   // the port and throws PortError.
   void SetParity(Parity parity);
-  // The address byte with MARK parity, then a 4 ms pause. Throws PortError.
+  // The address byte with MARK parity, then a 4 ms pause from the moment it has left
+  // the line. Throws PortError.
   void SendAddress(std::uint8_t address);
   // Command and parameter bytes with SPACE parity; returns at once. Throws PortError.
   void SendCommandBytes(std::uint8_t command, std::uint8_t high, std::uint8_t low);
-  // User-interface thread: waits for the given time and processes the chunks that
-  // arrive meanwhile, and nothing else: no timer fires and no other event runs inside
-  // (the signature query must not see its reception switched away halfway). A plain
-  // pause while the port is closed. Not from inside a chunk's processing: the reader
-  // hands over no further chunk until that one has ended, so nothing would arrive.
+  // User-interface thread: waits for the given time, counted once the previous send
+  // has left the line, and processes the chunks that arrive meanwhile, and nothing else: no timer
+  // fires and no other event runs inside (the signature query must not see its reception switched
+  // away halfway). A plain pause while the port is closed. Not from inside a chunk's processing:
+  // the reader hands over no further chunk until that one has ended, so nothing would arrive.
   void WaitProcessingChunks(std::chrono::milliseconds duration);
   // Waits until the writer has written the previous send, so that TxBuffer may be
   // filled for SendBuffer. Returns at once on a closed port.
   void WaitForWriter();
+  // Waits until the previous send has been written and has left the line. Returns at
+  // once on a closed port; a line that fails here is found by the next send.
+  void WaitSent();
+  // A pause the protocol asks for, counted from the moment the previous send has left
+  // the line, so that the device sees the whole pause whatever the load.
+  void PauseOnLine(std::chrono::milliseconds duration);
   // The first count bytes of TxBuffer with SPACE parity; returns at once. The caller
   // filled TxBuffer after WaitForWriter. Throws PortError. A count below 0 or above
   // BufferSize is a caller's fault: refused with PortError (LastErrno EMSGSIZE),

@@ -91,8 +91,6 @@ bool DrainOutput(int fd) { return IoctlValue(fd, TCSBRK, 1); }
 
 bool DiscardInput(int fd) { return IoctlValue(fd, TCFLSH, TCIFLUSH); }
 
-bool DiscardOutput(int fd) { return IoctlValue(fd, TCFLSH, TCOFLUSH); }
-
 bool ClearModemLines(int fd) {
   int lines = TIOCM_DTR | TIOCM_RTS;
   if (Ioctl(fd, TIOCMBIC, &lines)) return true;

@@ -22,9 +22,8 @@ bool SetSendParity(int fd, Parity parity);
 
 // Waits until everything written has left the line (tcdrain).
 bool DrainOutput(int fd);
-// Drops what waits in the receive queue, or in the transmit queue.
+// Drops what waits in the receive queue.
 bool DiscardInput(int fd);
-bool DiscardOutput(int fd);
 
 // Holds DTR and RTS inactive. A tty without modem lines (a pseudo-terminal) is fine.
 bool ClearModemLines(int fd);

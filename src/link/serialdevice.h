@@ -45,6 +45,12 @@ class SerialDevice {
   // Writes the bytes with the current parity; blocks until they are handed over.
   virtual bool Write(const std::uint8_t* data, std::size_t count) = 0;
 
+  // Waits until every byte written before has left the line, so that a pause the
+  // protocol asks for is counted on the wire. Called by the sender, at the same time as
+  // Read; never at the same time as Write. A device that cannot tell returns at once.
+  // False when the line has failed.
+  virtual bool Drain() { return true; }
+
   // Reads up to max bytes, waiting at most timeout for the first one
   // (a negative timeout waits without limit).
   virtual ReadResult Read(std::uint8_t* buffer, std::size_t max,

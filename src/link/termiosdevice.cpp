@@ -130,11 +130,24 @@ bool TermiosDevice::SetParity(Parity parity) {
     errno_ = EBADF;
     return false;
   }
-  if (!DrainOutput(fd_) || !SetSendParity(fd_, parity) || !DiscardOutput(fd_)) {
+  // No discard of the transmit queue after the switch: once drained it holds nothing,
+  // and on a pseudo-terminal the discard reaches the far side's unread input and
+  // destroys bytes already sent (an address byte the device has not yet read).
+  if (!DrainOutput(fd_) || !SetSendParity(fd_, parity)) {
     errno_ = errno;
     return false;
   }
   return true;
+}
+
+bool TermiosDevice::Drain() {
+  if (fd_ < 0) {
+    errno_ = EBADF;
+    return false;
+  }
+  if (DrainOutput(fd_)) return true;
+  errno_ = errno;
+  return false;
 }
 
 bool TermiosDevice::Write(const std::uint8_t* data, std::size_t count) {

@@ -31,11 +31,13 @@ class TermiosDevice : public SerialDevice {
   bool Open(const std::string& name, std::int32_t baud) override;
   void Close() override;
   bool IsOpen() const override { return fd_ >= 0; }
-  // tcdrain, then the new parity, then the transmit queue discarded.
+  // tcdrain, then the new parity (the queue is empty then: nothing to discard).
   bool SetParity(Parity parity) override;
   // Loops until every byte is in the kernel's queue; false on an error, a hang-up or
   // an Interrupt.
   bool Write(const std::uint8_t* data, std::size_t count) override;
+  // tcdrain. A pseudo-terminal counts a byte as gone once the master can read it.
+  bool Drain() override;
   // Data, Timeout, Interrupted (consumes the Interrupt), or Failed on hang-up or error.
   ReadResult Read(std::uint8_t* buffer, std::size_t max,
                   std::chrono::microseconds timeout) override;

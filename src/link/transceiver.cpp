@@ -132,6 +132,8 @@ void Transceiver::ListenForData() { port_.ActiveReceiver = dataReceiver_.get(); 
 
 void Transceiver::StopListening() { port_.ActiveReceiver = defaultReceiver_.get(); }
 
+void Transceiver::PauseOnLine(std::chrono::milliseconds duration) { port_.PauseOnLine(duration); }
+
 bool Transceiver::SetPrefix(const DataContainer& bytes) {
   if (bytes.Length() > static_cast<std::uint32_t>(COMport::BufferSize)) return false;
   prefixBytes_ = bytes;

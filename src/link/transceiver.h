@@ -66,6 +66,9 @@ class Transceiver {
   void ListenForData();
   // Makes the default receiver active. Sends nothing.
   void StopListening();
+  // A pause of the protocol (before a block, a page request, a start command),
+  // counted from the moment the previous send has left the line.
+  void PauseOnLine(std::chrono::milliseconds duration);
 
   // The prefix sent ahead of each signature query; set once at start-up.
   // A prefix longer than the transmit buffer is refused: false, nothing kept.

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "link/frames.h"
-#include "link/pause.h"
 #include "operations/exchange.h"
 
 using namespace std::chrono_literals;
@@ -51,7 +50,7 @@ void DataHandler::SetPageIndex(std::int32_t index) {
 void DataHandler::RequestPage() {
   auto& state = Context.State;
   state.PageBuffer.Clear();
-  Pause(4ms);
+  Context.Transceiver.PauseOnLine(4ms);
   const CommandFrame request(state.CurrentDevice.Sig.Address(), CMD_READ_PAGE, PageIndex);
   if (Context.Transceiver.SendCommand(request)) {
     Context.Exchange.BeginWaiting();

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "link/pause.h"
 #include "operations/answeringaddress.h"
 #include "operations/exchange.h"
 #include "operations/modelcheck.h"
@@ -42,7 +41,7 @@ void DeviceOperations::WriteFlashButtonClick() {
   const auto pageSize = static_cast<std::uint32_t>(state_.CurrentDevice.PageSize);
   BeginOperation(static_cast<int>(length / pageSize + 1));
   if (!DeviceStillThere()) return;
-  Pause(10ms);
+  transceiver_.PauseOnLine(10ms);
   exchange_->SetActiveFrameHandler(&writeFlashFrameHandler_);
   writeFlashFrameHandler_.BeginWrite();
   SendStartCommand(CMD_WRITE_FLASH, static_cast<std::int32_t>((length - 1) / pageSize), NoProgress);
@@ -57,7 +56,7 @@ void DeviceOperations::WriteEEPButtonClick() {
   BeginOperation(EepromSteps);
   if (!DeviceStillThere()) return;
   shell_.SetProgress(SignatureMatchedProgress);
-  Pause(10ms);
+  transceiver_.PauseOnLine(10ms);
   exchange_->SetActiveFrameHandler(&writeEEPFrameHandler_);
   writeEEPFrameHandler_.BeginWrite();
   SendStartCommand(CMD_WRITE_EEPROM, static_cast<std::int32_t>(length), CommandSentProgress);
@@ -190,7 +189,7 @@ void DeviceOperations::StartEepromRead(DataHandler& dataHandler) {
   BeginOperation(EepromSteps);
   if (!DeviceStillThere()) return;
   shell_.SetProgress(SignatureMatchedProgress);
-  Pause(10ms);
+  transceiver_.PauseOnLine(10ms);
   exchange_->SetActiveFrameHandler(&readEEPFrameHandler_);
   exchange_->SetActiveDataHandler(&dataHandler);
   SendStartCommand(CMD_READ_EEPROM, 0, CommandSentProgress);

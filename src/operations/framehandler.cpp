@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "link/pause.h"
 #include "operations/exchange.h"
 #include "operations/hextext.h"
 
@@ -27,7 +26,7 @@ void FrameHandler::HandleFrame(const ReplyFrame& frame) {
 }
 
 void FrameHandler::ServeRequest(const DataContainer& block, std::chrono::milliseconds deviceTime) {
-  Pause(4ms);
+  Context.Transceiver.PauseOnLine(4ms);
   if (Context.Transceiver.SendBlock(block)) {
     // The watchdog runs from the hand-over to the writer, so the block's own time on a
     // slow line counts against it too.

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <string>
 
-#include "link/pause.h"
 
 using namespace std::chrono_literals;
 
@@ -35,7 +34,7 @@ void WriteEEPFrameHandler::Serve(std::uint16_t count) {
 
 void WriteEEPFrameHandler::Finish() {
   Context.Shell.SetProgress(DoneProgress);
-  Pause(200ms);
+  Context.Transceiver.PauseOnLine(200ms);
   EndSuccessfully();
 }
 

@@ -27,6 +27,7 @@ class SharedSerialDevice : public SerialDevice {
                   std::chrono::microseconds timeout) override {
     return device_->Read(buffer, max, timeout);
   }
+  bool Drain() override { return device_->Drain(); }
   void Interrupt() override { device_->Interrupt(); }
   std::chrono::microseconds CharacterTime() const override { return device_->CharacterTime(); }
   std::chrono::microseconds ChunkGap() const override { return device_->ChunkGap(); }

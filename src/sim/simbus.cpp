@@ -175,6 +175,12 @@ void SimBus::Echo(const DeviceCharacter& character) {
   toHost_.insert(later, character);
 }
 
+bool SimBus::Drain() {
+  std::unique_lock lock(mutex_);
+  while (open_ && Clock::now() < hostSent_) changed_.wait_until(lock, hostSent_);
+  return open_;
+}
+
 bool SimBus::Write(const std::uint8_t* data, std::size_t count) {
   std::lock_guard lock(mutex_);
   if (!open_) return false;

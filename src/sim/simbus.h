@@ -68,6 +68,8 @@ class SimBus : public SerialDevice {
   bool SetParity(Parity parity) override;
   // Puts the bytes on the line with the parity in force; returns at once. False when closed.
   bool Write(const std::uint8_t* data, std::size_t count) override;
+  // Waits until the host's characters have left the line. False when closed.
+  bool Drain() override;
   // See the class comment. Failed when closed. An Interrupt made while no Read waits
   // makes the next Read return Interrupted at once.
   ReadResult Read(std::uint8_t* buffer, std::size_t max,

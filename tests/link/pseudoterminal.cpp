@@ -40,6 +40,29 @@ std::vector<std::uint8_t> PseudoTerminal::Read(std::size_t count,
   return bytes;
 }
 
+std::vector<PseudoTerminal::Arrival> PseudoTerminal::ReadArrivals(
+    std::size_t count, std::chrono::milliseconds patience) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<Arrival> arrivals;
+  const Clock::time_point deadline = Clock::now() + patience;
+  // Until the master has found the line empty once, a byte may have come at any time.
+  Clock::time_point empty{};
+  while (arrivals.size() < count && Clock::now() < deadline) {
+    pollfd fd{master_, POLLIN, 0};
+    const Clock::time_point asked = Clock::now();
+    if (::poll(&fd, 1, 0) == 0) {
+      // Nothing there now: the next byte arrives later.
+      empty = asked;
+      fd.revents = 0;
+      if (::poll(&fd, 1, 100) <= 0) continue;
+    }
+    std::uint8_t byte = 0;
+    if (::read(master_, &byte, 1) != 1) break;
+    arrivals.push_back({byte, empty, Clock::now()});
+  }
+  return arrivals;
+}
+
 void PseudoTerminal::Write(const std::vector<std::uint8_t>& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {

@@ -33,6 +33,16 @@ class PseudoTerminal {
   // What the slave sent, count bytes, waiting at most the patience.
   std::vector<std::uint8_t> Read(std::size_t count,
                                  std::chrono::milliseconds patience = std::chrono::seconds(10));
+  // One byte the slave sent and when it reached the master: after EmptyAt (the master
+  // found nothing to read then), at ReadAt at the latest.
+  struct Arrival {
+    std::uint8_t Byte = 0;
+    std::chrono::steady_clock::time_point EmptyAt;
+    std::chrono::steady_clock::time_point ReadAt;
+  };
+  // Reads count bytes one at a time with their arrival bounds, at most the patience.
+  std::vector<Arrival> ReadArrivals(std::size_t count,
+                                    std::chrono::milliseconds patience = std::chrono::seconds(10));
   void Write(const std::vector<std::uint8_t>& bytes);
   SlaveLine Line() const;
 

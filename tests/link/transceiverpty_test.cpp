@@ -2,6 +2,10 @@
 // answering on the master side of a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include "image/datacontainer.h"
 #include "link/transceiver.h"
 #include "linktestsupport.h"
@@ -98,6 +102,60 @@ TEST_F(TransceiverOnPty, FlashWriteOfOnePageLandsInTheDevice) {
   peer.Stop();
   const Bytes& flash = peer.Device().Flash();
   EXPECT_EQ(Bytes(flash.begin(), flash.begin() + PageSize), page);
+}
+
+}  // namespace
+
+namespace {
+
+// Busy threads on every core, so that the host's threads are late as on a loaded
+// machine; they stop when it is destroyed.
+class CpuLoad {
+ public:
+  CpuLoad() {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores; ++i) {
+      threads_.emplace_back([this] {
+        while (!stop_) {
+        }
+      });
+    }
+  }
+  ~CpuLoad() {
+    stop_ = true;
+    for (auto& thread : threads_) thread.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// Measured where the device sees it, on the master side: the command byte arrives no
+// earlier than 4 ms after the address byte has arrived, however loaded the machine.
+// The bound is taken generously (from when the master last found the line empty
+// before the address byte), so a late master can only make it longer, never shorter.
+TEST(AddressPauseOnPty, TheCommandFollowsTheAddressByteByFourMillisecondsOnTheWire) {
+  PseudoTerminal terminal;
+  COMport port;
+  Transceiver transceiver{port};
+  transceiver.StopListening();
+  ASSERT_TRUE(transceiver.Open(terminal.SlavePath(), 115200));
+  constexpr int Frames = 40;
+  std::vector<PseudoTerminal::Arrival> arrivals;
+  std::thread master([&] { arrivals = terminal.ReadArrivals(Frames * FrameBytes); });
+  {
+    CpuLoad load;
+    for (int i = 0; i < Frames; ++i) transceiver.Transmit(CommandFrame(5, CMD_READ_PAGE, i));
+    port.WaitSent();
+  }
+  master.join();
+  ASSERT_EQ(arrivals.size(), static_cast<std::size_t>(Frames * FrameBytes));
+  for (std::size_t i = 0; i < arrivals.size(); i += FrameBytes) {
+    SCOPED_TRACE(i / FrameBytes);
+    EXPECT_EQ(arrivals[i].Byte, 5);
+    EXPECT_GE(arrivals[i + 1].ReadAt - arrivals[i].EmptyAt, std::chrono::milliseconds(4));
+  }
 }
 
 }  // namespace

@@ -120,3 +120,32 @@ TEST_F(TransceiverOnSimBus, UnsupportedCommandComesBackAsAFrame) {
 }
 
 }  // namespace
+
+// The pauses count on the line: 4 ms of silence after each address byte has left it
+// (at 9600 baud the byte itself takes over a millisecond), and 100 ms from the end of
+// an unanswered query to the next attempt. Only lower bounds: a loaded machine may be
+// later, never earlier.
+TEST(TransceiverPausesOnSimBus, PausesBeginOnceTheBytesHaveLeftTheLine) {
+  auto bus = std::make_shared<SimBus>(SimBusOptions{});
+  COMport port;
+  Transceiver transceiver{port};
+  port.SetDeviceFactory([bus](const std::string&) { return ShareSerialDevice(bus); });
+  transceiver.StopListening();
+  ASSERT_TRUE(transceiver.Open("sim:bus", 9600));
+  for (int i = 0; i < 5; ++i) transceiver.Transmit(CommandFrame(9, CMD_READ_PAGE, i));
+  EXPECT_TRUE(transceiver.ReadSignature(9) == 0u);
+  port.WaitForWriter();
+  ASSERT_TRUE(bus->WaitQuiet(std::chrono::seconds(10)));
+  const std::vector<WireCharacter> host = bus->HostCharacters();
+  ASSERT_EQ(host.size(), 9u * 4u);
+  for (std::size_t i = 0; i < host.size(); i += 4) {
+    SCOPED_TRACE(i / 4);
+    ASSERT_TRUE(host[i].NinthBit);
+    EXPECT_FALSE(host[i + 1].NinthBit);
+    EXPECT_GE(host[i + 1].Start - host[i].End, std::chrono::milliseconds(4));
+  }
+  for (std::size_t i = 5 * 4 + 4; i < host.size(); i += 4) {
+    EXPECT_GE(host[i].Start - host[i - 1].End, std::chrono::milliseconds(100));
+  }
+  port.Close();
+}
