@@ -30,6 +30,7 @@ class EchoLine : public SerialDevice {
   // waiting until the time-out.
   ReadResult Read(std::uint8_t* buffer, std::size_t max,
                   std::chrono::microseconds timeout) override;
+  bool Drain() override { return line_->Drain(); }
   void Interrupt() override;
   std::chrono::microseconds CharacterTime() const override;
   std::chrono::microseconds ChunkGap() const override;
