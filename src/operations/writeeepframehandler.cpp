@@ -3,7 +3,6 @@
 #include <chrono>
 #include <string>
 
-
 using namespace std::chrono_literals;
 
 namespace {
