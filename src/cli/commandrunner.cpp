@@ -1,9 +1,11 @@
 #include "cli/commandrunner.h"
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
+#include "cli/expectedmodel.h"
 #include "cli/helptext.h"
 #include "cli/jsonsummary.h"
 #include "cli/outputpath.h"
@@ -147,6 +149,19 @@ ExitCode CommandRunner::ChooseTargets() {
     return StopWithUsage("Two devices would be saved to the same file " + *shared +
                          "; use {address} in the FILE.");
   }
+  return IsRead(options_.Cmd) ? CheckSaveTargets() : ExitCode::Success;
+}
+
+// A FILE that cannot be saved is refused before the device is read, not after the read.
+ExitCode CommandRunner::CheckSaveTargets() {
+  for (const DeviceTarget& target : targets_) {
+    const std::string path = ExpandOutputPath(options_.File, target);
+    if (path == "-") continue;
+    if (const int error = SaveTargetError(path)) {
+      return StopWith(ExitCode::SaveFailed, "Cannot save to " + path + ": " + std::strerror(error) +
+                                                "; nothing was read.");
+    }
+  }
   return ExitCode::Success;
 }
 
@@ -280,6 +295,11 @@ DeviceResult CommandRunner::ProcessDevice(const DeviceTarget& target) {
   shell_.BeginDevice();
   console_.Info(target.Label() + ": " + CommandName(options_.Cmd) + FileOf(target));
   result.Code = Identify(result, true);
+  if (result.Code == ExitCode::Success && !options_.Expect.empty() &&
+      !IsExpectedModel(result.Device, options_.Expect)) {
+    Report(result, UnexpectedModelText(result.Device, options_.Expect));
+    result.Code = ExitCode::WrongModel;
+  }
   if (result.Code == ExitCode::Success && options_.Cmd != Command::Identify) {
     // A Ctrl-C during the identification stops the command before it sends anything.
     result.Code = watcher_.Poll() ? ExitCode::Interrupted : RunCommand(result);

@@ -30,6 +30,7 @@ class CommandRunner {
   ExitCode Prepare();
   ExitCode LoadConfiguration();
   ExitCode ChooseTargets();
+  ExitCode CheckSaveTargets();
   ExitCode ReadSource();
   ExitCode CheckConfirmation();
   ExitCode OpenPort();

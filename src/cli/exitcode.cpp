@@ -12,7 +12,7 @@ struct CodeText {
   const char* Meaning;
 };
 
-constexpr std::array<CodeText, 16> Codes{{
+constexpr std::array<CodeText, 17> Codes{{
     {ExitCode::Success, "success", "every device done"},
     {ExitCode::Internal, "internal error", "an unexpected failure of tarvelin-cli itself"},
     {ExitCode::Usage, "usage error", "the command line is wrong"},
@@ -20,7 +20,8 @@ constexpr std::array<CodeText, 16> Codes{{
      "a question was answered No, or no terminal to ask (use --yes)"},
     {ExitCode::SourceFile, "source file error",
      "file missing, not Intel HEX, or too big for the device"},
-    {ExitCode::SaveFailed, "save error", "the data were read but could not be saved"},
+    {ExitCode::SaveFailed, "save error",
+     "the data could not be saved (a FILE that cannot be is refused before the read)"},
     {ExitCode::DeviceNotFound, "device not found or lost",
      "no answer, or the device stopped answering"},
     {ExitCode::TimedOut, "time-out", "the device stopped answering during an operation"},
@@ -32,6 +33,8 @@ constexpr std::array<CodeText, 16> Codes{{
     {ExitCode::Configuration, "configuration error",
      "config.cfg, items.cfg, prefix.cfg or a model file"},
     {ExitCode::Port, "port error", "the port does not open, or failed"},
+    {ExitCode::WrongModel, "wrong model",
+     "the device is none of the models of --expect; nothing was written"},
     {ExitCode::Interrupted, "interrupted", "Ctrl-C cancelled the running exchange"},
 }};
 

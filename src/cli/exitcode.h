@@ -24,6 +24,7 @@ enum class ExitCode : int {
   WriteError = 12,      // the device reports a write error
   Configuration = 13,   // config.cfg, items.cfg, prefix.cfg or a model file
   Port = 14,            // the port does not open or failed
+  WrongModel = 15,      // the device is none of the models of --expect (nothing was sent)
   Interrupted = 130     // Ctrl-C: the running exchange was cancelled
 };
 

@@ -123,6 +123,7 @@ class Parser {
         {"format", {{"format", "f"}, "FORMAT"}},
         {"device", {{"device", "d"}, "NAME"}},
         {"address", {{"address", "a"}, "N"}},
+        {"expect", {{"expect"}, "MODEL"}},
         {"from", {{"from"}, "N"}},
         {"to", {{"to"}, "N"}},
         {"watchdog-ms", {{"watchdog-ms"}, "MS"}},
@@ -179,6 +180,7 @@ class Parser {
         {"format", &Parser::Format},
         {"device", &Parser::Device},
         {"address", &Parser::Address},
+        {"expect", &Parser::Expect},
         {"from", &Parser::From},
         {"to", &Parser::To},
         {"watchdog-ms", &Parser::WatchDog},
@@ -226,6 +228,12 @@ class Parser {
   void Address(const std::string& name, const std::string& value) {
     for (const std::string& item : SplitList(value)) {
       options_.Devices.push_back({false, "", ParseAddress(name, item)});
+    }
+  }
+  void Expect(const std::string& name, const std::string& value) {
+    for (const std::string& item : SplitList(value)) {
+      if (item.empty()) throw UsageError(name + " needs a model name or signature");
+      options_.Expect.push_back(item);
     }
   }
   void From(const std::string& name, const std::string& value) {
@@ -281,6 +289,8 @@ class Parser {
       throw UsageError("no device given: use --device NAME, --address N or --all");
     if (!scan && rangeGiven_) throw UsageError("--from and --to belong to scan");
     if (scan && options_.From > options_.To) throw UsageError("--from must not be above --to");
+    if (scan && !options_.Expect.empty())
+      throw UsageError("--expect belongs to the commands that take devices, not scan");
     if (options_.Verify && !IsWrite(options_.Cmd))
       throw UsageError("--verify belongs to write-flash and write-eeprom");
     if (options_.Format && !TakesFile(options_.Cmd))

@@ -36,7 +36,9 @@ struct CliOptions {
   std::optional<std::int32_t> Baud;     // --baud: replaces Baudrate of config.cfg
   std::string ConfigDir;                // --config-dir: where the three files are; empty: "."
   std::vector<DeviceSelector> Devices;  // --device, --address
-  bool All = false;                     // --all: every entry of items.cfg
+  // --expect: the models a device may be (names or six-digit signatures); empty: any
+  std::vector<std::string> Expect;
+  bool All = false;  // --all: every entry of items.cfg
   bool Yes = false;
   bool Quiet = false;
   bool Verbose = false;  // -v: per-step detail on standard error

@@ -48,11 +48,18 @@ TextLines ReadTextFile(const std::string& path, NulCharacter nul = NulCharacter:
 // Writes the lines, each followed by CR LF, to a temporary file beside path and renames
 // it over path only when complete and flushed to disk, so a failed save never destroys
 // the file that was there. False on any failure (nothing at path changed, the temporary
-// file removed). A replaced file keeps its permissions; a new one gets 0666 less the
-// umask. A symbolic link at path stays a link: the file it names is replaced. An existing
-// file that is read-only for us, or is not a regular file, is refused (false). On false,
-// errno holds the system's reason.
+// file removed). A replaced file keeps its owner, group and permissions (a save that
+// cannot keep the owner is refused); a new one gets 0666 less the umask. A symbolic link
+// at path stays a link: the file it names is replaced. An existing file that is
+// read-only for us, or for everybody by its mode (so also for root), or is not a regular
+// file, is refused (false). On false, errno holds the system's reason.
 bool WriteTextFile(const std::string& path, const TextLines& lines);
+
+// Why a save to path would fail before anything is written (an errno value: the folder
+// is missing or does not let us make files, the file there is read-only, even for root,
+// or is not a regular file); 0 when it may go ahead. Lets a read refuse its FILE before
+// it spends its time on the device.
+int SaveTargetError(const std::string& path);
 
 // Splits text into lines by the same rules as ReadTextFile.
 TextLines SplitLines(const std::string& text, NulCharacter nul = NulCharacter::EndsText);

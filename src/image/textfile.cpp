@@ -68,7 +68,33 @@ bool MayReplace(const std::string& target, struct stat& info, bool& exists) {
     errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     return false;
   }
-  return ::access(target.c_str(), W_OK) == 0;
+  if (::access(target.c_str(), W_OK) != 0) return false;
+  // Root may write anything, so its access check passes a file that nobody may write;
+  // such a file is kept as it is, for root too.
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    errno = EACCES;
+    return false;
+  }
+  return true;
+}
+
+// The new file takes the owner, group and permissions of the one it replaces, so that a
+// save as root does not make another user's file root's. The owner must be kept; the
+// group is kept where we may set it. Permissions last: a change of owner clears set-id bits.
+bool KeepOwnerAndMode(int fd, const struct stat& info) {
+  if (::fchown(fd, info.st_uid, info.st_gid) != 0 && info.st_uid != ::geteuid()) return false;
+  return ::fchmod(fd, info.st_mode & 07777) == 0;
+}
+
+// The folder a new file is made in must exist and let us make files in it.
+bool FolderTakesFiles(const std::string& directory) {
+  struct stat info {};
+  if (::stat(directory.c_str(), &info) != 0) return false;
+  if (!S_ISDIR(info.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  return ::access(directory.c_str(), W_OK | X_OK) == 0;
 }
 
 // Creates a new file with a unique name in directory; the mode 0666 is narrowed by the
@@ -132,8 +158,7 @@ bool WriteTextFile(const std::string& path, const TextLines& lines) {
   if (temp.Get() < 0) {
     return false;
   }
-  // A replaced file keeps its permissions; an owner change is not ours to make.
-  const bool written = (!exists || ::fchmod(temp.Get(), info.st_mode & 07777) == 0) &&
+  const bool written = (!exists || KeepOwnerAndMode(temp.Get(), info)) &&
                        WriteAll(temp.Get(), JoinLines(lines)) && ::fsync(temp.Get()) == 0;
   if (!temp.Close() || !written || ::rename(tempName.c_str(), target.c_str()) != 0) {
     const int reason = errno;
@@ -143,4 +168,14 @@ bool WriteTextFile(const std::string& path, const TextLines& lines) {
   }
   SyncDirectory(directory);
   return true;
+}
+
+int SaveTargetError(const std::string& path) {
+  const std::string target = ReplacedFile(path);
+  struct stat info {};
+  bool exists = false;
+  if (target.empty()) return ENOENT;
+  if (!MayReplace(target, info, exists)) return errno;
+  if (!FolderTakesFiles(DirectoryOf(target))) return errno;
+  return 0;
 }

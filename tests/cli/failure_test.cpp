@@ -186,14 +186,19 @@ TEST_F(CliFailure, WithoutYesAndWithoutATerminalNothingIsSent) {
   EXPECT_FALSE(Has(noPort.Err, "Port")) << noPort.Err;
 }
 
+// The FILE is refused before the device is read.
 TEST_F(CliFailure, AReadThatCannotBeSavedSaysSoAndLeavesNoFile) {
   const CliResult result = Run({"read-eeprom", "no-such-dir/out.eep", "--address", "9"});
   EXPECT_EQ(result.ExitCode, 5);
-  EXPECT_TRUE(Has(result.Err, "Saving the file no-such-dir/out.eep caused an error")) << result.Err;
+  EXPECT_TRUE(Has(result.Err,
+                  "Cannot save to no-such-dir/out.eep: No such file or directory; nothing was "
+                  "read."))
+      << result.Err;
   EXPECT_FALSE(FileExists(dir / "no-such-dir"));
 }
 
-// The directory takes no new file, so the save cannot even begin; the old file stays.
+// The directory takes no new file, so the save cannot even begin and the read does not
+// start; the old file stays.
 // Run as root, the program runs as a user who may not write there.
 TEST_F(CliFailure, ASaveOverAnUnwritableFileKeepsIt) {
   WriteFile(dir / "bus.cfg", "TimeScale=0.02\n9=1E9307\n");  // no state to save
@@ -210,7 +215,8 @@ TEST_F(CliFailure, ASaveOverAnUnwritableFileKeepsIt) {
     chmod(dir.Path().c_str(), 0700);
   }
   EXPECT_EQ(result.ExitCode, 5) << result.Err;
-  EXPECT_TRUE(Has(result.Err, "Saving the file out.eep caused an error")) << result.Err;
+  EXPECT_TRUE(Has(result.Err, "Cannot save to out.eep: Permission denied; nothing was read."))
+      << result.Err;
   ExpectKept("out.eep");
 }
 

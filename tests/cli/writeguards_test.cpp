@@ -1,4 +1,6 @@
 // What keeps a write on the device and the file it was meant for.
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "clibustest.h"
@@ -133,6 +135,36 @@ TEST_F(CliKindQuestion, AnEepromFileForFlashIsWarnedAboutAndEnterAnswersNo) {
       << result.Out;
   EXPECT_TRUE(Has(result.Out, "the Flash data.\r\n Do you want to continue? [y/N] ")) << result.Out;
   EXPECT_EQ(ReadBack("read-flash", "Pump", PumpFlash), std::vector<std::uint8_t>(PumpFlash, 0xFF));
+}
+
+}  // namespace
+
+namespace {
+
+class CliSaveSafety : public CliBusTest {};
+
+// A FILE that cannot be saved stops the read before the device is asked.
+TEST_F(CliSaveSafety, AReadWhoseFileCannotBeSavedIsRefusedBeforeTheDeviceIsRead) {
+  File("readonly.hex", "precious\r\n");
+  ASSERT_EQ(::chmod((dir / "readonly.hex").c_str(), 0444), 0);
+  struct Case {
+    const char* file;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing/out.hex", "No such file or directory"},
+      {"readonly.hex", "Permission denied"},  // also as root
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const CliResult result = Run({"read-flash", c.file, "--address", "5"});
+    EXPECT_EQ(result.ExitCode, 5);
+    EXPECT_EQ(result.Err,
+              std::string("Cannot save to ") + c.file + ": " + c.reason + "; nothing was read.\n");
+    EXPECT_EQ(result.Out, "");
+  }
+  EXPECT_EQ(ReadFile(dir / "readonly.hex"), "precious\r\n");
+  EXPECT_FALSE(FileExists(dir / "missing"));
 }
 
 }  // namespace

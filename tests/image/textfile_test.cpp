@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -239,6 +240,41 @@ TEST_F(TextFileTest, UnwritableFilesAndFoldersAreRefused) {
   EXPECT_EQ(Bytes(Path("locked/out.hex")), "old\r\n");
   ::chmod(Path("locked").c_str(), 0755);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"locked", "readonly.hex"}));
+}
+
+// Root may write anything; a save must still not take more than it was given.
+TEST_F(TextFileTest, AsRootAReadOnlyFileIsRefusedAndAnotherUsersFileKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  Put(Path("readonly.hex"), "old\r\n");
+  ASSERT_EQ(::chmod(Path("readonly.hex").c_str(), 0444), 0);
+  EXPECT_FALSE(WriteTextFile(Path("readonly.hex"), {"new"}));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(Bytes(Path("readonly.hex")), "old\r\n");
+  EXPECT_EQ(SaveTargetError(Path("readonly.hex")), EACCES);
+
+  Put(Path("theirs.hex"), "old\r\n");
+  ASSERT_EQ(::chown(Path("theirs.hex").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(Path("theirs.hex").c_str(), 0640), 0);
+  ASSERT_TRUE(WriteTextFile(Path("theirs.hex"), {"new"}));
+  EXPECT_EQ(Bytes(Path("theirs.hex")), "new\r\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(Path("theirs.hex").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777u, 0640u);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"readonly.hex", "theirs.hex"}));
+}
+
+// What a read checks of its FILE before it spends its time on the device.
+TEST_F(TextFileTest, SaveTargetErrorNamesWhatWouldRefuseTheSave) {
+  fs::create_directory(Path("folder"));
+  Put(Path("file"), "x");
+  EXPECT_EQ(SaveTargetError(Path("new.hex")), 0);
+  EXPECT_EQ(SaveTargetError(Path("file")), 0);
+  EXPECT_EQ(SaveTargetError(Path("missing/new.hex")), ENOENT);
+  EXPECT_EQ(SaveTargetError(Path("file/new.hex")), ENOTDIR);
+  EXPECT_EQ(SaveTargetError(Path("folder")), EISDIR);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"file", "folder"}));
 }
 
 }  // namespace
