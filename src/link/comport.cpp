@@ -23,8 +23,8 @@ struct COMport::Threads {
       : device(std::move(opened)),
         handover([&port] { port.ProcessChunk(); }),
         writer(*device, port.TxBuffer),
-        reader(*device, {port.RxBuffer, ReceiveSize, port.RxCount, afterQuiet}, gap,
-               StaleGap + 2 * device->CharacterTime(), handover) {}
+        reader(*device, {port.RxBuffer, ReceiveSize, port.RxCount, afterQuiet, port.lineFailed_},
+               gap, StaleGap + 2 * device->CharacterTime(), handover) {}
 
   // Writer first, then reader, then the line.
   void Stop() {
@@ -170,6 +170,10 @@ void COMport::Hand(std::int32_t count) {
 }
 
 void COMport::ProcessChunk() {
+  if (lineFailed_) {
+    LineFailed();
+    return;
+  }
   std::int32_t waiting = RxCount;
   bool afterQuiet = chunkAfterQuiet_;
   while (waiting > 0 && ActiveReceiver != nullptr) {
@@ -186,6 +190,19 @@ void COMport::ProcessChunk() {
     if (waiting > 0) ShiftUnhanded(piece, waiting);
   }
   RxAfterQuiet = false;
+}
+
+void COMport::LineFailed() {
+  if (SerialDevice* device = Device()) {
+    LastErrno = device->LastErrno();
+    LastError = device->LastError();
+  }
+  Close();
+  if (lineFailedHandler_) lineFailedHandler_();
+}
+
+void COMport::SetLineFailedHandler(std::function<void()> handler) {
+  lineFailedHandler_ = std::move(handler);
 }
 
 void COMport::ShiftUnhanded(std::int32_t from, std::int32_t count) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -69,6 +70,9 @@ class COMport {
   void SetChunkGap(std::chrono::microseconds gap);
   // Echo and kernel RS-485 mode of the adapter; take effect at the next Open.
   void SetLineOptions(const LineOptions& options);
+  // Called on the user-interface thread when a read fails (an unplugged adapter, a
+  // hung-up line): the port has been closed then, LastErrno and LastError say why.
+  void SetLineFailedHandler(std::function<void()> handler);
   // The pause after the address byte; 4 ms unless a test widens it.
   void SetAddressPause(std::chrono::milliseconds pause);
 
@@ -120,6 +124,8 @@ class COMport {
   void Hand(std::int32_t count);
   // The processing of one chunk, on the user-interface thread.
   void ProcessChunk();
+  // The reader found the line failed: close, keep the reason, tell the handler.
+  void LineFailed();
   // Moves the bytes not yet handed to a receiver to the front of RxBuffer.
   void ShiftUnhanded(std::int32_t from, std::int32_t count);
 
@@ -129,5 +135,7 @@ class COMport {
   std::chrono::milliseconds addressPause_{4};
   std::uint64_t sends_ = 0;  // counts hand-overs to the writer
   bool chunkAfterQuiet_ = false;
+  bool lineFailed_ = false;
+  std::function<void()> lineFailedHandler_;
   LineOptions lineOptions_;
 };

@@ -17,6 +17,7 @@ PortReader::PortReader(SerialDevice& device, const ReaderChunk& chunk,
       size_(static_cast<std::size_t>(chunk.Size)),
       count_(chunk.Count),
       afterQuiet_(chunk.AfterQuiet),
+      lineFailed_(chunk.LineFailed),
       gap_(gap),
       staleGap_(staleGap),
       handover_(handover),
@@ -47,6 +48,11 @@ void PortReader::Loop() {
     bool afterQuiet = false;
     const ReadResult first = First(afterQuiet);
     if (first.Status == ReadStatus::Failed) {
+      count_ = 0;
+      lineFailed_ = true;
+      const bool processed = handover_.Run();
+      lineFailed_ = false;
+      if (!processed) break;
       BackOff(backOff);
       backOff = std::min(backOff * 2, LongestBackOff);
       continue;

@@ -17,6 +17,7 @@ struct ReaderChunk {
   std::int32_t Size;
   std::int32_t& Count;
   bool& AfterQuiet;
+  bool& LineFailed;  // set, with no bytes, for the hand-over that reports a failed line
 };
 
 // The port's reader thread. It waits without limit for a first byte, then keeps
@@ -25,8 +26,9 @@ struct ReaderChunk {
 // hand-over and waits for that to end, then zero-fills the buffer and reads again.
 // Before it waits without limit it waits for the stale gap: a chunk that comes after
 // that tells the receivers that the line was quiet (a frame begun before is stale).
-// A device that fails (hang-up, an unplugged adapter) is retried after a growing
-// back-off instead of in a tight loop.
+// A device that fails (hang-up, an unplugged adapter) is reported at once through the
+// hand-over (LineFailed); should the processing keep the port open, it is retried after
+// a growing back-off instead of in a tight loop.
 class PortReader {
  public:
   static constexpr std::chrono::milliseconds FirstBackOff{200};
@@ -54,6 +56,7 @@ class PortReader {
   const std::size_t size_;
   std::int32_t& count_;
   bool& afterQuiet_;
+  bool& lineFailed_;
   const std::chrono::microseconds gap_;
   const std::chrono::microseconds staleGap_;
   ChunkHandover& handover_;

@@ -12,4 +12,6 @@ class ReplyDispatch {
   virtual void DispatchFrame(const ReplyFrame& frame) = 0;
   // A received chunk, any length, while data are received; valid only during the call.
   virtual void DispatchData(const DataContainer& chunk) = 0;
+  // The port's line failed while reading (an unplugged adapter); the port is closed.
+  virtual void DispatchLineFailure() {}
 };

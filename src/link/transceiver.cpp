@@ -26,11 +26,16 @@ Transceiver::Transceiver(COMport& port)
       signatureReceiver_(std::make_unique<SignatureReceiver>(port)),
       frameReceiver_(std::make_unique<FrameReceiver>(port)),
       dataReceiver_(std::make_unique<DataReceiver>(port)),
-      reporter_(PrintToStandardError) {}
+      reporter_(PrintToStandardError) {
+  port_.SetLineFailedHandler([this] {
+    if (dispatch_ != nullptr) dispatch_->DispatchLineFailure();
+  });
+}
 
 // The port may outlive the receivers (both are process-wide, the port made first):
 // it must not hand a chunk to a receiver that is gone.
 Transceiver::~Transceiver() {
+  port_.SetLineFailedHandler(nullptr);
   const Receiver* active = port_.ActiveReceiver;
   if (active == defaultReceiver_.get() || active == signatureReceiver_.get() ||
       active == frameReceiver_.get() || active == dataReceiver_.get()) {
@@ -43,6 +48,7 @@ void Transceiver::SetPortErrorReporter(PortErrorReporter reporter) {
 }
 
 void Transceiver::SetReplyDispatch(ReplyDispatch* dispatch) {
+  dispatch_ = dispatch;
   frameReceiver_->SetDispatch(dispatch);
   dataReceiver_->SetDispatch(dispatch);
 }

@@ -96,6 +96,7 @@ class Transceiver {
   std::unique_ptr<SignatureReceiver> signatureReceiver_;
   std::unique_ptr<FrameReceiver> frameReceiver_;
   std::unique_ptr<DataReceiver> dataReceiver_;
+  ReplyDispatch* dispatch_ = nullptr;
   std::optional<DataContainer> prefixBytes_;
   bool prefixEnabled_ = false;
   PortErrorReporter reporter_;

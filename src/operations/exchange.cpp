@@ -73,6 +73,13 @@ void Exchange::DispatchFrame(const ReplyFrame& frame) {
   if (activeFrameHandler_ != nullptr) activeFrameHandler_->HandleFrame(frame);
 }
 
+void Exchange::DispatchLineFailure() {
+  if (idle_) return;
+  StopWaiting();
+  transceiver_.ShowPortError();
+  LoseDevice(Outcome::PortError);
+}
+
 void Exchange::DispatchData(const DataContainer& chunk) {
   if (activeDataHandler_ != nullptr) activeDataHandler_->HandleData(chunk);
 }

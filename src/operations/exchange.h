@@ -68,6 +68,9 @@ class Exchange : public ReplyDispatch {
   // From the frame and data receivers: to the active handler.
   void DispatchFrame(const ReplyFrame& frame) override;
   void DispatchData(const DataContainer& chunk) override;
+  // A line that failed while an exchange waits ends it at once as a port error: the
+  // port's box, the device lost (red lamp). Idle, the next send finds the port closed.
+  void DispatchLineFailure() override;
 
  private:
   ProgramState& state_;

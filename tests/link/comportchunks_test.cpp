@@ -99,21 +99,20 @@ TEST_F(ComPortChunks, IdleReaderWaitsWithoutPolling) {
   EXPECT_LE(fake->Reads(), 2u);
 }
 
-TEST_F(ComPortChunks, FailingLineIsRetriedAfterABackOffNotInATightLoop) {
-  // The first retry comes after 200 ms, the second 400 ms later: three failed reads
-  // take at least 600 ms however fast or slow the machine (a tight loop takes none).
-  const auto failing = std::chrono::steady_clock::now();
+// An unplugged adapter is said at once: the port closes with the device's reason and
+// the handler hears of it, once, with no read after.
+TEST_F(ComPortChunks, AFailingLineClosesThePortAtOnceAndTellsTheHandler) {
+  int told = 0;
+  port.SetLineFailedHandler([&] {
+    ++told;
+    EXPECT_FALSE(port.IsOpen());
+  });
   fake->SetReadsFail(true);
-  ASSERT_TRUE(ProcessEventsUntil([&] { return fake->FailedReads() >= 3; }));
-  const auto elapsed = std::chrono::steady_clock::now() - failing;
-  const std::size_t reads = fake->FailedReads();
-  EXPECT_GE(reads, 1u);
-  EXPECT_GE(elapsed, std::chrono::milliseconds(600)) << reads << " reads";
-  // The line comes back: reading resumes.
-  fake->SetReadsFail(false);
-  fake->Feed({0x42});
-  ASSERT_TRUE(WaitChunks(1));
-  EXPECT_EQ(receiver.Chunks, (std::vector<Bytes>{{0x42}}));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return told > 0; }));
+  ProcessEventsFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(told, 1);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(fake->FailedReads(), 1u);
 }
 
 TEST_F(ComPortChunks, CloseWhileAChunkWaitsForProcessingEndsTheThreads) {

@@ -261,6 +261,23 @@ TEST_F(SimFaults, ALateRepeatOfTheSignatureReplyIsNoReplyToTheNextCommand) {
   EXPECT_EQ(bus->Counters(model.Address).Commands.at(CMD_SIGNATURE), 2);
 }
 
+// An adapter pulled out while an exchange waits ends it at once as a port error (the
+// port's box, the device lost), not after the watchdog as a time-out.
+TEST_F(SimFaults, ALineThatFailsWhileAnExchangeWaitsIsAPortErrorAtOnce) {
+  LoaderFaults faults;
+  faults.StopAfterFrames = 1;  // answers the signature query, then nothing
+  StartWith(faults, Operation::ReadFlash);
+  ops.SetWatchDogInterval(60s);
+  ops.ReadFlashButtonClick();
+  ASSERT_FALSE(ops.Idle());
+  bus->Close();
+  ASSERT_TRUE(RunUntilEnded(20s));
+  EXPECT_EQ(shell.Ended(), Outcome::PortError);
+  EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{"Port " + port.Name + " error."});
+  EXPECT_FALSE(state.Connected);
+  EXPECT_TRUE(ops.Idle());
+}
+
 TEST_F(SimFaults, OutOfRangeFromTheDeviceShowsTheBoxThenTheAddress) {
   for (const Operation operation : {Operation::ReadFlash, Operation::VerifyFlash}) {
     SCOPED_TRACE(OperationName(operation));
