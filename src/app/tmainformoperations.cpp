@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/boxcaption.h"
 #include "app/messageboxes.h"
 #include "app/qtext.h"
 #include "app/tlogform.h"
@@ -16,10 +17,6 @@
 #include "operations/programstate.h"
 
 namespace {
-
-// "v2.1" on purpose, whatever the program's version: the caption is part of the
-// boxes' text, which users and their scripts know as it stands.
-const QString BoxCaption = QStringLiteral("Tarvelin v2.1");
 
 int PagesOf(std::int64_t bytes, std::int32_t pageSize) {
   if (pageSize <= 0) return 0;

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "app/boxcaption.h"
 #include "app/messageboxes.h"
 #include "app/qtext.h"
 #include "app/statusbar.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-// "v2.1" on purpose, whatever the program's version: the caption is part of the
-// boxes' text, which users and their scripts know as it stands.
-const QString BoxCaption = QStringLiteral("Tarvelin v2.1");
 constexpr int OutcomePanel = 2;
 
 }  // namespace
