@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -63,6 +64,19 @@ std::vector<char*> Argv(const std::string& program, const std::vector<std::strin
   std::vector<char*> argv = Argv(program, arguments);
   execv(argv[0], argv.data());
   _exit(127);
+}
+
+// Starts the program in a child; redirect runs in the child first and sets up its
+// standard streams (false: it could not, and the child ends with 125).
+pid_t StartChild(const std::string& workDir, const std::string& program,
+                 const std::vector<std::string>& arguments, const std::function<bool()>& redirect) {
+  TestStateHome();  // made here, in the parent, which removes it at the end
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!redirect()) _exit(125);
+    ExecIn(workDir, program, arguments);
+  }
+  return child;
 }
 
 int ExitStatus(int status) {
@@ -121,21 +135,19 @@ CliResult Spawn(unsigned uid, unsigned gid, const std::string& workDir, const st
   const std::string errPath = workDir + "/.cli-stderr";
   int pipeFds[2] = {-1, -1};
   if (input != nullptr && pipe(pipeFds) != 0) return {};
-  TestStateHome();  // made here, in the parent, which removes it at the end
-  const pid_t child = fork();
-  if (child == 0) {
+  const pid_t child = StartChild(workDir, program, arguments, [&] {
     const int in = input != nullptr ? pipeFds[0] : open("/dev/null", O_RDONLY);
     if (input != nullptr) close(pipeFds[1]);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(125);
+    if (in < 0 || out < 0 || err < 0) return false;
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     if (switchUser && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
       _exit(124);
-    ExecIn(workDir, program, arguments);
-  }
+    return true;
+  });
   std::thread feeder;
   if (input != nullptr) {
     close(pipeFds[0]);
@@ -166,6 +178,15 @@ CliResult RunCliInterrupted(const std::string& workDir, const std::vector<std::s
                             const std::string& interruptWhen, int signalNumber) {
   return Spawn(getuid(), getgid(), workDir, TARVELIN_CLI, arguments, interruptWhen, nullptr,
                signalNumber);
+}
+
+int RunCliRedirected(const std::string& workDir, const std::vector<std::string>& arguments,
+                     const std::function<bool()>& redirect) {
+  const pid_t child = StartChild(workDir, TARVELIN_CLI, arguments, [&] {
+    const int in = open("/dev/null", O_RDONLY);
+    return in >= 0 && dup2(in, STDIN_FILENO) >= 0 && redirect();
+  });
+  return WaitFor(child);
 }
 
 CliResult RunCliAs(unsigned uid, unsigned gid, const std::string& workDir,

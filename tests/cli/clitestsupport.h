@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +35,12 @@ CliResult RunCliWithInput(const std::string& workDir, const std::vector<std::str
 // The same, sending SIGINT (Ctrl-C), or another signal, once standard error shows the text.
 CliResult RunCliInterrupted(const std::string& workDir, const std::vector<std::string>& arguments,
                             const std::string& interruptWhen, int signalNumber = SIGINT);
+
+// The same with standard output and error where redirect puts them: it runs in the
+// child before the program starts, standard input already /dev/null, and returns false
+// when it could not. Returns the exit code, -1 for a signal or a hang.
+int RunCliRedirected(const std::string& workDir, const std::vector<std::string>& arguments,
+                     const std::function<bool()>& redirect);
 
 // The same as another user without supplementary groups (the caller must be root). The
 // program runs as a copy, with its model files, from a folder the other user may enter.

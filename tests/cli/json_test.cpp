@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QJsonArray>
@@ -171,24 +170,12 @@ TEST_F(CliJson, APortErrorCarriesItsReason) {
 std::pair<int, std::string> RunOnFullDisk(const std::string& workDir,
                                           const std::vector<std::string>& arguments) {
   const std::string errPath = workDir + "/.full-stderr";
-  const pid_t child = fork();
-  if (child == 0) {
+  const int code = RunCliRedirected(workDir, arguments, [&] {
     const int out = open("/dev/full", O_WRONLY);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0 || chdir(workDir.c_str()) != 0) _exit(125);
-    dup2(in, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    std::vector<char*> argv{const_cast<char*>(TARVELIN_CLI)};
-    for (const std::string& arg : arguments) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errPath)};
+    return out >= 0 && err >= 0 && dup2(out, STDOUT_FILENO) >= 0 && dup2(err, STDERR_FILENO) >= 0;
+  });
+  return {code, ReadFile(errPath)};
 }
 
 TEST_F(CliJson, ResultsThatCannotBeWrittenAreAnError) {

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -21,28 +20,18 @@ class CliSignals : public CliBusTest {
   Run WithClosedPipeOn(int closedFd, const std::vector<std::string>& arguments) {
     const std::string outPath = dir / ".signals-stdout";
     const std::string errPath = dir / ".signals-stderr";
-    const pid_t child = fork();
-    if (child == 0) {
+    const int code = RunCliRedirected(dir.Path(), arguments, [&] {
       int fds[2];
-      const int in = open("/dev/null", O_RDONLY);
       const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (pipe(fds) != 0 || in < 0 || out < 0 || err < 0 || chdir(dir.Path().c_str()) != 0)
-        _exit(125);
+      if (pipe(fds) != 0 || out < 0 || err < 0) return false;
       close(fds[0]);  // no reader, ever: every write to the pipe fails
-      dup2(in, STDIN_FILENO);
       dup2(closedFd == STDOUT_FILENO ? fds[1] : out, STDOUT_FILENO);
       dup2(closedFd == STDERR_FILENO ? fds[1] : err, STDERR_FILENO);
       signal(SIGPIPE, SIG_DFL);  // as a shell starts it
-      std::vector<char*> argv{const_cast<char*>(TARVELIN_CLI)};
-      for (const std::string& arg : arguments) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outPath), ReadFile(errPath)};
+      return true;
+    });
+    return {code, ReadFile(outPath), ReadFile(errPath)};
   }
 };
 
