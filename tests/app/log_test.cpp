@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
 
 #include "app/tlogform.h"
+#include "jsonlines.h"
 #include "operations/operationlog.h"
 #include "sim/simbus.h"
 #include "windowfixture.h"
@@ -19,20 +19,7 @@ class WindowLogTest : public WindowFixture {
     ASSERT_TRUE(state.Connected);
   }
 
-  std::vector<QJsonObject> Entries() const {
-    std::vector<QJsonObject> entries;
-    const std::string text = ReadFile(logPath);
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-      QJsonParseError error{};
-      const QJsonDocument line = QJsonDocument::fromJson(
-          QByteArray::fromStdString(text.substr(start, end - start)), &error);
-      EXPECT_EQ(error.error, QJsonParseError::NoError) << text.substr(start, end - start);
-      entries.push_back(line.object());
-    }
-    EXPECT_EQ(start, text.size()) << "the last line has no line end";
-    return entries;
-  }
+  std::vector<QJsonObject> Entries() const { return JsonLines(logPath); }
 };
 
 // Every operation leaves a line: which node, which model, what was done with which file

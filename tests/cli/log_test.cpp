@@ -1,27 +1,14 @@
 #include <QCryptographicHash>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include "clibustest.h"
+#include "jsonlines.h"
 
 namespace {
 
 class CliLog : public CliBusTest {
  protected:
-  static std::vector<QJsonObject> Entries(const std::string& path) {
-    std::vector<QJsonObject> entries;
-    const std::string text = FileExists(path) ? ReadFile(path) : "";
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-      QJsonParseError error{};
-      const QJsonDocument line = QJsonDocument::fromJson(
-          QByteArray::fromStdString(text.substr(start, end - start)), &error);
-      EXPECT_EQ(error.error, QJsonParseError::NoError) << text.substr(start, end - start);
-      entries.push_back(line.object());
-    }
-    EXPECT_EQ(start, text.size()) << "the last line has no line end";
-    return entries;
-  }
+  static std::vector<QJsonObject> Entries(const std::string& path) { return JsonLines(path); }
 
   static std::string Sha256(const std::string& bytes) {
     return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
