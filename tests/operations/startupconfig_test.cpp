@@ -12,6 +12,17 @@
 
 namespace {
 
+// What a read of the files refuses them with: the StartupError's message, or "no error".
+template <typename Read>
+std::string ErrorOf(Read read) {
+  try {
+    read();
+  } catch (const StartupError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
 struct PortCase {
   const char* Name;
   const char* Text;
@@ -45,12 +56,7 @@ TEST(StartupConfigTest, ConfigFileRules) {
     TempDir dir;
     dir.Write("config.cfg", c.Text);
     if (c.Error != nullptr) {
-      try {
-        ReadPortSettings(dir.Path());
-        ADD_FAILURE() << "no error";
-      } catch (const StartupError& error) {
-        EXPECT_EQ(error.what(), std::string(c.Error));
-      }
+      EXPECT_EQ(ErrorOf([&] { ReadPortSettings(dir.Path()); }), c.Error);
       continue;
     }
     const PortSettings settings = ReadPortSettings(dir.Path());
@@ -90,12 +96,7 @@ TEST(StartupConfigTest, LineOptionRules) {
     TempDir dir;
     dir.Write("config.cfg", std::string("Port=P\nBaudrate=9600\n") + c.Text);
     if (c.Error != nullptr) {
-      try {
-        ReadPortSettings(dir.Path());
-        ADD_FAILURE() << "no error";
-      } catch (const StartupError& error) {
-        EXPECT_EQ(error.what(), std::string(c.Error));
-      }
+      EXPECT_EQ(ErrorOf([&] { ReadPortSettings(dir.Path()); }), c.Error);
       continue;
     }
     const LineOptions options = ReadPortSettings(dir.Path()).Line;
@@ -152,12 +153,7 @@ TEST(StartupConfigTest, ItemsFileRules) {
     TempDir dir;
     dir.Write("items.cfg", c.Text);
     if (c.Error != nullptr) {
-      try {
-        ReadDeviceItems(dir.Path());
-        ADD_FAILURE() << "no error";
-      } catch (const StartupError& error) {
-        EXPECT_EQ(error.what(), std::string(c.Error));
-      }
+      EXPECT_EQ(ErrorOf([&] { ReadDeviceItems(dir.Path()); }), c.Error);
       continue;
     }
     std::vector<std::pair<std::string, int>> items;
@@ -189,12 +185,7 @@ TEST(StartupConfigTest, PrefixFileRules) {
     TempDir dir;
     dir.Write("prefix.cfg", c.Text);
     if (c.Error != nullptr) {
-      try {
-        ReadPrefixBytes(dir.Path());
-        ADD_FAILURE() << "no error";
-      } catch (const StartupError& error) {
-        EXPECT_EQ(error.what(), std::string(c.Error));
-      }
+      EXPECT_EQ(ErrorOf([&] { ReadPrefixBytes(dir.Path()); }), c.Error);
       continue;
     }
     const std::optional<DataContainer> prefix = ReadPrefixBytes(dir.Path());
@@ -210,12 +201,7 @@ TEST(StartupConfigTest, AHugeBadValueIsQuotedInPart) {
   const std::string huge(2'000'000, '9');
   const auto message = [&](const char* file, const std::string& text, auto read) {
     dir.Write(file, text);
-    try {
-      read();
-    } catch (const StartupError& error) {
-      return std::string(error.what());
-    }
-    return std::string("no error");
+    return ErrorOf(read);
   };
   const std::string quoted = "'" + huge.substr(0, 80) + "...'";
   EXPECT_EQ(message("prefix.cfg", huge, [&] { ReadPrefixBytes(dir.Path()); }),
@@ -242,37 +228,24 @@ TEST(StartupConfigTest, PrefixLongerThanTheTransmitBufferIsAFormatError) {
   EXPECT_EQ(ReadPrefixBytes(dir.Path())->Length(), static_cast<std::uint32_t>(COMport::BufferSize));
 
   dir.Write("prefix.cfg", fits + "85\n");
-  try {
-    ReadPrefixBytes(dir.Path());
-    ADD_FAILURE() << "no error";
-  } catch (const StartupError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "File prefix.cfg format error\nThe prefix has 4099 bytes; at most 4098 fit the "
-              "transmit buffer");
-  }
+  EXPECT_EQ(ErrorOf([&] { ReadPrefixBytes(dir.Path()); }),
+            "File prefix.cfg format error\nThe prefix has 4099 bytes; at most 4098 fit the "
+            "transmit buffer");
 }
 
 TEST(StartupConfigTest, MissingFilesNameThePathThatWasOpened) {
   TempDir dir;
-  const auto message = [](auto read) {
-    try {
-      read();
-    } catch (const StartupError& error) {
-      return std::string(error.what());
-    }
-    return std::string("no error");
-  };
-  EXPECT_EQ(message([&] { ReadPortSettings(dir.Path()); }),
+  EXPECT_EQ(ErrorOf([&] { ReadPortSettings(dir.Path()); }),
             "Cannot open file " + dir.File("config.cfg"));
-  EXPECT_EQ(message([&] { ReadDeviceItems(dir.Path()); }),
+  EXPECT_EQ(ErrorOf([&] { ReadDeviceItems(dir.Path()); }),
             "Cannot open file " + dir.File("items.cfg"));
   std::filesystem::create_directory(dir.File("prefix.cfg"));
-  EXPECT_EQ(message([&] { ReadPrefixBytes(dir.Path()); }),
+  EXPECT_EQ(ErrorOf([&] { ReadPrefixBytes(dir.Path()); }),
             "Cannot open file " + dir.File("prefix.cfg"));
 
   WorkingDirectory here(dir.Path());
-  EXPECT_EQ(message([] { ReadPortSettings(); }), "Cannot open file config.cfg");
-  EXPECT_EQ(message([] { ReadDeviceItems(); }), "Cannot open file items.cfg");
+  EXPECT_EQ(ErrorOf([] { ReadPortSettings(); }), "Cannot open file config.cfg");
+  EXPECT_EQ(ErrorOf([] { ReadDeviceItems(); }), "Cannot open file items.cfg");
 }
 
 }  // namespace
