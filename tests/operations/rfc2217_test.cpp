@@ -71,4 +71,23 @@ TEST_F(OverTheNetwork, AfterTheServerIsKilledTheNextOperationIsAPortErrorAtOnce)
   EXPECT_EQ(port.LastError, "The server at " + where + " closed the connection.");
 }
 
+TEST_F(OverTheNetwork, AServerKilledDuringAReadEndsItAsAPortErrorNotATimeOut) {
+  Ser2netServer server(remote.terminal.SlavePath());
+  if (!server.Started()) GTEST_SKIP() << server.Why();
+  const std::string name = server.Name() + Unchecked;
+  OpenOn(name, std::make_unique<Rfc2217Device>());
+  ASSERT_TRUE(IdentifyBench());
+  shell.ClearEvents();
+  ops.ReadFlashButtonClick();
+  // The device's 50 ms gap before each page keeps the read going for most of a second:
+  // the server dies while the host waits for a page.
+  ASSERT_TRUE(ProcessEventsUntil([&] { return shell.Of("SetProgress").size() >= 2; }));
+  ASSERT_FALSE(shell.Ended().has_value());
+  server.Kill();
+  EXPECT_TRUE(RunUntilEnded());
+  // The watchdog's end would be "Time overflow" and Outcome::TimedOut.
+  EXPECT_EQ(shell.Ended(), Outcome::PortError);
+  EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{"Port " + name + " error."});
+}
+
 }  // namespace
