@@ -131,8 +131,10 @@ CliResult Spawn(unsigned uid, unsigned gid, const std::string& workDir, const st
                 const std::vector<std::string>& arguments, const std::string& interruptWhen,
                 const std::string* input = nullptr, int signalNumber = SIGINT) {
   const bool switchUser = uid != getuid();
-  const std::string outPath = workDir + "/.cli-stdout";
-  const std::string errPath = workDir + "/.cli-stderr";
+  // The captures live apart from the working folder, which a test may have made read-only.
+  const TempDir captures;
+  const std::string outPath = captures / "stdout";
+  const std::string errPath = captures / "stderr";
   int pipeFds[2] = {-1, -1};
   if (input != nullptr && pipe(pipeFds) != 0) return {};
   const pid_t child = StartChild(workDir, program, arguments, [&] {
@@ -158,8 +160,6 @@ CliResult Spawn(unsigned uid, unsigned gid, const std::string& workDir, const st
   if (feeder.joinable()) feeder.join();
   result.Out = ReadFile(outPath);
   result.Err = ReadFile(errPath);
-  std::remove(outPath.c_str());
-  std::remove(errPath.c_str());
   return result;
 }
 
