@@ -64,7 +64,7 @@ std::uint8_t ParseAddress(const std::string& option, const std::string& text) {
 }
 
 // An option with its names: the first is the long one, the second, if any, the letter.
-struct OptionSpec {
+struct OptionDefinition {
   QStringList Names;
   QString ValueName;  // empty: a flag
 };
@@ -77,9 +77,9 @@ class Parser {
     // Options stand anywhere; "-ya 17" is -y -a 17, "-a17" is -a 17.
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     parser_.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    for (const auto& [key, spec] : Specs()) {
-      QCommandLineOption option(spec.Names);
-      if (!spec.ValueName.isEmpty()) option.setValueName(spec.ValueName);
+    for (const auto& [key, definition] : Definitions()) {
+      QCommandLineOption option(definition.Names);
+      if (!definition.ValueName.isEmpty()) option.setValueName(definition.ValueName);
       parser_.addOption(option);
     }
   }
@@ -102,8 +102,8 @@ class Parser {
  private:
   using Handler = std::function<void(Parser&, const std::string& name, const std::string& value)>;
 
-  static const std::map<std::string, OptionSpec>& Specs() {
-    static const std::map<std::string, OptionSpec> specs{
+  static const std::map<std::string, OptionDefinition>& Definitions() {
+    static const std::map<std::string, OptionDefinition> definitions{
         {"help", {{"help", "h"}, {}}},
         {"version", {{"version"}, {}}},
         {"all", {{"all"}, {}}},
@@ -129,13 +129,13 @@ class Parser {
         {"watchdog-ms", {{"watchdog-ms"}, "MS"}},
         {"progress-interval-ms", {{"progress-interval-ms"}, "MS"}},
     };
-    return specs;
+    return definitions;
   }
 
   // The long name of an option as the parser found it (a letter or a long name).
   static std::string LongName(const QString& found) {
-    for (const auto& [key, spec] : Specs()) {
-      if (spec.Names.contains(found)) return key;
+    for (const auto& [key, definition] : Definitions()) {
+      if (definition.Names.contains(found)) return key;
     }
     return ToBytes(found);
   }
