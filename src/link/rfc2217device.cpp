@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "link/linetiming.h"
+
 namespace {
 
 // COM-PORT-OPTION requests; the server answers each with the code plus 100 and the
@@ -34,8 +36,6 @@ constexpr std::uint8_t ControlDtrOff = 9;
 constexpr std::uint8_t ControlRtsOff = 12;
 constexpr std::uint8_t PurgeReceiveBuffer = 1;
 
-constexpr std::int64_t BitsPerCharacter = 11;
-constexpr int GapCharacters = 3;
 constexpr std::chrono::microseconds ShortestGap{2000};
 constexpr double RateTolerance = 0.02;
 constexpr std::size_t RawBufferSize = 4098;
@@ -469,14 +469,9 @@ void Rfc2217Device::Interrupt() {
   [[maybe_unused]] const ssize_t put = ::write(wake_, &one, sizeof one);
 }
 
-std::chrono::microseconds Rfc2217Device::CharacterTime() const {
-  if (baud_ <= 0) return std::chrono::microseconds(0);
-  return std::chrono::microseconds((BitsPerCharacter * 1'000'000 + baud_ - 1) / baud_);
-}
+std::chrono::microseconds Rfc2217Device::CharacterTime() const { return CharacterTimeAt(baud_); }
 
-std::chrono::microseconds Rfc2217Device::ChunkGap() const {
-  return std::max(ShortestGap, GapCharacters * CharacterTime());
-}
+std::chrono::microseconds Rfc2217Device::ChunkGap() const { return ChunkGapAt(baud_, ShortestGap); }
 
 std::string Rfc2217Device::LastError() const {
   std::lock_guard<std::mutex> lock(stateMutex_);

@@ -10,12 +10,11 @@
 #include <cerrno>
 
 #include "link/kerneltermios.h"
+#include "link/linetiming.h"
 #include "link/portusers.h"
 
 namespace {
 
-constexpr std::int64_t BitsPerCharacter = 11;
-constexpr int GapCharacters = 3;
 constexpr std::chrono::microseconds ShortestGap{1000};
 
 // Deadline-based, so that a signal does not shorten the wait.
@@ -229,11 +228,6 @@ void TermiosDevice::Interrupt() {
   [[maybe_unused]] const ssize_t put = ::write(wake_, &one, sizeof one);
 }
 
-std::chrono::microseconds TermiosDevice::CharacterTime() const {
-  if (baud_ <= 0) return std::chrono::microseconds(0);
-  return std::chrono::microseconds((BitsPerCharacter * 1'000'000 + baud_ - 1) / baud_);
-}
+std::chrono::microseconds TermiosDevice::CharacterTime() const { return CharacterTimeAt(baud_); }
 
-std::chrono::microseconds TermiosDevice::ChunkGap() const {
-  return std::max(ShortestGap, GapCharacters * CharacterTime());
-}
+std::chrono::microseconds TermiosDevice::ChunkGap() const { return ChunkGapAt(baud_, ShortestGap); }
