@@ -7,8 +7,10 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -85,6 +87,50 @@ bool SetSendParity(int fd, Parity parity) {
   if (parity == Parity::Mark) line.c_cflag |= static_cast<tcflag_t>(PARENB | CMSPAR | PARODD);
   if (parity == Parity::Space) line.c_cflag |= static_cast<tcflag_t>(PARENB | CMSPAR);
   return PutLine(fd, line);
+}
+
+static_assert(sizeof(FoundLine::Characters) == sizeof(termios2::c_cc));
+
+bool ReadLine(int fd, FoundLine& found) {
+  termios2 line{};
+  if (!GetLine(fd, line)) return false;
+  found.Input = line.c_iflag;
+  found.Output = line.c_oflag;
+  found.Control = line.c_cflag;
+  found.Local = line.c_lflag;
+  found.Discipline = line.c_line;
+  std::copy(std::begin(line.c_cc), std::end(line.c_cc), found.Characters.begin());
+  found.InputSpeed = line.c_ispeed;
+  found.OutputSpeed = line.c_ospeed;
+  return true;
+}
+
+bool RestoreLine(int fd, const FoundLine& found) {
+  termios2 line{};
+  line.c_iflag = found.Input;
+  line.c_oflag = found.Output;
+  line.c_cflag = found.Control;
+  line.c_lflag = found.Local;
+  line.c_line = found.Discipline;
+  std::copy(found.Characters.begin(), found.Characters.end(), std::begin(line.c_cc));
+  line.c_ispeed = found.InputSpeed;
+  line.c_ospeed = found.OutputSpeed;
+  return Ioctl(fd, TCSETSW2, &line);
+}
+
+std::optional<FoundRs485> ReadRs485(int fd) {
+  serial_rs485 settings{};
+  if (!Ioctl(fd, TIOCGRS485, &settings)) return std::nullopt;
+  return FoundRs485{settings.flags, settings.delay_rts_before_send, settings.delay_rts_after_send};
+}
+
+bool RestoreRs485(int fd, const FoundRs485& found) {
+  serial_rs485 settings{};
+  if (!Ioctl(fd, TIOCGRS485, &settings)) return false;
+  settings.flags = found.Flags;
+  settings.delay_rts_before_send = found.DelayBeforeSend;
+  settings.delay_rts_after_send = found.DelayAfterSend;
+  return Ioctl(fd, TIOCSRS485, &settings);
 }
 
 bool DrainOutput(int fd) { return IoctlValue(fd, TCSBRK, 1); }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 #include "link/serialdevice.h"
 
@@ -9,6 +11,31 @@
 // pseudo-terminal (which clears PARENB by itself) although the settings took effect;
 // the kernel's ioctls behave alike on a real port and a pseudo-terminal, and only a
 // failing ioctl counts as a failure. Every function returns false with errno set.
+
+// A tty's settings as the program found them, so that letting go of the port puts them
+// back: a terminal used as a port must not be left raw and silent.
+struct FoundLine {
+  unsigned Input = 0;
+  unsigned Output = 0;
+  unsigned Control = 0;
+  unsigned Local = 0;
+  unsigned char Discipline = 0;
+  std::array<unsigned char, 19> Characters{};
+  unsigned InputSpeed = 0;
+  unsigned OutputSpeed = 0;
+};
+bool ReadLine(int fd, FoundLine& found);
+// Waits until what was written has left, then puts the settings back.
+bool RestoreLine(int fd, const FoundLine& found);
+
+// The RS-485 mode as found (TIOCGRS485); nullopt on a tty without the mode.
+struct FoundRs485 {
+  unsigned Flags = 0;
+  unsigned DelayBeforeSend = 0;
+  unsigned DelayAfterSend = 0;
+};
+std::optional<FoundRs485> ReadRs485(int fd);
+bool RestoreRs485(int fd, const FoundRs485& found);
 
 // Raw 8 data bits, 1 stop bit, no parity, CLOCAL|CREAD, no hardware or XON/XOFF flow
 // control, no input parity checking (bytes come through whatever their parity bit),

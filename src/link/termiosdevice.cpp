@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "link/kerneltermios.h"
 #include "link/linetiming.h"
 #include "link/portusers.h"
 
@@ -64,7 +63,8 @@ bool TermiosDevice::Open(const std::string& name, std::int32_t baud) {
     errno = EBUSY;
     return Fail();
   }
-  if (!Claim(fd) || !Configure(fd, name, baud) || !ClearModemLines(fd) || !DiscardInput(fd)) {
+  if (!Claim(fd) || !KeepFoundLine(fd) || !Configure(fd, name, baud) || !ClearModemLines(fd) ||
+      !DiscardInput(fd)) {
     return Fail();
   }
   wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -74,15 +74,31 @@ bool TermiosDevice::Open(const std::string& name, std::int32_t baud) {
 }
 
 // Claims the tty before anything changes its settings, so that a port another
-// program uses is left as it is.
+// program uses is left as it is. The flock decides: it ends with its holder, whereas
+// an exclusive flag stays on the tty after a killed program (and a program that set
+// only the flag, still running, was found by the check for other users before).
 bool TermiosDevice::Claim(int fd) {
-  bool claimed = false;
-  if (!IsExclusive(fd, claimed)) return false;
-  if (claimed || ::flock(fd, LOCK_EX | LOCK_NB) < 0) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) < 0) {
     errno = EBUSY;
     return false;
   }
   return MakeExclusive(fd);
+}
+
+bool TermiosDevice::KeepFoundLine(int fd) {
+  FoundLine line;
+  if (!ReadLine(fd, line)) return false;
+  found_ = line;
+  return true;
+}
+
+// Puts back what the program found, once what it wrote has left: a terminal given as
+// the port (--port /dev/tty) must come back cooked, echoing, at its speed.
+void TermiosDevice::LetGo() {
+  if (foundRs485_) RestoreRs485(fd_, *foundRs485_);
+  if (found_) RestoreLine(fd_, *found_);
+  foundRs485_.reset();
+  found_.reset();
 }
 
 bool TermiosDevice::Configure(int fd, const std::string& name, std::int32_t baud) {
@@ -99,6 +115,7 @@ bool TermiosDevice::Fail() {
     // Only a tty we claimed is released: the flag belongs to whoever set it.
     bool claimed = false;
     if (reason != EBUSY && IsExclusive(fd_, claimed) && claimed) ReleaseExclusive(fd_);
+    LetGo();
     ::close(fd_);
     fd_ = -1;
   }
@@ -113,6 +130,7 @@ bool TermiosDevice::Fail() {
 
 void TermiosDevice::Close() {
   if (fd_ >= 0) {
+    LetGo();
     ReleaseExclusive(fd_);
     ::close(fd_);
     fd_ = -1;
@@ -215,6 +233,7 @@ bool TermiosDevice::EnableRs485(const Rs485Mode& mode) {
     errno_ = EBADF;
     return false;
   }
+  if (!foundRs485_) foundRs485_ = ReadRs485(fd_);
   if (!EnableRs485Mode(fd_, mode)) {
     errno_ = errno;
     return false;

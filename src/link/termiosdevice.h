@@ -4,18 +4,22 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "link/kerneltermios.h"
 #include "link/serialdevice.h"
 #include "link/uucplock.h"
 
 // The real serial port: a tty opened read/write, exclusively (a UUCP lock file, TIOCEXCL
 // and flock; a port another program holds, or has open at all, fails with EBUSY and says
-// which program), raw 8 data bits, 1 stop bit, no flow
+// which program; the flock decides, so an exclusive flag left behind by a killed
+// program does not count), raw 8 data bits, 1 stop bit, no flow
 // control, DTR and RTS cleared, any baud rate. Sending parity: none at open, then MARK
 // or SPACE through CMSPAR. Input parity checking is off, so received bytes come
-// through unchanged whatever their parity bit.
+// through unchanged whatever their parity bit. Close puts back the line settings and the
+// RS-485 mode the port had when it was opened.
 //
 // Read and Write wait in poll() on the tty and on an eventfd that Interrupt signals,
 // so neither spins and both can be woken for shutdown.
@@ -54,14 +58,18 @@ class TermiosDevice : public SerialDevice {
 
  private:
   bool Claim(int fd);
+  bool KeepFoundLine(int fd);
   bool Configure(int fd, const std::string& name, std::int32_t baud);
   bool Fail();
+  void LetGo();
 
   UucpLock lock_;
   std::string reason_;  // set by Open only, before the port is shared with other threads
 
   int fd_ = -1;
   int wake_ = -1;
+  std::optional<FoundLine> found_;
+  std::optional<FoundRs485> foundRs485_;  // only once this program changed the mode
   std::int32_t baud_ = 0;
   std::atomic<int> errno_{0};  // the reader and the sender both fail calls
 };

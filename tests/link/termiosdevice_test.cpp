@@ -1,8 +1,12 @@
 // The real termios driver, on a pseudo-terminal pair.
 #include "link/termiosdevice.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -120,6 +124,57 @@ TEST_F(TermiosDeviceTest, PortInUseIsRefusedUntilReleased) {
   EXPECT_EQ(terminal.Line().OutputSpeed, 115200u);
   device.Close();
   EXPECT_TRUE(second.Open(terminal.SlavePath(), 9600)) << second.LastErrno();
+}
+
+bool operator==(const SlaveLine& a, const SlaveLine& b) {
+  return a.Input == b.Input && a.Output == b.Output && a.Control == b.Control &&
+         a.Local == b.Local && a.InputSpeed == b.InputSpeed && a.OutputSpeed == b.OutputSpeed;
+}
+
+// A terminal given as the port (--port /dev/tty) comes back as the user had it: cooked,
+// echoing, at its speed, without stick parity.
+TEST_F(TermiosDeviceTest, ClosePutsBackTheSettingsItFound) {
+  termios cooked{};
+  ASSERT_EQ(::tcgetattr(terminal.Master(), &cooked), 0);
+  cooked.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+  cooked.c_iflag |= ICRNL | IXON;
+  cooked.c_oflag |= OPOST;
+  ASSERT_EQ(::cfsetspeed(&cooked, B38400), 0);
+  ASSERT_EQ(::tcsetattr(terminal.Master(), TCSANOW, &cooked), 0);
+  const SlaveLine found = terminal.Line();
+
+  ASSERT_TRUE(device.Open(terminal.SlavePath(), 115200));
+  ASSERT_TRUE(device.SetParity(Parity::Mark));
+  ASSERT_FALSE(terminal.Line() == found);
+  device.Close();
+  EXPECT_TRUE(terminal.Line() == found);
+
+  // Opened again, the port starts from the same settings and puts them back again.
+  ASSERT_TRUE(device.Open(terminal.SlavePath(), 9600));
+  ASSERT_TRUE(device.SetParity(Parity::Space));
+  device.Close();
+  EXPECT_TRUE(terminal.Line() == found);
+}
+
+// A program killed while it held the port leaves the tty's exclusive flag behind, but
+// not its flock: the port is free. Only a privileged process can open a tty with the
+// flag set at all; for others the kernel itself refuses the open.
+TEST_F(TermiosDeviceTest, AnExclusiveFlagWithoutALockHolderIsNoBusyPort) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the kernel refuses a flagged tty to an unprivileged open";
+  const int left = ::open(terminal.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(left, 0);
+  ASSERT_EQ(::ioctl(left, TIOCEXCL), 0);
+  ::close(left);  // the flag stays while the master keeps the terminal
+  EXPECT_TRUE(device.Open(terminal.SlavePath(), 115200)) << device.LastErrno();
+  device.Close();
+
+  // A holder of the lock still makes it busy.
+  const int holder = ::open(terminal.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(device.Open(terminal.SlavePath(), 115200));
+  EXPECT_EQ(device.LastErrno(), EBUSY);
+  ::close(holder);
 }
 
 TEST(TermiosDeviceOpen, FailuresKeepTheSystemsReason) {

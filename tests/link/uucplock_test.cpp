@@ -161,11 +161,12 @@ TEST_F(UucpLockTest, TheTermiosDeviceHoldsTheLockWhileOpen) {
 
   OtherProcess other;
   WriteFile(LockFor(terminal.SlavePath()), Ascii(other.Pid()));
+  const unsigned speed = terminal.Line().OutputSpeed;
   EXPECT_FALSE(device.Open(terminal.SlavePath(), 115200));
   EXPECT_EQ(device.LastErrno(), EBUSY);
   EXPECT_TRUE(device.LastError().find("holds the lock file") != std::string::npos)
       << device.LastError();
-  EXPECT_EQ(terminal.Line().OutputSpeed, 9600u) << "the refused open changed nothing";
+  EXPECT_EQ(terminal.Line().OutputSpeed, speed) << "the refused open changed nothing";
   EXPECT_TRUE(fs::exists(LockFor(terminal.SlavePath())));
 }
 
@@ -175,6 +176,7 @@ TEST_F(UucpLockTest, APortAnotherProcessHasOpenIsRefusedAndLeftAlone) {
   ASSERT_TRUE(device.Open(terminal.SlavePath(), 9600));
   device.Close();
   OtherProcess other(terminal.SlavePath());
+  const unsigned speed = terminal.Line().OutputSpeed;
   EXPECT_FALSE(device.Open(terminal.SlavePath(), 115200));
   EXPECT_EQ(device.LastErrno(), EBUSY);
   EXPECT_TRUE(device.LastError().starts_with("Process " + std::to_string(other.Pid()) + " ("))
@@ -182,7 +184,7 @@ TEST_F(UucpLockTest, APortAnotherProcessHasOpenIsRefusedAndLeftAlone) {
   EXPECT_TRUE(device.LastError().ends_with(" has " + terminal.SlavePath() +
                                            " open; close that program and try again."))
       << device.LastError();
-  EXPECT_EQ(terminal.Line().OutputSpeed, 9600u);
+  EXPECT_EQ(terminal.Line().OutputSpeed, speed);
   EXPECT_FALSE(fs::exists(LockFor(terminal.SlavePath()))) << "the refused open keeps no lock";
 }
 
