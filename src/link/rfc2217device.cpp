@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <cstring>
 
 #include "link/linetiming.h"
+#include "link/pollwait.h"
 
 namespace {
 
@@ -71,19 +71,6 @@ std::string ParityName(std::uint8_t code) {
   }
 }
 
-int PollFor(pollfd* fds, nfds_t count, Clock::time_point deadline, bool forever) {
-  for (;;) {
-    int wait = -1;
-    if (!forever) {
-      const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
-      // Rounded up, so that a wait never ends before its deadline.
-      wait = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-    }
-    const int ready = ::poll(fds, count, wait);
-    if (ready >= 0 || errno != EINTR) return ready;
-  }
-}
-
 bool RateTaken(std::uint32_t answered, std::int32_t wanted) {
   return std::abs(static_cast<double>(answered) - static_cast<double>(wanted)) <=
          RateTolerance * static_cast<double>(wanted);
@@ -120,8 +107,7 @@ bool Rfc2217Device::Open(const std::string& name, std::int32_t baud) {
   uncheckedParity_ = address->UncheckedParity;
   if (baud <= 0) return Fail(EINVAL, "The baud rate must be above 0.");
   baud_ = baud;
-  wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake_ < 0) {
+  if (!wake_.Open()) {
     Fail(errno, "");
     Close();
     return false;
@@ -153,7 +139,7 @@ bool Rfc2217Device::Connect(const Rfc2217Address& address) {
     }
     if (::connect(fd, each->ai_addr, each->ai_addrlen) < 0 && errno == EINPROGRESS) {
       pollfd wait{fd, POLLOUT, 0};
-      const int ready = PollFor(&wait, 1, Clock::now() + timing_.Connect, false);
+      const int ready = PollUntil(&wait, 1, Clock::now() + timing_.Connect, false);
       socklen_t length = sizeof error;
       if (ready == 0) {
         error = ETIMEDOUT;
@@ -284,10 +270,7 @@ void Rfc2217Device::Close() {
       fd_ = -1;
     }
   }
-  if (wake_ >= 0) {
-    ::close(wake_);
-    wake_ = -1;
-  }
+  wake_.Close();
   decoder_ = TelnetDecoder();
   commands_.clear();
   comPortAccepted_ = comPortRefused_ = false;
@@ -338,8 +321,8 @@ bool Rfc2217Device::Send(const std::vector<std::uint8_t>& bytes) {
       return Fail(errno,
                   "The connection to " + where_ + " was lost: " + std::strerror(errno) + ".");
     }
-    pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_, POLLIN, 0}};
-    if (PollFor(fds, 2, Clock::now(), true) < 0) return Fail(errno, "");
+    pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_.Fd(), POLLIN, 0}};
+    if (PollUntil(fds, 2, Clock::now(), true) < 0) return Fail(errno, "");
     // An Interrupt is left for the reader to consume: it means shutdown.
     if ((fds[1].revents & POLLIN) != 0) return false;
   }
@@ -361,15 +344,14 @@ ReadResult Rfc2217Device::Receive(std::uint8_t* buffer, std::size_t max,
   const bool forever = timeout.count() < 0;
   const Clock::time_point deadline = Clock::now() + (forever ? Clock::duration::zero() : timeout);
   for (;;) {
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
-    const int ready = PollFor(fds, 2, deadline, forever);
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_.Fd(), POLLIN, 0}};
+    const int ready = PollUntil(fds, 2, deadline, forever);
     if (ready < 0) {
       Fail(errno, "");
       return {ReadStatus::Failed, 0};
     }
     if ((fds[1].revents & POLLIN) != 0) {
-      std::uint64_t count = 0;
-      [[maybe_unused]] const ssize_t taken = ::read(wake_, &count, sizeof count);
+      wake_.Consume();
       return {ReadStatus::Interrupted, 0};
     }
     if (ready == 0) return {ReadStatus::Timeout, 0};
@@ -463,11 +445,7 @@ void Rfc2217Device::ExpectParity(std::uint8_t value) {
   expectedParity_.push_back(value);
 }
 
-void Rfc2217Device::Interrupt() {
-  if (wake_ < 0) return;
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t put = ::write(wake_, &one, sizeof one);
-}
+void Rfc2217Device::Interrupt() { wake_.Signal(); }
 
 std::chrono::microseconds Rfc2217Device::CharacterTime() const { return CharacterTimeAt(baud_); }
 

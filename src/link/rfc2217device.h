@@ -12,6 +12,7 @@
 #include "link/rfc2217address.h"
 #include "link/serialdevice.h"
 #include "link/telnetcodec.h"
+#include "link/wakeevent.h"
 
 // A serial line behind a network device server that speaks RFC 2217 (telnet COM port
 // control), named "rfc2217://HOST:PORT". Open connects over TCP (TCP_NODELAY), offers
@@ -92,7 +93,7 @@ class Rfc2217Device : public SerialDevice {
   std::string where_;
   bool uncheckedParity_ = false;
   int fd_ = -1;
-  int wake_ = -1;
+  WakeEvent wake_;
   std::int32_t baud_ = 0;
 
   // Reader side (and the open, before any thread runs).

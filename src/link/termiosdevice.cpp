@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -10,30 +9,12 @@
 #include <cerrno>
 
 #include "link/linetiming.h"
+#include "link/pollwait.h"
 #include "link/portusers.h"
 
 namespace {
 
 constexpr std::chrono::microseconds ShortestGap{1000};
-
-// Deadline-based, so that a signal does not shorten the wait.
-int PollUntil(pollfd* fds, nfds_t count, std::chrono::microseconds timeout) {
-  using Clock = std::chrono::steady_clock;
-  const bool forever = timeout.count() < 0;
-  const Clock::time_point deadline = Clock::now() + (forever ? Clock::duration::zero() : timeout);
-  for (;;) {
-    timespec rest{};
-    if (!forever) {
-      const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
-      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-      rest.tv_sec = static_cast<time_t>(seconds.count());
-      rest.tv_nsec = static_cast<long>(
-          std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
-    }
-    const int ready = ::ppoll(fds, count, forever ? nullptr : &rest, nullptr);
-    if (ready >= 0 || errno != EINTR) return ready;
-  }
-}
 
 bool HungUp(short events) { return (events & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
 
@@ -67,8 +48,7 @@ bool TermiosDevice::Open(const std::string& name, std::int32_t baud) {
       !DiscardInput(fd)) {
     return Fail();
   }
-  wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake_ < 0) return Fail();
+  if (!wake_.Open()) return Fail();
   baud_ = baud;
   return true;
 }
@@ -119,10 +99,7 @@ bool TermiosDevice::Fail() {
     ::close(fd_);
     fd_ = -1;
   }
-  if (wake_ >= 0) {
-    ::close(wake_);
-    wake_ = -1;
-  }
+  wake_.Close();
   lock_.Release();
   errno_ = reason;
   return false;
@@ -136,10 +113,7 @@ void TermiosDevice::Close() {
     fd_ = -1;
   }
   lock_.Release();
-  if (wake_ >= 0) {
-    ::close(wake_);
-    wake_ = -1;
-  }
+  wake_.Close();
 }
 
 bool TermiosDevice::SetParity(Parity parity) {
@@ -184,8 +158,8 @@ bool TermiosDevice::Write(const std::uint8_t* data, std::size_t count) {
       errno_ = errno;
       return false;
     }
-    pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_, POLLIN, 0}};
-    if (PollUntil(fds, 2, std::chrono::microseconds(-1)) < 0) {
+    pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_.Fd(), POLLIN, 0}};
+    if (PollFor(fds, 2, std::chrono::microseconds(-1)) < 0) {
       errno_ = errno;
       return false;
     }
@@ -205,15 +179,14 @@ ReadResult TermiosDevice::Read(std::uint8_t* buffer, std::size_t max,
     errno_ = EBADF;
     return {ReadStatus::Failed, 0};
   }
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
-  const int ready = PollUntil(fds, 2, timeout);
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_.Fd(), POLLIN, 0}};
+  const int ready = PollFor(fds, 2, timeout);
   if (ready < 0) {
     errno_ = errno;
     return {ReadStatus::Failed, 0};
   }
   if ((fds[1].revents & POLLIN) != 0) {
-    std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t taken = ::read(wake_, &count, sizeof count);
+    wake_.Consume();
     return {ReadStatus::Interrupted, 0};
   }
   if (ready == 0) return {ReadStatus::Timeout, 0};
@@ -241,11 +214,7 @@ bool TermiosDevice::EnableRs485(const Rs485Mode& mode) {
   return true;
 }
 
-void TermiosDevice::Interrupt() {
-  if (wake_ < 0) return;
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t put = ::write(wake_, &one, sizeof one);
-}
+void TermiosDevice::Interrupt() { wake_.Signal(); }
 
 std::chrono::microseconds TermiosDevice::CharacterTime() const { return CharacterTimeAt(baud_); }
 

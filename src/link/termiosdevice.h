@@ -11,6 +11,7 @@
 #include "link/kerneltermios.h"
 #include "link/serialdevice.h"
 #include "link/uucplock.h"
+#include "link/wakeevent.h"
 
 // The real serial port: a tty opened read/write, exclusively (a UUCP lock file, TIOCEXCL
 // and flock; a port another program holds, or has open at all, fails with EBUSY and says
@@ -67,7 +68,7 @@ class TermiosDevice : public SerialDevice {
   std::string reason_;  // set by Open only, before the port is shared with other threads
 
   int fd_ = -1;
-  int wake_ = -1;
+  WakeEvent wake_;
   std::optional<FoundLine> found_;
   std::optional<FoundRs485> foundRs485_;  // only once this program changed the mode
   std::int32_t baud_ = 0;
