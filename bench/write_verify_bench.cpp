@@ -3,11 +3,16 @@
 // (9 ms to erase and write a page, the gap between an announcement and its page).
 //
 // The floor is what the line, the protocol and the device allow: the wire time of every
-// character (11 bits), the pauses the protocol requires (4 ms after each address byte,
+// character the protocol requires (11 bits each at the exact baud rate, not rounded to
+// the port's whole microseconds), the pauses it requires (4 ms after each address byte,
 // 100 ms after the signature query, 10 ms before the write command, 4 ms before each
 // block and each page request) and the device's own times (page writes, announcement
-// gaps). The time above the floor is split from the wire log into the reader's chunk
-// gap (the quiet time that closes a chunk) and the host's own turnaround.
+// gaps). The characters on the wire log must be exactly those the protocol requires. The
+// time above the floor is split into the reader's chunk gap (the quiet time that closes
+// a chunk) and the host's own turnaround.
+//
+// Exits 0 when the goal is met, 1 when an operation fails, the wire log differs from the
+// protocol or the goal is missed.
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -34,7 +39,8 @@ constexpr std::uint32_t Signature328P = 0x1E950F;
 constexpr std::int32_t FlashSize = 32768;
 constexpr std::int32_t PageSize = 128;
 constexpr int Pages = FlashSize / PageSize;
-constexpr double Goal = 1.05;
+constexpr double Goal = 1.03;
+constexpr int BitsPerCharacter = 11;
 
 constexpr Millis AddressPause{4};
 constexpr Millis SignatureWait{100};
@@ -46,6 +52,24 @@ constexpr Millis RequestPause{4};
 constexpr std::chrono::milliseconds PageWrite{9};
 constexpr std::chrono::milliseconds MinimumAckGap{2};
 constexpr int AckGapCharacters = 6;
+
+// The characters the protocol puts on the line, by sender.
+struct LineCharacters {
+  int Host = 0;
+  int Device = 0;
+  int Total() const { return Host + Device; }
+};
+// The signature query: the host's frame and the device's reply, which travels inside the
+// 100 ms wait that follows the query.
+constexpr int HiddenCharacters = FrameBytes;
+// A flash write: the query, the write command, per page the device's request frame and
+// the page with its two checksum bytes, and the done frame.
+constexpr LineCharacters WriteCharacters{FrameBytes + FrameBytes + Pages * (PageSize + 2),
+                                         FrameBytes + Pages* FrameBytes + FrameBytes};
+// A flash verify: the query, and per page the host's request, the device's announcement
+// and the page with its two checksum bytes.
+constexpr LineCharacters VerifyCharacters{FrameBytes + Pages * FrameBytes,
+                                          FrameBytes + Pages*(FrameBytes + PageSize + 2)};
 
 // A shell that answers Yes and remembers how the operation ended.
 class BenchShell : public Shell {
@@ -89,24 +113,39 @@ bool RunUntilEnded(BenchShell& shell) {
 
 // Where the time of one operation went, from its wire log.
 struct Account {
-  double measured = 0;   // click to the operation's end
-  double wire = 0;       // every character on the line
-  double pauses = 0;     // the host pauses the protocol requires
-  double device = 0;     // the device's page writes and announcement gaps
-  double chunkGaps = 0;  // the reader's quiet time after each device burst the host answers
-  std::size_t characters = 0;
-  std::size_t answered = 0;  // device bursts that the host answered
+  double measured = 0;         // click to the operation's end
+  double wire = 0;             // every character on the line
+  double pauses = 0;           // the host pauses the protocol requires
+  double device = 0;           // the device's page writes and announcement gaps
+  double chunkGaps = 0;        // the reader's quiet time after each device burst the host answers
+  std::size_t characters = 0;  // as the protocol requires them
+  std::size_t hidden = 0;      // ... of which this many travel inside a pause
+  std::size_t answered = 0;    // device bursts that the host answered
   double Floor() const { return wire + pauses + device; }
 };
 
-// Counts the characters and the device bursts the host answers (a host character
-// follows them).
-void CountLine(const std::vector<WireCharacter>& log, Account& account, double characterMs) {
-  account.characters = log.size();
-  account.wire = static_cast<double>(log.size()) * characterMs;
+// The wire time of the protocol's characters, less those that travel inside a pause of
+// the floor; and the device bursts the host answers (a host character follows them),
+// from the wire log. False, with the reason said, when the log holds other characters
+// than the protocol requires.
+bool CountLine(const char* what, const std::vector<WireCharacter>& log,
+               const LineCharacters& required, double characterMs, Account& account) {
+  LineCharacters seen;
+  for (const WireCharacter& character : log) ++(character.FromHost ? seen.Host : seen.Device);
+  if (seen.Host != required.Host || seen.Device != required.Device) {
+    std::fprintf(stderr,
+                 "%s: %d host and %d device characters on the wire, the protocol requires %d "
+                 "and %d\n",
+                 what, seen.Host, seen.Device, required.Host, required.Device);
+    return false;
+  }
+  account.characters = static_cast<std::size_t>(required.Total());
+  account.hidden = HiddenCharacters;
+  account.wire = static_cast<double>(account.characters - account.hidden) * characterMs;
   for (std::size_t i = 1; i < log.size(); ++i) {
     if (log[i].FromHost && !log[i - 1].FromHost) ++account.answered;
   }
+  return true;
 }
 
 void Print(const char* what, const Account& a, double chunkGapMs) {
@@ -115,8 +154,10 @@ void Print(const char* what, const Account& a, double chunkGapMs) {
   const double host = above - static_cast<double>(a.answered) * chunkGapMs;
   std::printf("%-7s measured %9.1f ms  floor %9.1f ms  ratio %.4f\n", what, a.measured, floor,
               a.measured / floor);
-  std::printf("        floor = wire %.1f ms (%zu characters) + pauses %.1f ms + device %.1f ms\n",
-              a.wire, a.characters, a.pauses, a.device);
+  std::printf(
+      "        floor = wire %.1f ms (%zu characters, %zu of them inside a pause) + pauses %.1f ms "
+      "+ device %.1f ms\n",
+      a.wire, a.characters, a.hidden, a.pauses, a.device);
   std::printf(
       "        above the floor %.1f ms: chunk gaps %.1f ms (%zu x %.3f ms), host turnaround and "
       "pause "
@@ -138,7 +179,7 @@ int main(int argc, char** argv) {
   loader.EepromSize = 1024;
   loader.PageSize = PageSize;
   loader.Timings.PageWrite = PageWrite;
-  const auto characterTime = std::chrono::nanoseconds(11'000'000'000LL / Baud);
+  const auto characterTime = std::chrono::nanoseconds(BitsPerCharacter * 1'000'000'000LL / Baud);
   const auto ackGap =
       std::max<std::chrono::nanoseconds>(MinimumAckGap, AckGapCharacters * characterTime);
   loader.Timings.AckGap = ackGap;
@@ -147,7 +188,9 @@ int main(int argc, char** argv) {
   const auto& bus = link.bus;
   COMport& port = link.port;
   Transceiver& transceiver = link.transceiver;
-  const double characterMs = Millis(port.Device()->CharacterTime()).count();
+  // The exact time of a character: the port's own figure is rounded up to whole
+  // microseconds, which would lift the floor.
+  const double characterMs = BitsPerCharacter * 1000.0 / Baud;
   const double chunkGapMs = Millis(port.Device()->ChunkGap()).count();
   const double ackGapMs = Millis(ackGap).count();
 
@@ -182,7 +225,7 @@ int main(int argc, char** argv) {
   }
   Account write;
   write.measured = Millis(Clock::now() - start).count();
-  CountLine(bus->WireLog(), write, characterMs);
+  if (!CountLine("flash write", bus->WireLog(), WriteCharacters, characterMs, write)) return 1;
   write.pauses = 2 * AddressPause.count() + SignatureWait.count() + StartPause.count() +
                  Pages * BlockPause.count();
   write.device = Pages * Millis(PageWrite).count();
@@ -203,7 +246,7 @@ int main(int argc, char** argv) {
   }
   Account verify;
   verify.measured = Millis(Clock::now() - start).count();
-  CountLine(bus->WireLog(), verify, characterMs);
+  if (!CountLine("flash verify", bus->WireLog(), VerifyCharacters, characterMs, verify)) return 1;
   verify.pauses =
       (1 + Pages) * AddressPause.count() + SignatureWait.count() + Pages * RequestPause.count();
   verify.device = Pages * ackGapMs;
@@ -214,6 +257,7 @@ int main(int argc, char** argv) {
   total.pauses = write.pauses + verify.pauses;
   total.device = write.device + verify.device;
   total.characters = write.characters + verify.characters;
+  total.hidden = write.hidden + verify.hidden;
   total.answered = write.answered + verify.answered;
 
   std::printf(
@@ -230,5 +274,5 @@ int main(int argc, char** argv) {
   std::printf("goal: within %.0f%% of the floor: %s (%.2f%% above)\n", (Goal - 1) * 100,
               ratio <= Goal ? "met" : "MISSED", (ratio - 1) * 100);
   port.Close();
-  return 0;
+  return ratio <= Goal ? 0 : 1;
 }
