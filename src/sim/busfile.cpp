@@ -240,36 +240,44 @@ class BusFileReader {
   }
 
   void ReadBusSettings() {
-    bool scaleSeen = false;
-    bool modelsSeen = false;
-    bool echoSeen = false;
+    std::set<std::string> seen;
     bus_.ModelsDir = defaultModels_;
     for (const Entry& e : busSettings_) {
       const std::string key = Lower(e.Name);
       try {
-        if (key == "timescale") {
-          if (scaleSeen) continue;
-          scaleSeen = true;
-          bus_.TimeScale = Decimal(e.Value);
-          if (*bus_.TimeScale <= 0 || *bus_.TimeScale > 1000)
-            Fail(e, "TimeScale must lie above 0, at most 1000");
-        } else if (key == "echo") {
-          if (echoSeen) continue;
-          echoSeen = true;
-          if (e.Value != "0" && e.Value != "1") Fail(e, "Echo must be 0 or 1");
-          bus_.Echo = e.Value == "1";
-        } else if (key == "models") {
-          if (modelsSeen) continue;
-          modelsSeen = true;
-          bus_.ModelsDir = Resolve(base_, e.Value);
-        } else {
-          Fail(e, "unknown setting '" + e.Name + "'");
-        }
+        if (!IsBusSetting(key)) Fail(e, "unknown setting '" + e.Name + "'");
+        if (!seen.insert(key).second) continue;
+        ApplyBusSetting(e, key);
       } catch (const SettingError& x) {
         Fail(e, e.Name + ": " + x.what());
       } catch (const ConversionError& x) {
         Fail(e, e.Name + ": " + x.what());
       }
+    }
+  }
+
+  static bool IsBusSetting(const std::string& key) {
+    static const std::set<std::string> keys = {"timescale", "echo", "models", "adapterlatencyms",
+                                               "adapterpacket"};
+    return keys.count(key) != 0;
+  }
+
+  void ApplyBusSetting(const Entry& e, const std::string& key) {
+    if (key == "timescale") {
+      bus_.TimeScale = Decimal(e.Value);
+      if (*bus_.TimeScale <= 0 || *bus_.TimeScale > 1000)
+        Fail(e, "TimeScale must lie above 0, at most 1000");
+    } else if (key == "echo") {
+      if (e.Value != "0" && e.Value != "1") Fail(e, "Echo must be 0 or 1");
+      bus_.Echo = e.Value == "1";
+    } else if (key == "models") {
+      bus_.ModelsDir = Resolve(base_, e.Value);
+    } else if (key == "adapterlatencyms") {
+      bus_.AdapterLatency = Milliseconds(e.Value);
+    } else if (key == "adapterpacket") {
+      const int packet = Count(e.Value);
+      if (packet < 1) Fail(e, "AdapterPacket must be at least 1");
+      bus_.AdapterPacket = static_cast<std::size_t>(packet);
     }
   }
 

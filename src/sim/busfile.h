@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,8 +16,10 @@ struct BusDevice {
 
 // A bus file: bus-wide settings and the devices on the line.
 struct BusFile {
-  std::optional<double> TimeScale;  // unset: the bus keeps its own
-  bool Echo = false;                // the adapter gives back every byte the host sends
+  std::optional<double> TimeScale;             // unset: the bus keeps its own
+  bool Echo = false;                           // the adapter gives back every byte the host sends
+  std::chrono::nanoseconds AdapterLatency{0};  // the USB adapter model's timer; 0: none
+  std::size_t AdapterPacket = 62;              // ... and its packet size in bytes
   std::string ModelsDir;
   std::vector<BusDevice> Devices;
 };
@@ -23,7 +27,8 @@ struct BusFile {
 // Reads a bus file by the configuration text rules:
 //   <address>=<six hex digits>   a device and its signature, e.g. 5=1E950F
 //   <address>.<Key>=<value>      a setting of that device, e.g. 5.PageWriteMs=9
-//   <Key>=<value>                a bus-wide setting: TimeScale, Models, Echo (0 or 1)
+//   <Key>=<value>                a bus-wide setting: TimeScale, Models, Echo (0 or 1),
+//                                AdapterLatencyMs, AdapterPacket
 //   # ...                        a comment; lines without "=" take no part either
 // Keys ignore letter case and the first of several equal names counts. Relative paths
 // are taken from the bus file's directory; the model directory defaults to

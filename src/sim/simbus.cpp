@@ -50,7 +50,15 @@ SimBus::SimBus() : fromFile_(true), logLimit_(0) { SetCharacterTimes(); }
 SimBus::SimBus(const SimBusOptions& options) : fromFile_(false) {
   if (options.TimeScale > 0 && options.TimeScale <= 1000) scale_ = options.TimeScale;
   echo_ = options.Echo;
+  adapterLatency_ = options.AdapterLatency;
+  adapterPacket_ = std::max<std::size_t>(options.AdapterPacket, 1);
   SetCharacterTimes();
+}
+
+void SimBus::SetAdapter(std::chrono::nanoseconds latency, std::size_t packet) {
+  std::lock_guard lock(mutex_);
+  adapterLatency_ = latency;
+  adapterPacket_ = std::max<std::size_t>(packet, 1);
 }
 
 SimBus::~SimBus() { Close(); }
@@ -84,6 +92,8 @@ bool SimBus::Open(const std::string& name, std::int32_t baud) {
   parity_ = Parity::None;
   interrupt_ = false;
   lastReadGotData_ = false;
+  adapter_.reset();
+  if (adapterLatency_.count() > 0) adapter_.emplace(Scaled(adapterLatency_), adapterPacket_, now);
   open_ = true;
   return true;
 }
@@ -105,6 +115,8 @@ bool SimBus::BuildFromFile(const std::string& name) {
   stations_ = std::move(stations);
   if (bus.TimeScale) scale_ = *bus.TimeScale;
   echo_ = bus.Echo;
+  adapterLatency_ = bus.AdapterLatency;
+  adapterPacket_ = bus.AdapterPacket;
   return true;
 }
 
@@ -203,6 +215,53 @@ bool SimBus::Write(const std::uint8_t* data, std::size_t count) {
 
 ReadResult SimBus::Read(std::uint8_t* buffer, std::size_t max, std::chrono::microseconds timeout) {
   std::unique_lock lock(mutex_);
+  if (adapter_) return ReadFromAdapter(lock, buffer, max, timeout);
+  return ReadPaced(lock, buffer, max, timeout);
+}
+
+void SimBus::AdvanceAdapter(Clock::time_point now) {
+  while (!toHost_.empty() && toHost_.front().End <= now) {
+    adapter_->Arrive(toHost_.front().End, toHost_.front().Byte);
+    toHost_.pop_front();
+  }
+  adapter_->RunTo(now);
+}
+
+ReadResult SimBus::ReadFromAdapter(std::unique_lock<std::mutex>& lock, std::uint8_t* buffer,
+                                   std::size_t max, std::chrono::microseconds timeout) {
+  const bool limited = timeout >= std::chrono::microseconds(0) && timeout < LongestTimeout;
+  const Clock::time_point deadline = limited ? Clock::now() + timeout : Clock::time_point::max();
+  for (;;) {
+    if (interrupt_) {
+      interrupt_ = false;
+      return {ReadStatus::Interrupted, 0};
+    }
+    if (!open_) return {ReadStatus::Failed, 0};
+    const Clock::time_point now = Clock::now();
+    Advance(now);
+    AdvanceAdapter(now);
+    if (adapter_->Readable() > 0) {
+      if (max == 0) return {ReadStatus::Timeout, 0};
+      return {ReadStatus::Data, adapter_->Take(buffer, max)};
+    }
+    if (now >= deadline) return {ReadStatus::Timeout, 0};
+    // Wakes for the next hand-over: the timer, the arrival that fills the packet, or
+    // the arrival that puts a first byte into an empty adapter (and so sets its timer).
+    Clock::time_point wake = std::min({deadline, NextEventTime(), adapter_->NextHandover()});
+    const std::size_t room = adapter_->RoomInPacket();
+    if (toHost_.size() >= room) wake = std::min(wake, toHost_[room - 1].End);
+    if (!toHost_.empty() && adapter_->NextHandover() == Clock::time_point::max())
+      wake = std::min(wake, toHost_.front().End);
+    if (wake == Clock::time_point::max()) {
+      changed_.wait(lock);
+    } else {
+      changed_.wait_until(lock, wake);
+    }
+  }
+}
+
+ReadResult SimBus::ReadPaced(std::unique_lock<std::mutex>& lock, std::uint8_t* buffer,
+                             std::size_t max, std::chrono::microseconds timeout) {
   const Clock::time_point called = Clock::now();
   const bool limited = timeout >= std::chrono::microseconds(0) && timeout < LongestTimeout;
   const Clock::time_point reference = lastReadGotData_ ? lastArrival_ : called;
@@ -278,6 +337,7 @@ void SimBus::SetTimeScale(double scale) {
   epoch_ = now;
   scale_ = scale;
   SetCharacterTimes();
+  if (adapter_) adapter_->SetLatency(Scaled(adapterLatency_));
 }
 
 double SimBus::TimeScale() const {

@@ -16,6 +16,7 @@
 #include "sim/loadercounters.h"
 #include "sim/loaderdevice.h"
 #include "sim/loadersetup.h"
+#include "sim/usbadapter.h"
 #include "sim/wirecharacter.h"
 
 // Settings of a bus built in code.
@@ -25,6 +26,11 @@ struct SimBusOptions {
   // The host's adapter gives back every byte the host sends, as it leaves the line (a
   // 2-wire RS-485 adapter whose receiver stays on while it sends).
   bool Echo = false;
+  // The host's adapter as a USB one (see UsbAdapter): bytes from the line reach the host
+  // in bursts, when AdapterPacket bytes have come or when the latency timer runs out; a
+  // line time, scaled like the others. 0: no adapter model (see the class comment).
+  std::chrono::nanoseconds AdapterLatency{0};
+  std::size_t AdapterPacket = 62;  // an FTDI full-speed packet less its 2 status bytes
 };
 
 // The simulated bus: an in-process serial line with simulated loader devices on it.
@@ -34,12 +40,17 @@ struct SimBusOptions {
 // line is busy. Nothing runs in the background: the bus works out what happened up to
 // the present whenever it is called, and a Read waits with deadlines, never spinning.
 //
-// Read behaves as if the reader were never late: a character is readable only once its
-// paced arrival time has come; one Read never returns characters across a pause in
-// their arrival longer than its timeout or ChunkGap, whichever is shorter; and a Read
-// right after one that returned data counts its timeout from the arrival of the last
-// character returned. So the host's chunks follow the pauses on the line exactly, however
-// loaded the machine.
+// Without the adapter model Read behaves as if the reader were never late: a character
+// is readable only once its paced arrival time has come; one Read never returns
+// characters across a pause in their arrival longer than its timeout or ChunkGap,
+// whichever is shorter; and a Read right after one that returned data counts its timeout
+// from the arrival of the last character returned. So the host's chunks follow the
+// pauses on the line exactly, however loaded the machine.
+//
+// With the adapter model (AdapterLatency above 0) Read is a real tty's: it waits up to
+// its timeout, counted from the call, for the adapter's first hand-over, and returns
+// everything handed over by the time it runs, up to max, across any pauses: a late
+// reader gets a reply frame and the block after it in one Read.
 //
 // Two ways to make one:
 // - SimBus() for Port=sim:<file>: Open reads the bus file (see docs/simulated-bus.md).
@@ -82,6 +93,10 @@ class SimBus : public SerialDevice {
 
   // Why the last Open (or a state file save) failed; empty when nothing failed.
   std::string LastError() const override;
+
+  // The adapter model for the next Open (see SimBusOptions); a file bus takes it from the
+  // file. A latency of 0 turns it off.
+  void SetAdapter(std::chrono::nanoseconds latency, std::size_t packet);
 
   // Scales every time on the line from now on; 0 < scale <= 1000, others are ignored.
   void SetTimeScale(double scale);
@@ -128,6 +143,12 @@ class SimBus : public SerialDevice {
   };
 
   void Advance(Clock::time_point now);
+  // Passes what has arrived by now through the adapter.
+  void AdvanceAdapter(Clock::time_point now);
+  ReadResult ReadPaced(std::unique_lock<std::mutex>& lock, std::uint8_t* buffer, std::size_t max,
+                       std::chrono::microseconds timeout);
+  ReadResult ReadFromAdapter(std::unique_lock<std::mutex>& lock, std::uint8_t* buffer,
+                             std::size_t max, std::chrono::microseconds timeout);
   Clock::time_point NextEventTime() const;
   Clock::time_point HeadStart(const Station& station) const;
   void DeliverHostCharacter();
@@ -155,6 +176,9 @@ class SimBus : public SerialDevice {
   std::string lastError_;
 
   bool echo_ = false;
+  std::chrono::nanoseconds adapterLatency_{0};
+  std::size_t adapterPacket_ = 62;
+  std::optional<UsbAdapter> adapter_;
   bool open_ = false;
   bool interrupt_ = false;
   Parity parity_ = Parity::None;

@@ -115,13 +115,8 @@ TEST_F(BusFileTest, StateDirectoryCarriesMemoryFromOneRunToTheNext) {
   {
     SimBus bus;
     ASSERT_TRUE(bus.Open(Port(), 9600)) << bus.LastError();
-    const std::uint8_t address = 5;
-    const Bytes command{0xFC, 0x00, 0x03};
     const Bytes block{0x01, 0x02, 0x03, 0xFA, 0xFF};
-    bus.SetParity(Parity::Mark);
-    bus.Write(&address, 1);
-    bus.SetParity(Parity::Space);
-    bus.Write(command.data(), command.size());
+    SendCommandFrame(bus, 5, 0xFC, 0x00, 0x03);
     ASSERT_TRUE(bus.WaitQuiet(std::chrono::seconds(5)));
     bus.Write(block.data(), block.size());
     ASSERT_TRUE(bus.WaitQuiet(std::chrono::seconds(5)));
@@ -162,6 +157,9 @@ TEST_F(BusFileTest, RefusedBusFiles) {
       {"address 0", "Models=models\n0=1E9999\n", "line 2: 0 is not a bus address"},
       {"time scale zero", "TimeScale=0\n", "line 1: TimeScale must lie above 0"},
       {"echo neither 0 nor 1", "Echo=yes\n", "line 1: Echo must be 0 or 1"},
+      {"adapter packet 0", "AdapterPacket=0\n", "line 1: AdapterPacket must be at least 1"},
+      {"adapter latency negative", "AdapterLatencyMs=-16\n",
+       "line 1: AdapterLatencyMs: '-16' is not a valid number"},
       {"time scale no number", "TimeScale=fast\n",
        "line 1: TimeScale: 'fast' is not a valid number"},
       {"decimal comma", "Models=models\n5=1E9999\n5.PageWriteMs=3,3\n",
@@ -201,13 +199,8 @@ TEST_F(BusFileTest, FileBusKeepsNoWireLogUnlessALimitIsSet) {
   Write("bus.cfg", "Models=models\nTimeScale=0.01\n5=1E9999\n");
   SimBus bus;
   ASSERT_TRUE(bus.Open(Port(), 9600)) << bus.LastError();
-  const std::uint8_t query[] = {0xFF, 0x00, 0x00};
-  const std::uint8_t address = 5;
   const auto ask = [&] {
-    ASSERT_TRUE(bus.SetParity(Parity::Mark));
-    ASSERT_TRUE(bus.Write(&address, 1));
-    ASSERT_TRUE(bus.SetParity(Parity::Space));
-    ASSERT_TRUE(bus.Write(query, sizeof query));
+    SendCommandFrame(bus, 5, 0xFF, 0x00, 0x00);
     ASSERT_TRUE(bus.WaitQuiet(std::chrono::seconds(10)));
   };
   ask();
@@ -217,6 +210,23 @@ TEST_F(BusFileTest, FileBusKeepsNoWireLogUnlessALimitIsSet) {
   ask();
   EXPECT_EQ(bus.HostCharacters().size(), 4u);
   EXPECT_EQ(bus.DeviceCharacters().size(), 4u);
+}
+
+// AdapterLatencyMs turns the adapter model on: a late reader gets the acknowledge frame
+// and the page after it in one Read. The first AdapterPacket counts.
+TEST_F(BusFileTest, AdapterSettings) {
+  Write("bus.cfg",
+        "Models=models\nTimeScale=0.01\nadapterlatencyms=16\nAdapterPacket=200\n"
+        "AdapterPacket=x\n5=1E9999\n");
+  SimBus bus;
+  ASSERT_TRUE(bus.Open(Port(), 9600)) << bus.LastError();
+  SendCommandFrame(bus, 5, 0xFB, 0x00, 0x00);
+  ASSERT_TRUE(bus.WaitQuiet(std::chrono::seconds(5)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(16) * 0.01 * 2);
+  std::uint8_t buffer[256];
+  const ReadResult r = bus.Read(buffer, sizeof buffer, std::chrono::microseconds(0));
+  ASSERT_EQ(r.Status, ReadStatus::Data);
+  EXPECT_EQ(r.Count, 4u + 64u + 2u);
 }
 
 TEST_F(BusFileTest, ModelsBesideTheExecutableByDefault) {

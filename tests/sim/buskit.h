@@ -37,6 +37,22 @@ inline Bytes Join(Bytes a, const Bytes& b) {
   return a;
 }
 
+// The host's pause after an address byte. It is real time, whatever the bus's time scale.
+constexpr std::chrono::milliseconds AddressPause{4};
+
+// Sends a command frame the way the host does: the address byte with MARK, then, once it
+// has left the line and the address pause has passed, the three command bytes with SPACE.
+inline void SendCommandFrame(SimBus& bus, std::uint8_t address, std::uint8_t command,
+                             std::uint8_t high, std::uint8_t low) {
+  ASSERT_TRUE(bus.SetParity(Parity::Mark));
+  ASSERT_TRUE(bus.Write(&address, 1));
+  ASSERT_TRUE(bus.Drain());
+  std::this_thread::sleep_for(AddressPause);
+  const std::uint8_t bytes[] = {command, high, low};
+  ASSERT_TRUE(bus.SetParity(Parity::Space));
+  ASSERT_TRUE(bus.Write(bytes, sizeof bytes));
+}
+
 // Talks raw bytes to a simulated bus the way the host does, without any host code: the
 // address byte with MARK, the rest with SPACE, and chunks cut at the chunk gap.
 class BusTest : public ::testing::Test {
@@ -61,8 +77,7 @@ class BusTest : public ::testing::Test {
 
   void SendCommand(std::uint8_t address, std::uint8_t command, std::uint8_t high,
                    std::uint8_t low) {
-    SendAddress(address);
-    SendSpace({command, high, low});
+    SendCommandFrame(*bus, address, command, high, low);
   }
 
   // The next chunk: the first byte within `wait`, then bytes until a chunk gap of quiet.
