@@ -120,6 +120,10 @@ const std::map<std::string, SettingHandler>& DeviceSettings() {
        [](SettingContext& c, const std::string& v) {
          c.Device.Setup.Timings.ReplyDelay = Milliseconds(v);
        }},
+      {"addresspausems",
+       [](SettingContext& c, const std::string& v) {
+         c.Device.Setup.Timings.AddressPause = Milliseconds(v);
+       }},
       {"noanswer", [](SettingContext& c,
                       const std::string& v) { c.Device.Setup.Faults.NoAnswer = StrToInt(v) != 0; }},
       {"stopafterframes",

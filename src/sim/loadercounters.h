@@ -13,6 +13,8 @@ struct LoaderCounters {
   int BlocksReceived = 0;                // complete blocks from the host, good or bad
   int BadBlocks = 0;                     // ... whose checksum did not match
   int DroppedBlocks = 0;                 // blocks cut short by silence or an address byte
-  int FramesSent = 0;                    // reply frames and signature replies
+  int TooSoonCommands = 0;  // commands to it ignored: the first byte came before the address pause
+  int DamagedReceived = 0;  // host characters that reached it damaged by a collision
+  int FramesSent = 0;       // reply frames and signature replies
   int BlocksSent = 0;
 };

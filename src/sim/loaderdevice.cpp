@@ -1,6 +1,7 @@
 #include "sim/loaderdevice.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "sim/loaderchecksum.h"
@@ -61,9 +62,39 @@ bool LoaderDevice::TakeWriteEnded() {
   return ended;
 }
 
+std::vector<std::string> LoaderDevice::TakeNotes() {
+  std::vector<std::string> notes;
+  notes.swap(notes_);
+  return notes;
+}
+
 void LoaderDevice::Receive(std::uint8_t byte, bool ninthBit, std::chrono::nanoseconds at,
                            std::vector<TxSegment>& answer) {
-  if (ninthBit) {
+  Receive(RxCharacter{byte, ninthBit, at, std::nullopt, false}, answer);
+}
+
+bool LoaderDevice::CommandTooSoon(const RxCharacter& character) {
+  if (commandCount_ != 0 || timings_.AddressPause.count() <= 0 || !character.QuietBefore ||
+      *character.QuietBefore >= timings_.AddressPause) {
+    return false;
+  }
+  ++counters_.TooSoonCommands;
+  char note[160];
+  std::snprintf(note, sizeof note,
+                "device %u: command byte 0x%02X began %.3f ms after its address byte, sooner "
+                "than the address pause of %.3f ms: command ignored",
+                static_cast<unsigned>(address_), static_cast<unsigned>(character.Byte),
+                static_cast<double>(character.QuietBefore->count()) / 1e6,
+                static_cast<double>(timings_.AddressPause.count()) / 1e6);
+  notes_.emplace_back(note);
+  return true;
+}
+
+void LoaderDevice::Receive(const RxCharacter& character, std::vector<TxSegment>& answer) {
+  const std::uint8_t byte = character.Byte;
+  const std::chrono::nanoseconds at = character.At;
+  if (character.Damaged) ++counters_.DamagedReceived;
+  if (character.NinthBit) {
     if (state_ == State::Block) {
       ++counters_.DroppedBlocks;
       writeEnded_ = true;
@@ -75,6 +106,10 @@ void LoaderDevice::Receive(std::uint8_t byte, bool ninthBit, std::chrono::nanose
     case State::Ignoring:
       return;
     case State::Command:
+      if (CommandTooSoon(character)) {
+        Reset();
+        return;
+      }
       OnCommandByte(byte, answer);
       return;
     case State::Block:

@@ -3,11 +3,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sim/loadercodes.h"
 #include "sim/loadercounters.h"
 #include "sim/loadersetup.h"
+#include "sim/rxcharacter.h"
 #include "sim/txsegment.h"
 
 // A model of the resident loader firmware of one device on the bus. It is driven
@@ -28,8 +30,12 @@ class LoaderDevice {
   // than the memory.
   explicit LoaderDevice(const LoaderSetup& setup);
 
-  // A host character has arrived (its stop bit ended) at line time `at`. What the device
-  // sends in answer is appended to `answer` (see TxSegment for the delays).
+  // A host character has arrived (its stop bit ended). What the device sends in answer
+  // is appended to `answer` (see TxSegment for the delays). A command whose first byte
+  // came sooner than Timings().AddressPause after the address byte is ignored, counted
+  // and noted (see TakeNotes).
+  void Receive(const RxCharacter& character, std::vector<TxSegment>& answer);
+  // The same for a character that arrived at line time `at`, the quiet before it unknown.
   void Receive(std::uint8_t byte, bool ninthBit, std::chrono::nanoseconds at,
                std::vector<TxSegment>& answer);
 
@@ -60,12 +66,16 @@ class LoaderDevice {
   bool Listening() const { return state_ == State::Ignoring; }
   // True once after each write exchange has ended (its memory may have changed).
   bool TakeWriteEnded();
+  // What it noticed about the host since the last call (a command ignored, and why), a
+  // line each, oldest first.
+  std::vector<std::string> TakeNotes();
 
  private:
   enum class State { Ignoring, Command, Block };
   enum class BlockKind { FlashPage, Eeprom };
 
   void OnAddress(std::uint8_t byte);
+  bool CommandTooSoon(const RxCharacter& character);
   void OnCommandByte(std::uint8_t byte, std::vector<TxSegment>& answer);
   void OnBlockByte(std::uint8_t byte, std::vector<TxSegment>& answer);
   void Dispatch(std::uint8_t command, std::uint16_t parameter, std::vector<TxSegment>& answer);
@@ -117,4 +127,5 @@ class LoaderDevice {
   std::chrono::nanoseconds lastReceived_{0};
   int badInARow_ = 0;
   bool writeEnded_ = false;
+  std::vector<std::string> notes_;
 };

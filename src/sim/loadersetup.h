@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-// How long the simulated loader takes; line times, before any time scale of the bus.
+// How long the simulated loader takes; line times, before any time scale of the bus
+// (AddressPause excepted).
 struct LoaderTimings {
   // Erasing and writing one flash page; writing one EEPROM byte.
   std::chrono::nanoseconds PageWrite = std::chrono::milliseconds(9);
@@ -21,6 +22,10 @@ struct LoaderTimings {
   std::chrono::nanoseconds RxTimeout = std::chrono::milliseconds(100);
   // Extra time before every answer (a slow or late device).
   std::chrono::nanoseconds ReplyDelay{0};
+  // The least quiet between the end of its address byte and the start of the first
+  // command byte; a command that comes sooner is ignored. Real time, not scaled: it is
+  // the host's pause. 0: no check.
+  std::chrono::nanoseconds AddressPause = std::chrono::milliseconds(4);
 };
 
 // Faults a test or a bus file injects into one simulated loader. The defaults are a

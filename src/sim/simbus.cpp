@@ -1,6 +1,7 @@
 #include "sim/simbus.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
@@ -88,6 +89,8 @@ bool SimBus::Open(const std::string& name, std::int32_t baud) {
   toDevices_.clear();
   toHost_.clear();
   log_.clear();
+  notes_.clear();
+  lastHostEnd_.reset();
   lineFree_ = hostSent_ = now;
   parity_ = Parity::None;
   interrupt_ = false;
@@ -202,7 +205,7 @@ bool SimBus::Write(const std::uint8_t* data, std::size_t count) {
   Clock::time_point start = std::max(now, lineFree_);
   for (std::size_t i = 0; i < count; ++i) {
     const Clock::time_point end = start + characterWall_;
-    toDevices_.push_back({end, data[i], ninth});
+    toDevices_.push_back({start, end, data[i], ninth});
     if (echo_) Echo({end, data[i]});
     Log({start, end, data[i], ninth, true});
     start = end;
@@ -445,6 +448,18 @@ void SimBus::SetWireLogLimit(std::size_t limit) {
   while (log_.size() > logLimit_) log_.pop_front();
 }
 
+void SimBus::Note(std::string note) {
+  constexpr std::size_t NotesKept = 1000;
+  if (fromFile_) std::fprintf(stderr, "simulated bus: %s\n", note.c_str());
+  notes_.push_back(std::move(note));
+  if (notes_.size() > NotesKept) notes_.pop_front();
+}
+
+std::vector<std::string> SimBus::Notes() const {
+  std::lock_guard lock(mutex_);
+  return {notes_.begin(), notes_.end()};
+}
+
 void SimBus::Log(const WireCharacter& character) {
   if (logLimit_ == 0) return;
   log_.push_back(character);
@@ -514,10 +529,14 @@ void SimBus::Advance(Clock::time_point now) {
 void SimBus::DeliverHostCharacter() {
   const HostCharacter c = toDevices_.front();
   toDevices_.pop_front();
+  RxCharacter arrived{c.Byte, c.NinthBit, LineTime(c.End), std::nullopt, false};
+  if (lastHostEnd_) arrived.QuietBefore = c.Start - *lastHostEnd_;
+  lastHostEnd_ = c.End;
   std::vector<TxSegment> answer;
   for (auto& station : stations_) {
     answer.clear();
-    station->Device.Receive(c.Byte, c.NinthBit, LineTime(c.End), answer);
+    station->Device.Receive(arrived, answer);
+    for (std::string& note : station->Device.TakeNotes()) Note(std::move(note));
     for (std::size_t i = 0; i < answer.size(); ++i) {
       station->Out.push_back(
           {std::move(answer[i]), i == 0 ? std::optional<Clock::time_point>(c.End) : std::nullopt});

@@ -126,6 +126,11 @@ class SimBus : public SerialDevice {
   void ClearWireLog();
   void SetWireLogLimit(std::size_t limit);
 
+  // What the devices noticed about the host since Open, a line each, oldest first (at
+  // most 1000): commands ignored because they came too soon after the address byte. A
+  // file bus also writes each line to standard error, for whoever tries a host on it.
+  std::vector<std::string> Notes() const;
+
   // Waits until nothing is on the line or due to be sent by a device; true when quiet,
   // false after the timeout or when closed.
   bool WaitQuiet(std::chrono::milliseconds timeout);
@@ -133,6 +138,7 @@ class SimBus : public SerialDevice {
  private:
   struct Station;
   struct HostCharacter {
+    Clock::time_point Start;
     Clock::time_point End;
     std::uint8_t Byte;
     bool NinthBit;
@@ -154,6 +160,7 @@ class SimBus : public SerialDevice {
   void DeliverHostCharacter();
   void PlaceSegment(Station& station, Clock::time_point due);
   void Log(const WireCharacter& character);
+  void Note(std::string note);
   // Gives a host character back to the host when it has left the line.
   void Echo(const DeviceCharacter& character);
   void SaveState(Station& station);
@@ -172,6 +179,8 @@ class SimBus : public SerialDevice {
   std::deque<HostCharacter> toDevices_;
   std::deque<DeviceCharacter> toHost_;
   std::deque<WireCharacter> log_;
+  std::deque<std::string> notes_;
+  std::optional<Clock::time_point> lastHostEnd_;  // the host character delivered last
   std::size_t logLimit_ = 262144;
   std::string lastError_;
 

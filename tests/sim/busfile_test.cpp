@@ -61,7 +61,7 @@ TEST_F(BusFileTest, DeviceSettingsIgnoreLetterCaseAndTheFirstOneCounts) {
         "5.BadChecksumPage=3\n5.ReplyAddress=9\n5.SignatureAddress=300\n5.Unsupported=0xFE,$FB\n5."
         "Overrun=3\n"
         "5.SplitAt=10,65\n5.SplitPauseMs=4\n5.FlashWriteErrorAt=0x46\n5.EepromWriteErrorAt=1\n"
-        "5.OutOfRangeFromPage=2\n");
+        "5.OutOfRangeFromPage=2\n5.AddressPauseMs=0\n");
   SimBus bus;
   ASSERT_TRUE(bus.Open(Port(), 9600)) << bus.LastError();
   bus.WithDevice(5, [](LoaderDevice& d) {
@@ -71,6 +71,7 @@ TEST_F(BusFileTest, DeviceSettingsIgnoreLetterCaseAndTheFirstOneCounts) {
     EXPECT_EQ(d.Timings().AckGap, milliseconds(3));
     EXPECT_EQ(d.Timings().RxTimeout, milliseconds(50));
     EXPECT_EQ(d.Timings().ReplyDelay, milliseconds(1));
+    EXPECT_EQ(d.Timings().AddressPause, milliseconds(0));
     const LoaderFaults& f = d.Faults();
     EXPECT_FALSE(f.NoAnswer);
     EXPECT_EQ(f.StopAfterFrames, 7);
