@@ -18,10 +18,19 @@ void WriteFlashFrameHandler::Serve(std::uint16_t index) {
     EndWithOutOfRange();
     return;
   }
+  if (!InOrder(index)) {
+    EndWithProtocolError();
+    return;
+  }
   Context.Shell.SetProgress(index + 1);
   lastSent_ = index;
   if (index == LastPage()) lastPageSent_ = true;
   ServeRequest(state.ImageBuffer.Page(index, pageSize));
+}
+
+bool WriteFlashFrameHandler::InOrder(std::uint16_t index) const {
+  if (!lastSent_) return index == 0;
+  return index == *lastSent_ || index == *lastSent_ + 1;
 }
 
 std::string WriteFlashFrameHandler::OutOfRangeText(std::uint16_t index) const {

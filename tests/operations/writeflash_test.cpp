@@ -91,16 +91,21 @@ TEST_F(WriteFlash, TheStartCommandAnnouncesTheLastPageIndex) {
 
 TEST_F(WriteFlash, ThePageJustPastAnImageOfWholePagesIsServedAsErased) {
   StartWrite(3 * 128);
+  for (std::uint16_t page = 0; page < 3; ++page) Request(page);
   EXPECT_EQ(Request(3), Block(Bytes(128, 0xFF)));
   EXPECT_EQ(shell.Progress(), 4);
   EXPECT_FALSE(ops.Idle());
 }
 
 TEST_F(WriteFlash, ThePageJustPastAFullFlashIsServedAsErased) {
-  const Bytes image = StartWrite(32768);
-  EXPECT_EQ(device->Frames().back().Parameter, 255);
-  EXPECT_EQ(Request(255), Block(Bytes(image.end() - 128, image.end())));
-  EXPECT_EQ(Request(256), Block(Bytes(128, 0xFF)));
+  Model small = ATmega328P();
+  small.FlashSize = 4 * 128;
+  Identify(small);
+  const Bytes image = StartWrite(4 * 128);
+  EXPECT_EQ(device->Frames().back().Parameter, 3);
+  for (std::uint16_t page = 0; page < 3; ++page) Request(page);
+  EXPECT_EQ(Request(3), Block(Bytes(image.end() - 128, image.end())));
+  EXPECT_EQ(Request(4), Block(Bytes(128, 0xFF)));
 }
 
 TEST_F(WriteFlash, ARequestPastTheImageIsRefusedWithTheOutOfRangeBox) {
@@ -113,6 +118,32 @@ TEST_F(WriteFlash, ARequestPastTheImageIsRefusedWithTheOutOfRangeBox) {
       std::vector<std::string>{"Attempt of access out of limits\n of resolved address space."});
   EXPECT_EQ(shell.Status(), "Request page#4");
   EXPECT_EQ(device->Written().size(), before);
+}
+
+// A page block carries no page number: a request whose index was damaged on the line
+// would have the device write the page served in the requested page's place. So the
+// device gets page 0 first, then the page it had again (its block arrived damaged) or
+// the next one; any other request ends the write as a protocol error, unserved.
+TEST_F(WriteFlash, ARequestOutOfOrderIsAProtocolErrorAndNotServed) {
+  struct Case {
+    std::vector<std::uint16_t> served;
+    std::uint16_t request;
+  };
+  const Case cases[] = {{{}, 1}, {{}, 2}, {{0}, 2}, {{0, 1}, 0}, {{0, 1, 2}, 1}, {{0, 0, 1}, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.served.size() << " served, then " << c.request);
+    StartWrite(300);
+    for (const std::uint16_t page : c.served) Request(page);
+    const std::size_t before = device->Written().size();
+    shell.ClearEvents();
+    ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, c.request)));
+    EXPECT_EQ(shell.Trace(),
+              (std::vector<std::string>{"SetStatusText: Request page#" + std::to_string(c.request),
+                                        "ShowError: Error of the protocol of connection.",
+                                        "RestoreControls", "OperationEnded: ProtocolError"}));
+    EXPECT_EQ(device->Written().size(), before);
+    EXPECT_TRUE(ops.Idle());
+  }
 }
 
 TEST_F(WriteFlash, TheDevicesOwnOutOfRangeShowsTheBoxThenTheByteAddress) {
@@ -203,7 +234,6 @@ TEST_F(WriteFlash, ADoneBeforeTheLastPageWasSentIsAWriteError) {
       {{}, "The device ended the write before page 0 of 3"},
       {{0}, "The device ended the write after page 0 of 3"},
       {{0, 1}, "The device ended the write after page 1 of 3"},
-      {{2, 0, 1}, nullptr},  // the device chooses the order
       {{0, 1, 2}, nullptr},
       {{0, 1, 2, 3}, nullptr},  // the page past an image of whole pages may follow
   };
@@ -228,10 +258,9 @@ TEST_F(WriteFlash, ADoneBeforeTheLastPageWasSentIsAWriteError) {
 // read allows a page); the tenth request in a row ends the write and is not served.
 TEST_F(WriteFlash, APageRequestedAgainMoreThan8TimesInARowEndsTheWrite) {
   StartWrite(300);
-  Request(0);
+  for (int repeat = 0; repeat <= 7; ++repeat) Request(0);
+  Request(1);  // the next page: the count starts again
   for (int repeat = 1; repeat <= 8; ++repeat) Request(1);
-  Request(0);  // another page between: the count starts again
-  for (int repeat = 0; repeat <= 8; ++repeat) Request(1);
   const std::size_t sent = device->Written().size();
   shell.ClearEvents();
   ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, 1)));
