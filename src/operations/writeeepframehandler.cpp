@@ -26,6 +26,10 @@ void WriteEEPFrameHandler::Serve(std::uint16_t count) {
     EndWithOutOfRange();
     return;
   }
+  if (count < image.Length()) {
+    EndWithProtocolError();
+    return;
+  }
   Context.Shell.SetProgress(ImageServedProgress);
   imageSent_ = true;
   ServeRequest(image, image.Length() * EepromByteWriteAllowance);

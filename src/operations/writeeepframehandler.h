@@ -17,8 +17,11 @@ class WriteEEPFrameHandler : public WriteFrameHandler {
  private:
   // Progress 4, the 200 ms the device needs to finish, then the successful end.
   void Finish() override;
-  // "Request to <count> bytes"; more than the image holds is out of range; otherwise
-  // the whole image goes out as one block, whatever count was asked for.
+  // "Request to <count> bytes"; more than the image holds is out of range, fewer a
+  // protocol error; the image's own count gets the whole image as one block. The device
+  // asks for the count the start command gave it: another count means that command was
+  // damaged on the line, and a device that takes fewer bytes would read image bytes as
+  // its checksum and could end the write well with the rest of the image unwritten.
   void Serve(std::uint16_t count) override;
   // "Try to request <count> bytes".
   std::string OutOfRangeText(std::uint16_t count) const override;

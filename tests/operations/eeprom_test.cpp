@@ -21,18 +21,30 @@ class Eeprom : public ScriptedFixture {
   }
 };
 
-TEST_F(Eeprom, ARequestForTheImageOrFewerBytesGetsTheWholeImage) {
-  for (const std::uint16_t count : {std::uint16_t{100}, std::uint16_t{10}, std::uint16_t{0}}) {
+TEST_F(Eeprom, ARequestForTheImageGetsTheWholeImage) {
+  const Bytes image = StartWrite(100);
+  EXPECT_EQ(device->Frames().back().Parameter, 100);
+  device->Push(Frame(5, REPLY_REQUEST, 100));
+  ASSERT_TRUE(WaitForBlockBytes(102));
+  EXPECT_EQ(device->BytesAfterLastFrame(), Block(image));
+  EXPECT_EQ(shell.Of("SetStatusText"), std::vector<std::string>{"Request to 100 bytes"});
+  EXPECT_EQ(shell.Progress(), 3);
+  ops.CancelButtonClick();
+}
+
+// A device asks for fewer bytes only when the start command's count was damaged on the
+// line; served, it would take image bytes for its checksum, and a zero image passes
+// that test: the write would end well with the EEPROM unwritten.
+TEST_F(Eeprom, ARequestForFewerBytesThanTheImageIsAProtocolErrorAndNotServed) {
+  for (const std::uint16_t count : {std::uint16_t{99}, std::uint16_t{10}, std::uint16_t{0}}) {
     SCOPED_TRACE(count);
-    const Bytes image = StartWrite(100);
-    EXPECT_EQ(device->Frames().back().Parameter, 100);
-    device->Push(Frame(5, REPLY_REQUEST, count));
-    ASSERT_TRUE(WaitForBlockBytes(102));
-    EXPECT_EQ(device->BytesAfterLastFrame(), Block(image));
-    EXPECT_EQ(shell.Of("SetStatusText"),
-              std::vector<std::string>{"Request to " + std::to_string(count) + " bytes"});
-    EXPECT_EQ(shell.Progress(), 3);
-    ops.CancelButtonClick();
+    StartWrite(100);
+    ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, count)));
+    EXPECT_EQ(shell.Trace(), (std::vector<std::string>{
+                                 "SetStatusText: Request to " + std::to_string(count) + " bytes",
+                                 "ShowError: Error of the protocol of connection.",
+                                 "RestoreControls", "OperationEnded: ProtocolError"}));
+    EXPECT_TRUE(device->BytesAfterLastFrame().empty());
   }
 }
 
