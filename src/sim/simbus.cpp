@@ -91,7 +91,7 @@ bool SimBus::Open(const std::string& name, std::int32_t baud) {
   log_.clear();
   notes_.clear();
   lastHostEnd_.reset();
-  lineFree_ = hostSent_ = now;
+  lineFree_ = hostSent_ = devicesFree_ = now;
   parity_ = Parity::None;
   interrupt_ = false;
   lastReadGotData_ = false;
@@ -181,13 +181,39 @@ bool SimBus::SetParity(Parity parity) {
   return true;
 }
 
-// The host's characters and the devices' share the line, so an echo falls between
-// device characters by its time, never among the bytes of one answer.
-void SimBus::Echo(const DeviceCharacter& character) {
+void SimBus::ToHost(const HostBoundCharacter& character) {
   const auto later = std::upper_bound(
       toHost_.begin(), toHost_.end(), character.End,
-      [](Clock::time_point end, const DeviceCharacter& queued) { return end < queued.End; });
+      [](Clock::time_point end, const HostBoundCharacter& queued) { return end < queued.End; });
   toHost_.insert(later, character);
+}
+
+void SimBus::Collide(HostCharacter& host, HostBoundCharacter& device) {
+  if (!host.Damaged) {
+    host.Damaged = true;
+    host.Byte ^= 0xFF;
+    MarkCollided(host.Start, true);
+    for (HostBoundCharacter& echo : toHost_) {
+      if (echo.Echo && echo.Start == host.Start && !echo.Damaged) {
+        echo.Damaged = true;
+        echo.Byte ^= 0xFF;
+      }
+    }
+  }
+  if (!device.Damaged) {
+    device.Damaged = true;
+    device.Byte ^= 0xFF;
+    MarkCollided(device.Start, false);
+  }
+}
+
+void SimBus::MarkCollided(Clock::time_point start, bool fromHost) {
+  for (auto c = log_.rbegin(); c != log_.rend(); ++c) {
+    if (c->FromHost == fromHost && c->Start == start) {
+      c->Collided = true;
+      return;
+    }
+  }
 }
 
 bool SimBus::Drain() {
@@ -202,12 +228,17 @@ bool SimBus::Write(const std::uint8_t* data, std::size_t count) {
   const Clock::time_point now = Clock::now();
   Advance(now);
   const bool ninth = parity_ == Parity::Mark;
-  Clock::time_point start = std::max(now, lineFree_);
+  Clock::time_point start = std::max(now, hostSent_);
   for (std::size_t i = 0; i < count; ++i) {
     const Clock::time_point end = start + characterWall_;
-    toDevices_.push_back({start, end, data[i], ninth});
-    if (echo_) Echo({end, data[i]});
     Log({start, end, data[i], ninth, true});
+    HostCharacter sent{start, end, data[i], ninth};
+    // Device characters already on the line that this one overlaps.
+    for (auto c = toHost_.rbegin(); c != toHost_.rend() && c->End > start; ++c) {
+      if (!c->Echo && c->Start < end) Collide(sent, *c);
+    }
+    toDevices_.push_back(sent);
+    if (echo_) ToHost({start, end, sent.Byte, true, sent.Damaged});
     start = end;
   }
   lineFree_ = std::max(lineFree_, start);
@@ -529,7 +560,7 @@ void SimBus::Advance(Clock::time_point now) {
 void SimBus::DeliverHostCharacter() {
   const HostCharacter c = toDevices_.front();
   toDevices_.pop_front();
-  RxCharacter arrived{c.Byte, c.NinthBit, LineTime(c.End), std::nullopt, false};
+  RxCharacter arrived{c.Byte, c.NinthBit, LineTime(c.End), std::nullopt, c.Damaged};
   if (lastHostEnd_) arrived.QuietBefore = c.Start - *lastHostEnd_;
   lastHostEnd_ = c.End;
   std::vector<TxSegment> answer;
@@ -552,13 +583,20 @@ void SimBus::PlaceSegment(Station& station, Clock::time_point due) {
     station.LastEnd = due;
     return;
   }
-  Clock::time_point start = std::max(due, lineFree_);
+  Clock::time_point start = std::max(due, devicesFree_);
   for (std::uint8_t byte : bytes) {
     const Clock::time_point end = start + characterWall_;
-    toHost_.push_back({end, byte});
     Log({start, end, byte, false, false});
+    HostBoundCharacter sent{start, end, byte};
+    // Host characters not yet arrived (all end after `due`) that this one overlaps.
+    for (HostCharacter& host : toDevices_) {
+      if (host.Start >= end) break;
+      if (host.End > start) Collide(host, sent);
+    }
+    ToHost(sent);
     start = end;
   }
-  lineFree_ = start;
+  lineFree_ = std::max(lineFree_, start);
+  devicesFree_ = start;
   station.LastEnd = start;
 }

@@ -36,9 +36,16 @@ struct SimBusOptions {
 // The simulated bus: an in-process serial line with simulated loader devices on it.
 // Every host character goes to every device with its ninth bit (MARK 1, SPACE and none
 // 0); device characters come back. Each character takes 11 bits at the baud rate, times
-// the time scale; host and devices share the one line, so a character waits while the
-// line is busy. Nothing runs in the background: the bus works out what happened up to
+// the time scale. Nothing runs in the background: the bus works out what happened up to
 // the present whenever it is called, and a Read waits with deadlines, never spinning.
+//
+// The line is half duplex, and nobody listens before sending: the host's characters
+// follow each other, the devices' follow each other (only one device is addressed at a
+// time), but a host character and a device character that overlap in time collide.
+// Both then arrive damaged, every data bit inverted (the byte XOR 0xFF, the ninth bit
+// kept): the devices receive the host's damaged character, the host's receiver the
+// device's (and its own echo, damaged too). The wire log keeps what was sent and marks
+// both Collided.
 //
 // Without the adapter model Read behaves as if the reader were never late: a character
 // is readable only once its paced arrival time has come; one Read never returns
@@ -137,15 +144,22 @@ class SimBus : public SerialDevice {
 
  private:
   struct Station;
+  // A host character on its way to the devices.
   struct HostCharacter {
     Clock::time_point Start;
     Clock::time_point End;
     std::uint8_t Byte;
     bool NinthBit;
+    bool Damaged = false;  // Byte is what arrives
   };
-  struct DeviceCharacter {
+  // A character on its way to the host's receiver: a device's, or the host's own given
+  // back (an echo).
+  struct HostBoundCharacter {
+    Clock::time_point Start;
     Clock::time_point End;
     std::uint8_t Byte;
+    bool Echo = false;
+    bool Damaged = false;
   };
 
   void Advance(Clock::time_point now);
@@ -161,8 +175,11 @@ class SimBus : public SerialDevice {
   void PlaceSegment(Station& station, Clock::time_point due);
   void Log(const WireCharacter& character);
   void Note(std::string note);
-  // Gives a host character back to the host when it has left the line.
-  void Echo(const DeviceCharacter& character);
+  // Queues a character for the host's receiver by the time it arrives.
+  void ToHost(const HostBoundCharacter& character);
+  // Damages both sides of a collision, once each, and marks them in the wire log.
+  void Collide(HostCharacter& host, HostBoundCharacter& device);
+  void MarkCollided(Clock::time_point start, bool fromHost);
   void SaveState(Station& station);
   bool LoadState(Station& station);
   bool BuildFromFile(const std::string& name);
@@ -177,7 +194,7 @@ class SimBus : public SerialDevice {
   const bool fromFile_;
   std::vector<std::unique_ptr<Station>> stations_;
   std::deque<HostCharacter> toDevices_;
-  std::deque<DeviceCharacter> toHost_;
+  std::deque<HostBoundCharacter> toHost_;
   std::deque<WireCharacter> log_;
   std::deque<std::string> notes_;
   std::optional<Clock::time_point> lastHostEnd_;  // the host character delivered last
@@ -197,8 +214,9 @@ class SimBus : public SerialDevice {
   Clock::duration characterWall_{0};           // one character, scaled
   Clock::time_point epoch_;                    // LineTime(epoch_) == lineOrigin_
   std::chrono::nanoseconds lineOrigin_{0};
-  Clock::time_point lineFree_;
-  Clock::time_point hostSent_;  // the host's last character has left the line
+  Clock::time_point lineFree_;     // the last character on the line, anyone's, ends
+  Clock::time_point devicesFree_;  // the devices' last character ends
+  Clock::time_point hostSent_;     // the host's last character has left the line
   bool lastReadGotData_ = false;
   Clock::time_point lastArrival_;
 };

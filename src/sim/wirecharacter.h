@@ -10,4 +10,5 @@ struct WireCharacter {
   std::uint8_t Byte = 0;
   bool NinthBit = false;  // the parity bit: 1 for MARK; devices send 0
   bool FromHost = false;
+  bool Collided = false;  // it overlapped a character of the other side: both arrived damaged
 };

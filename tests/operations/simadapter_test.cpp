@@ -99,6 +99,9 @@ TEST_F(SimAdapter, EveryOperationCompletesBehindA16MsLatencyTimer) {
   EXPECT_EQ(bus->Flash(model.Address), flash);
   EXPECT_EQ(bus->Eeprom(model.Address), eeprom);
   EXPECT_EQ(bus->Counters(model.Address).TooSoonCommands, 0);
+  // The host never sends while a device is sending: nothing collided.
+  EXPECT_EQ(bus->Counters(model.Address).DamagedReceived, 0);
+  for (const WireCharacter& c : bus->WireLog()) ASSERT_FALSE(c.Collided);
   EXPECT_EQ(Bytes(state.ImageBuffer.Data(), state.ImageBuffer.Data() + state.ImageBuffer.Length()),
             eeprom);
   // A 62-byte packet holds the 4-byte announcement and the start of the 66-byte page

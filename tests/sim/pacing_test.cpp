@@ -148,17 +148,6 @@ TEST_F(Pacing, ALateReaderStillSeesTheFrameAndTheBlockApart) {
   }
 }
 
-TEST_F(Pacing, HostAndDeviceNeverShareTheLine) {
-  Open();
-  // More host characters right behind the command: the device's answer is due while
-  // they are still on the line, and waits for them.
-  SendCommand(5, 0xFB, 0x00, 0x00);
-  SendSpace(Repeat(0x00, 20));
-  ASSERT_TRUE(bus->WaitQuiet(seconds(5)));
-  EXPECT_EQ(bus->DeviceCharacters().size(), 70u);
-  ExpectNoOverlap(ScaledBy(Character9600, Scale));
-}
-
 TEST_F(Pacing, ReadEndsByTimeoutInterruptOrClose) {
   Open();
   std::uint8_t buffer[8];
