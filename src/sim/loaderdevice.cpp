@@ -15,6 +15,13 @@ constexpr int MaxBadBlocksInARow = 3;
 std::uint8_t High(std::uint32_t value) { return static_cast<std::uint8_t>((value >> 8) & 0xFF); }
 std::uint8_t Low(std::uint32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 
+// Copies count block bytes into memory at begin and marks them written.
+void Store(std::vector<std::uint8_t>& memory, std::vector<bool>& written,
+           const std::vector<std::uint8_t>& block, std::size_t begin, std::size_t count) {
+  std::copy_n(block.begin(), count, memory.begin() + static_cast<std::ptrdiff_t>(begin));
+  std::fill_n(written.begin() + static_cast<std::ptrdiff_t>(begin), count, true);
+}
+
 void Fill(std::vector<std::uint8_t>& memory, const std::vector<std::uint8_t>& contents,
           const char* what) {
   if (contents.size() > memory.size())
@@ -37,6 +44,15 @@ LoaderDevice::LoaderDevice(const LoaderSetup& setup)
     throw std::invalid_argument("flash and page size must not be 0");
   Fill(flash_, setup.Flash, "flash");
   Fill(eeprom_, setup.Eeprom, "EEPROM");
+  written_.Flash.assign(flash_.size(), false);
+  written_.Eeprom.assign(eeprom_.size(), false);
+}
+
+LoaderDevice::Written LoaderDevice::TakeWritten() {
+  Written taken = std::move(written_);
+  written_.Flash.assign(flash_.size(), false);
+  written_.Eeprom.assign(eeprom_.size(), false);
+  return taken;
 }
 
 void LoaderDevice::SetFlash(const std::vector<std::uint8_t>& contents) {
@@ -279,12 +295,12 @@ void LoaderDevice::FinishFlashPage(std::vector<TxSegment>& answer) {
   if (failAt >= 0 && static_cast<std::size_t>(failAt) >= begin &&
       static_cast<std::size_t>(failAt) < end) {
     const std::size_t written = static_cast<std::size_t>(failAt) - begin;
-    std::copy_n(block_.begin(), written, flash_.begin() + static_cast<std::ptrdiff_t>(begin));
+    Store(flash_, written_.Flash, block_, begin, written);
     EndWrite(LoaderReply::WriteError, static_cast<std::uint16_t>(failAt & 0xFFFF),
              timings_.PageWrite, answer);
     return;
   }
-  std::copy_n(block_.begin(), end - begin, flash_.begin() + static_cast<std::ptrdiff_t>(begin));
+  Store(flash_, written_.Flash, block_, begin, end - begin);
   if (blockPage_ == lastPage_) {
     EndWrite(LoaderReply::Done, 0, timings_.PageWrite, answer);
   } else {
@@ -297,12 +313,12 @@ void LoaderDevice::FinishEeprom(std::vector<TxSegment>& answer) {
   const long failAt = faults_.EepromWriteErrorAt;
   if (failAt >= 0 && static_cast<std::size_t>(failAt) < count) {
     const std::size_t written = static_cast<std::size_t>(failAt);
-    std::copy_n(block_.begin(), written, eeprom_.begin());
+    Store(eeprom_, written_.Eeprom, block_, 0, written);
     EndWrite(LoaderReply::WriteError, static_cast<std::uint16_t>(failAt & 0xFFFF),
              timings_.EepromByte * static_cast<long>(written + 1), answer);
     return;
   }
-  std::copy_n(block_.begin(), count, eeprom_.begin());
+  Store(eeprom_, written_.Eeprom, block_, 0, count);
   EndWrite(LoaderReply::Done, 0, timings_.EepromByte * static_cast<long>(count), answer);
 }
 

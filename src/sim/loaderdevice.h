@@ -66,6 +66,13 @@ class LoaderDevice {
   bool Listening() const { return state_ == State::Ignoring; }
   // True once after each write exchange has ended (its memory may have changed).
   bool TakeWriteEnded();
+  // The bytes of each memory that the host's writes have written since the last call, a
+  // flag per byte (SetFlash and SetEeprom do not count): what a state file must take.
+  struct Written {
+    std::vector<bool> Flash;
+    std::vector<bool> Eeprom;
+  };
+  Written TakeWritten();
   // What it noticed about the host since the last call (a command ignored, and why), a
   // line each, oldest first.
   std::vector<std::string> TakeNotes();
@@ -127,5 +134,6 @@ class LoaderDevice {
   std::chrono::nanoseconds lastReceived_{0};
   int badInARow_ = 0;
   bool writeEnded_ = false;
+  Written written_;
   std::vector<std::string> notes_;
 };

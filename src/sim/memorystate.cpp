@@ -40,3 +40,15 @@ bool SaveMemoryState(const std::string& path, const std::vector<std::uint8_t>& m
   }
   return true;
 }
+
+bool MergeMemoryState(const std::string& path, std::vector<std::uint8_t>& memory,
+                      const std::vector<bool>& written, std::string& error) {
+  std::vector<std::uint8_t> merged = memory;
+  LoadMemoryState(path, merged);
+  for (std::size_t i = 0; i < merged.size() && i < written.size(); ++i) {
+    if (written[i]) merged[i] = memory[i];
+  }
+  if (!SaveMemoryState(path, merged, error)) return false;
+  memory = std::move(merged);
+  return true;
+}

@@ -14,3 +14,10 @@ bool LoadMemoryState(const std::string& path, std::vector<std::uint8_t>& memory)
 // earlier file whole. False with a reason in error on failure.
 bool SaveMemoryState(const std::string& path, const std::vector<std::uint8_t>& memory,
                      std::string& error);
+
+// Saves the written bytes of memory (written[i] set) onto the file's present contents,
+// so that what another program saved there meanwhile stays, and then takes the merged
+// contents into memory. Without a file, all of memory is saved. The caller holds the
+// directory's StateLock. False with a reason in error on failure (memory unchanged).
+bool MergeMemoryState(const std::string& path, std::vector<std::uint8_t>& memory,
+                      const std::vector<bool>& written, std::string& error);

@@ -8,6 +8,7 @@
 #include "image/modeldirectory.h"
 #include "sim/busfile.h"
 #include "sim/memorystate.h"
+#include "sim/statelock.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ struct SimBus::Station {
 
   LoaderDevice Device;
   std::string StateDir;
+  LoaderDevice::Written Unsaved;  // written, not yet in the state files (a save failed)
   std::deque<Pending> Out;
   Clock::time_point LastEnd;  // its last character sent so far leaves the line
 };
@@ -131,6 +133,11 @@ bool SimBus::LoadState(Station& station) {
     lastError_ = "cannot make the state directory " + station.StateDir + ": " + code.message();
     return false;
   }
+  const StateLock lock(station.StateDir);
+  if (!lock.Held()) {
+    lastError_ = lock.Error();
+    return false;
+  }
   LoaderDevice& device = station.Device;
   std::vector<std::uint8_t> memory = device.Flash();
   if (LoadMemoryState(StatePath(station.StateDir, device.Address(), "flash"), memory))
@@ -138,18 +145,64 @@ bool SimBus::LoadState(Station& station) {
   memory = device.Eeprom();
   if (LoadMemoryState(StatePath(station.StateDir, device.Address(), "eeprom"), memory))
     device.SetEeprom(memory);
+  // The memory is the files' now: nothing of it waits to be saved.
+  device.TakeWritten();
+  station.Unsaved = {};
   return true;
 }
 
+namespace {
+
+void Include(std::vector<bool>& into, const std::vector<bool>& more) {
+  into.resize(std::max(into.size(), more.size()), false);
+  for (std::size_t i = 0; i < more.size(); ++i) {
+    if (more[i]) into[i] = true;
+  }
+}
+
+bool Any(const std::vector<bool>& flags) {
+  return std::find(flags.begin(), flags.end(), true) != flags.end();
+}
+
+}  // namespace
+
+// Saves only what this bus's devices wrote, merged onto the files under the directory's
+// lock: another program on the same state directory keeps what it saved meanwhile, and
+// of two writes of the same byte the later save wins.
 void SimBus::SaveState(Station& station) {
   if (station.StateDir.empty()) return;
-  const LoaderDevice& device = station.Device;
+  LoaderDevice& device = station.Device;
+  const LoaderDevice::Written written = device.TakeWritten();
+  Include(station.Unsaved.Flash, written.Flash);
+  Include(station.Unsaved.Eeprom, written.Eeprom);
+  const bool flash = Any(station.Unsaved.Flash);
+  const bool eeprom = Any(station.Unsaved.Eeprom);
+  if (!flash && !eeprom) return;
+  const StateLock lock(station.StateDir);
+  if (!lock.Held()) {
+    lastError_ = lock.Error();
+    return;  // kept unsaved for the next save
+  }
   std::string why;
-  if (!SaveMemoryState(StatePath(station.StateDir, device.Address(), "flash"), device.Flash(),
-                       why) ||
-      !SaveMemoryState(StatePath(station.StateDir, device.Address(), "eeprom"), device.Eeprom(),
-                       why)) {
-    lastError_ = why;
+  if (flash) {
+    std::vector<std::uint8_t> memory = device.Flash();
+    if (MergeMemoryState(StatePath(station.StateDir, device.Address(), "flash"), memory,
+                         station.Unsaved.Flash, why)) {
+      device.SetFlash(memory);
+      station.Unsaved.Flash.clear();
+    } else {
+      lastError_ = why;
+    }
+  }
+  if (eeprom) {
+    std::vector<std::uint8_t> memory = device.Eeprom();
+    if (MergeMemoryState(StatePath(station.StateDir, device.Address(), "eeprom"), memory,
+                         station.Unsaved.Eeprom, why)) {
+      device.SetEeprom(memory);
+      station.Unsaved.Eeprom.clear();
+    } else {
+      lastError_ = why;
+    }
   }
 }
 
