@@ -1,0 +1,177 @@
+#include "wireline.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+// The line time of one character and the least quiet time before each send of the host
+// (its pauses are 4 ms and more), so that the loader sees a plausible line.
+constexpr std::chrono::nanoseconds Character = 100us;
+constexpr std::chrono::nanoseconds BeforeSend = 5ms;
+
+std::uint8_t Flipped(std::uint8_t byte, std::uint8_t mask) {
+  return static_cast<std::uint8_t>(byte ^ (mask != 0 ? mask : 1));
+}
+}  // namespace
+
+WireLine::WireLine(const LoaderSetup& setup, const WireScript& script)
+    : script_(script), loader_(setup), pieces_(script.Pieces) {
+  loader_.SetCharacterTime(Character);
+}
+
+bool WireLine::Open(const std::string&, std::int32_t) {
+  std::lock_guard lock(mutex_);
+  open_ = true;
+  interrupted_ = false;
+  return true;
+}
+
+void WireLine::Close() {
+  {
+    std::lock_guard lock(mutex_);
+    open_ = false;
+    interrupted_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool WireLine::IsOpen() const {
+  std::lock_guard lock(mutex_);
+  return open_;
+}
+
+bool WireLine::SetParity(Parity parity) {
+  std::lock_guard lock(mutex_);
+  parity_ = parity;
+  return open_;
+}
+
+bool WireLine::Write(const std::uint8_t* data, std::size_t count) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!open_) return false;
+    lineTime_ += BeforeSend;
+    for (std::size_t i = 0; i < count; ++i) FromHost(data[i], parity_ == Parity::Mark);
+  }
+  changed_.notify_all();
+  return true;
+}
+
+void WireLine::FromHost(std::uint8_t byte, bool ninthBit) {
+  const bool damaged = script_.ToDevice && fromHost_++ == script_.DamageAt;
+  if (!damaged) {
+    ToLoader(byte, ninthBit);
+    return;
+  }
+  switch (script_.Kind) {
+    case WireScript::Damage::None:
+      ToLoader(byte, ninthBit);
+      return;
+    case WireScript::Damage::Flip:
+      ToLoader(Flipped(byte, script_.DamageValue), ninthBit);
+      return;
+    case WireScript::Damage::Replace:
+      ToLoader(script_.DamageValue, ninthBit);
+      return;
+    case WireScript::Damage::Drop:
+      return;
+    case WireScript::Damage::Insert:
+      ToLoader(script_.DamageValue, ninthBit);
+      ToLoader(byte, ninthBit);
+      return;
+    case WireScript::Damage::NinthBit:
+      ToLoader(byte, !ninthBit);
+      return;
+  }
+}
+
+void WireLine::ToLoader(std::uint8_t byte, bool ninthBit) {
+  lineTime_ += Character;
+  std::vector<TxSegment> answer;
+  loader_.Receive(byte, ninthBit, lineTime_, answer);
+  ToHost(answer);
+}
+
+void WireLine::ToHost(std::vector<TxSegment>& answer) {
+  for (TxSegment& segment : answer) {
+    std::vector<std::uint8_t> burst;
+    for (std::uint8_t byte : segment.Bytes) {
+      const bool damaged = !script_.ToDevice && toHost_++ == script_.DamageAt;
+      if (!damaged) {
+        burst.push_back(byte);
+        continue;
+      }
+      switch (script_.Kind) {
+        case WireScript::Damage::None:
+        case WireScript::Damage::NinthBit:  // the host reads bytes whatever their parity
+          burst.push_back(byte);
+          break;
+        case WireScript::Damage::Flip:
+          burst.push_back(Flipped(byte, script_.DamageValue));
+          break;
+        case WireScript::Damage::Replace:
+          burst.push_back(script_.DamageValue);
+          break;
+        case WireScript::Damage::Drop:
+          break;
+        case WireScript::Damage::Insert:
+          burst.push_back(script_.DamageValue);
+          burst.push_back(byte);
+          break;
+      }
+    }
+    pieces_.Queue(burst);
+  }
+}
+
+// The reader's calls: a first read of a chunk (with the stale gap as its time-out, or
+// without limit after it) waits for the device's next bytes; a read that gathers a begun
+// chunk finds the chunk ended unless the next piece is joined to it.
+ReadResult WireLine::Read(std::uint8_t* buffer, std::size_t max,
+                          std::chrono::microseconds timeout) {
+  std::unique_lock lock(mutex_);
+  if (inChunk_) {
+    if (!interrupted_ && !pieces_.Empty() && pieces_.Next().Mode == WirePieces::Start::Joined)
+      return Hand(buffer, max);
+    inChunk_ = false;
+    return {ReadStatus::Timeout, 0};
+  }
+  changed_.wait(lock, [this] { return interrupted_ || !pieces_.Empty(); });
+  if (interrupted_) {
+    interrupted_ = !open_;
+    return {ReadStatus::Interrupted, 0};
+  }
+  if (timeout.count() >= 0 && pieces_.Next().Mode == WirePieces::Start::AfterQuiet) {
+    // The line is quiet for the whole time-out; the reader then waits without limit.
+    return {ReadStatus::Timeout, 0};
+  }
+  return Hand(buffer, max);
+}
+
+ReadResult WireLine::Hand(std::uint8_t* buffer, std::size_t max) {
+  inChunk_ = true;
+  return {ReadStatus::Data, pieces_.Take(buffer, max)};
+}
+
+void WireLine::Interrupt() {
+  {
+    std::lock_guard lock(mutex_);
+    interrupted_ = true;
+  }
+  changed_.notify_all();
+}
+
+std::chrono::microseconds WireLine::CharacterTime() const {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Character);
+}
+
+std::chrono::microseconds WireLine::ChunkGap() const { return 1ms; }
+
+std::vector<std::uint8_t> WireLine::Flash() const {
+  std::lock_guard lock(mutex_);
+  return loader_.Flash();
+}
+
+std::vector<std::uint8_t> WireLine::Eeprom() const {
+  std::lock_guard lock(mutex_);
+  return loader_.Eeprom();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "link/serialdevice.h"
+#include "sim/loaderdevice.h"
+#include "wirepieces.h"
+#include "wirescript.h"
+
+// The line between the host and one simulated loader: what the host writes reaches the
+// loader byte by byte with its ninth bit, what the loader answers reaches the host's
+// reader cut into pieces as the script says, and the script's one damaged byte is
+// changed, lost or added on its way, in either direction. Time on the line is counted,
+// not waited for, so a run takes as long as the host's own work.
+class WireLine : public SerialDevice {
+ public:
+  WireLine(const LoaderSetup& setup, const WireScript& script);
+
+  bool Open(const std::string& name, std::int32_t baud) override;
+  void Close() override;
+  bool IsOpen() const override;
+  bool SetParity(Parity parity) override;
+  bool Write(const std::uint8_t* data, std::size_t count) override;
+  ReadResult Read(std::uint8_t* buffer, std::size_t max,
+                  std::chrono::microseconds timeout) override;
+  void Interrupt() override;
+  std::chrono::microseconds CharacterTime() const override;
+  std::chrono::microseconds ChunkGap() const override;
+
+  // The loader's memory now.
+  std::vector<std::uint8_t> Flash() const;
+  std::vector<std::uint8_t> Eeprom() const;
+
+ private:
+  // One byte of the host on its way to the loader, damaged when its turn comes.
+  void FromHost(std::uint8_t byte, bool ninthBit);
+  void ToLoader(std::uint8_t byte, bool ninthBit);
+  // The loader's answer on its way to the host, damaged when its turn comes.
+  void ToHost(std::vector<TxSegment>& answer);
+  ReadResult Hand(std::uint8_t* buffer, std::size_t max);
+
+  const WireScript script_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  LoaderDevice loader_;
+  WirePieces pieces_;
+  Parity parity_ = Parity::None;
+  bool open_ = false;
+  bool interrupted_ = false;
+  bool inChunk_ = false;  // the reader gathers a chunk it has begun
+  std::chrono::nanoseconds lineTime_{0};
+  std::size_t fromHost_ = 0;  // bytes the host has written so far
+  std::size_t toHost_ = 0;    // bytes the loader has sent so far
+};
