@@ -4,9 +4,11 @@
 
 namespace {
 
-Bytes Inverted(Bytes bytes) {
-  for (auto& b : bytes) b ^= 0xFF;
-  return bytes;
+Bytes Inverted(const Bytes& bytes) {
+  Bytes inverted;
+  inverted.reserve(bytes.size());
+  for (const std::uint8_t b : bytes) inverted.push_back(static_cast<std::uint8_t>(b ^ 0xFF));
+  return inverted;
 }
 
 class Collisions : public BusTest {
