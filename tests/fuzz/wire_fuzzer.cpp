@@ -11,11 +11,14 @@
 // no quiet line, every cut must give the result of an ideal line.
 //
 // One damaged byte, because that is what the protocol can see: the block checksum
-// catches any one changed byte of a block, and a lost or added byte changes a block's
-// length, which the host knows. Two changes can cancel out in the checksum, and the
-// frames and the signature reply carry none: beyond one byte a wrong result may be the
-// line's luck, not the host's fault. The signature reply has no check at all: only the
-// device's own model file is at hand, so a damaged signature byte names no model.
+// catches any one changed byte of a block, and a lost byte leaves a block short, which
+// the host knows. Two changes can cancel out in the checksum, an added byte shifts a
+// block so that it may pass by chance (so bytes are added only outside blocks), and the
+// frames and the signature reply carry no check: beyond that a wrong result may be the
+// line's luck, not the host's fault. Two blind spots of the frames are left out of the
+// check: a flash write's command code turned into the EEPROM write's (see wirerun.cpp),
+// and a damaged signature byte, which here names no model since only the device's own
+// model file is at hand.
 #include <QCoreApplication>
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "wireline.h"
 
+#include "link/frames.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -50,14 +52,19 @@ bool WireLine::Write(const std::uint8_t* data, std::size_t count) {
     std::lock_guard lock(mutex_);
     if (!open_) return false;
     lineTime_ += BeforeSend;
-    for (std::size_t i = 0; i < count; ++i) FromHost(data[i], parity_ == Parity::Mark);
+    const bool address = parity_ == Parity::Mark;
+    // A send with SPACE parity that does not follow an address byte is a data block.
+    const bool block = !address && !afterAddress_;
+    afterAddress_ = address;
+    for (std::size_t i = 0; i < count; ++i) FromHost(data[i], address, block);
   }
   changed_.notify_all();
   return true;
 }
 
-void WireLine::FromHost(std::uint8_t byte, bool ninthBit) {
-  const bool damaged = script_.ToDevice && fromHost_++ == script_.DamageAt;
+void WireLine::FromHost(std::uint8_t byte, bool ninthBit, bool inBlock) {
+  const bool damaged = script_.ToDevice && fromHost_++ == script_.DamageAt &&
+                       !(inBlock && script_.Kind == WireScript::Damage::Insert);
   if (!damaged) {
     ToLoader(byte, ninthBit);
     return;
@@ -93,9 +100,13 @@ void WireLine::ToLoader(std::uint8_t byte, bool ninthBit) {
 
 void WireLine::ToHost(std::vector<TxSegment>& answer) {
   for (TxSegment& segment : answer) {
+    // The loader sends each frame and signature reply as a burst of its own; a longer
+    // burst is a data block (a page or the EEPROM, 10 bytes and more here).
+    const bool block = segment.Bytes.size() != FrameBytes;
     std::vector<std::uint8_t> burst;
     for (std::uint8_t byte : segment.Bytes) {
-      const bool damaged = !script_.ToDevice && toHost_++ == script_.DamageAt;
+      const bool damaged = !script_.ToDevice && toHost_++ == script_.DamageAt &&
+                           !(block && script_.Kind == WireScript::Damage::Insert);
       if (!damaged) {
         burst.push_back(byte);
         continue;
@@ -174,4 +185,11 @@ std::vector<std::uint8_t> WireLine::Flash() const {
 std::vector<std::uint8_t> WireLine::Eeprom() const {
   std::lock_guard lock(mutex_);
   return loader_.Eeprom();
+}
+
+int WireLine::CommandsTaken(std::uint8_t code) const {
+  std::lock_guard lock(mutex_);
+  const auto& commands = loader_.Counters().Commands;
+  const auto found = commands.find(code);
+  return found == commands.end() ? 0 : found->second;
 }

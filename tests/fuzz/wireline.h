@@ -15,8 +15,10 @@
 // The line between the host and one simulated loader: what the host writes reaches the
 // loader byte by byte with its ninth bit, what the loader answers reaches the host's
 // reader cut into pieces as the script says, and the script's one damaged byte is
-// changed, lost or added on its way, in either direction. Time on the line is counted,
-// not waited for, so a run takes as long as the host's own work.
+// changed, lost or added on its way, in either direction. A byte is added only outside
+// data blocks: one added inside shifts the block's bytes, and a shifted block can pass
+// its checksum by chance, which no host can see. Time on the line is counted, not
+// waited for, so a run takes as long as the host's own work.
 class WireLine : public SerialDevice {
  public:
   WireLine(const LoaderSetup& setup, const WireScript& script);
@@ -35,10 +37,12 @@ class WireLine : public SerialDevice {
   // The loader's memory now.
   std::vector<std::uint8_t> Flash() const;
   std::vector<std::uint8_t> Eeprom() const;
+  // The command frames with this code the loader has taken.
+  int CommandsTaken(std::uint8_t code) const;
 
  private:
   // One byte of the host on its way to the loader, damaged when its turn comes.
-  void FromHost(std::uint8_t byte, bool ninthBit);
+  void FromHost(std::uint8_t byte, bool ninthBit, bool inBlock);
   void ToLoader(std::uint8_t byte, bool ninthBit);
   // The loader's answer on its way to the host, damaged when its turn comes.
   void ToHost(std::vector<TxSegment>& answer);
@@ -52,7 +56,8 @@ class WireLine : public SerialDevice {
   Parity parity_ = Parity::None;
   bool open_ = false;
   bool interrupted_ = false;
-  bool inChunk_ = false;  // the reader gathers a chunk it has begun
+  bool inChunk_ = false;       // the reader gathers a chunk it has begun
+  bool afterAddress_ = false;  // the host's last send was an address byte
   std::chrono::nanoseconds lineTime_{0};
   std::size_t fromHost_ = 0;  // bytes the host has written so far
   std::size_t toHost_ = 0;    // bytes the loader has sent so far
