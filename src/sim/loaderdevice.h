@@ -18,7 +18,8 @@
 //
 // It ignores every character until one with the ninth bit set carries its own address;
 // any other character with the ninth bit set makes it ignore again. After its address
-// it takes three command bytes (command, parameter high, parameter low) and serves the
+// (and the address pause, when the caller tells it the quiet before each character) it
+// takes three command bytes (command, parameter high, parameter low) and serves the
 // signature query, flash and EEPROM writes, page reads and EEPROM reads. It checks the
 // checksum of every block it receives: a bad block is asked for again, up to three
 // times in a row, then answered with REPLY_WRITE_ERROR at the block's first byte. It

@@ -95,7 +95,8 @@ class SimBus : public SerialDevice {
   void Interrupt() override;
   // 11 bits at the baud rate, times the time scale (at least 1 us).
   std::chrono::microseconds CharacterTime() const override;
-  // Three character times: an in-process line has no USB latency to allow for.
+  // Three character times, also with the adapter model: the host then takes its bursts
+  // as chunks, and a frame and the block after it may share one, as on a USB adapter.
   std::chrono::microseconds ChunkGap() const override;
 
   // Why the last Open (or a state file save) failed; empty when nothing failed.
