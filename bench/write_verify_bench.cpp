@@ -274,5 +274,8 @@ int main(int argc, char** argv) {
   std::printf("goal: within %.0f%% of the floor: %s (%.2f%% above)\n", (Goal - 1) * 100,
               ratio <= Goal ? "met" : "MISSED", (ratio - 1) * 100);
   port.Close();
-  return ratio <= Goal ? 0 : 1;
+  // --report: a missed goal is shown but does not fail, for machines whose load we do not
+  // control (CI); a failed operation or a wrong character count still does.
+  const bool reportOnly = argc > 1 && std::string(argv[1]) == "--report";
+  return ratio <= Goal || reportOnly ? 0 : 1;
 }
