@@ -19,6 +19,9 @@ constexpr std::chrono::milliseconds WatchTime{20};
 constexpr std::chrono::microseconds HungUpLook{50};
 // Otherwise at least this often, so that no byte's lower bound is older than this.
 constexpr std::chrono::milliseconds IdleLook{1};
+// The host keeps MARK this long at the least (its address pause): when the parity has
+// not been looked at for so long, a switch to MARK may have gone unseen.
+constexpr std::chrono::milliseconds MarkPeriod{4};
 
 std::uint32_t Fnv1a(const std::vector<std::uint8_t>& bytes) {
   std::uint32_t hash = 2166136261u;
@@ -38,7 +41,10 @@ void Wait(pollfd* fds, nfds_t count, Clock::duration timeout) {
 
 PtySoakDevice::PtySoakDevice(PseudoTerminal& terminal, const LoaderSetup& setup,
                              const PtySoakOptions& options)
-    : terminal_(terminal), device_(setup), options_(options) {}
+    : terminal_(terminal),
+      device_(setup),
+      options_(options),
+      parity_(terminal.Master(), options.ParityLook) {}
 
 void PtySoakDevice::Run(int stop, const std::function<void(const PtySoakSession&)>& report) {
   const int master = terminal_.Master();
@@ -53,19 +59,20 @@ void PtySoakDevice::Run(int stop, const std::function<void(const PtySoakSession&
       if (open_) End(report);
       return;
     }
-    if ((fds[0].revents & POLLIN) != 0) {
-      if (!open_) Begin();
-      ReadHost(emptyAt, Clock::now());
-      continue;
-    }
-    emptyAt = probe;
-    if ((fds[0].revents & POLLHUP) != 0) {
+    const bool data = (fds[0].revents & POLLIN) != 0;
+    if (!data && (fds[0].revents & POLLHUP) != 0) {
       // Nobody has the slave open: a session has ended, or none has begun.
       if (open_) End(report);
+      emptyAt = probe;
       Wait(&fds[1], 1, std::max<Clock::duration>(options_.Resolution, HungUpLook));
       continue;
     }
     if (!open_) Begin();
+    if (data) {
+      ReadHost(emptyAt, Clock::now());
+      continue;
+    }
+    emptyAt = probe;
     const Clock::time_point now = Clock::now();
     Clock::duration timeout = now < watchUntil_ ? Clock::duration(options_.Resolution) : IdleLook;
     if (!pending_.empty()) {
@@ -81,6 +88,7 @@ void PtySoakDevice::Begin() {
   session_.Number = ++sessions_;
   countersBefore_ = device_.Counters();
   watchUntil_ = Clock::now() + WatchTime;
+  parity_.TakeLongestGap();
 }
 
 void PtySoakDevice::End(const std::function<void(const PtySoakSession&)>& report) {
@@ -92,24 +100,38 @@ void PtySoakDevice::End(const std::function<void(const PtySoakSession&)>& report
   session_.BadBlocks = counters.BadBlocks - countersBefore_.BadBlocks;
   session_.DroppedBlocks = counters.DroppedBlocks - countersBefore_.DroppedBlocks;
   session_.FlashHash = Fnv1a(device_.Flash());
+  // A switch to MARK without an address byte after it belongs to no later session.
+  marksRead_ = parity_.MarkSwitches();
   report(session_);
 }
 
-bool PtySoakDevice::NinthBit() const {
-  const unsigned control = terminal_.Line().Control;
-  return (control & CMSPAR) != 0 && (control & PARODD) != 0;
-}
-
 void PtySoakDevice::ReadHost(Clock::time_point emptyBefore, Clock::time_point readAt) {
-  const bool ninth = NinthBit();
+  // The host sends one byte with MARK, its address byte, and switches to MARK only once
+  // the device has answered all it sent before. So the first byte read after a switch
+  // to MARK is that address byte, even when the host has switched back to SPACE and
+  // sent the command bytes by the time they are read.
+  const std::uint64_t marks = parity_.MarkSwitches();
+  const Clock::duration blind = parity_.TakeLongestGap();
+  session_.LongestBlind = std::max(session_.LongestBlind, blind);
+  const bool stale = blind >= MarkPeriod;
+  if (stale) ++session_.StaleReads;
   std::uint8_t buffer[4096];
   const ssize_t got = ::read(terminal_.Master(), buffer, sizeof buffer);
   if (got <= 0) return;
-  if (NinthBit() != ninth) ++session_.ParityChanges;
-  if (ninth && got > 1) ++session_.LateReads;
   session_.BytesIn += static_cast<std::size_t>(got);
+  const bool mark = marks > marksRead_;
+  marksRead_ = marks;
+  if (mark && got > 1) ++session_.LateReads;
+  // A switch to MARK may have gone unseen when the parity was not looked at for the
+  // whole address pause. The host's first byte while the device listens for its
+  // address is its address byte (there is no other device), so it is taken as one, and
+  // counted.
+  const bool inferred = stale && !mark && device_.Listening();
+  if (inferred) ++session_.Inferred;
   std::vector<TxSegment> answer;
+  bool ninth = false;
   for (ssize_t i = 0; i < got; ++i) {
+    ninth = i == 0 && (mark || inferred);
     session_.Pauses.OnHostByte({buffer[i], ninth, emptyBefore, readAt});
     if (!ninth && device_.Listening()) ++session_.Unaddressed;
     // The device's own view of the times errs the same way as the pause's upper bound:

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "paritywatch.h"
 #include "pseudoterminal.h"
 #include "sim/loaderdevice.h"
 #include "wirepauses.h"
@@ -20,6 +21,8 @@ struct PtySoakOptions {
   // How often the line is looked at while a host byte is due (after an address byte,
   // after an answer): the resolution of the pause bounds. 0: without sleeping.
   std::chrono::nanoseconds Resolution = std::chrono::microseconds(20);
+  // How often the slave's parity is looked at (the host holds MARK for 4 ms).
+  std::chrono::nanoseconds ParityLook = std::chrono::microseconds(100);
 };
 
 // What one session saw: from the host opening the slave side to its closing it.
@@ -28,11 +31,17 @@ struct PtySoakSession {
   std::size_t BytesIn = 0;
   std::size_t BytesOut = 0;
   WirePauses Pauses{std::chrono::milliseconds(4)};
-  // Reads that held an address byte and the bytes after it: the reader was too late to
-  // tell their ninth bits apart (the slave's parity is read when the bytes are).
+  // Reads that held an address byte and the bytes after it: the device was late by the
+  // address pause, and told the ninth bits apart from the parity it had seen before.
   int LateReads = 0;
-  // Reads during which the slave's parity changed.
-  int ParityChanges = 0;
+  // Reads after the parity had not been looked at for the address pause: a switch to
+  // MARK may have been missed.
+  int StaleReads = 0;
+  // ... of which this many began with a byte that was taken as an address byte without
+  // its MARK seen: the host's first byte while the device listens for its address.
+  int Inferred = 0;
+  // The longest time the parity was not looked at.
+  std::chrono::steady_clock::duration LongestBlind{};
   // Bytes without the ninth bit that reached the device while it listened for its
   // address: an address byte taken without its ninth bit, in a one-device rig.
   int Unaddressed = 0;
@@ -43,11 +52,12 @@ struct PtySoakSession {
 };
 
 // The simulated loader firmware on the master side of a pseudo-terminal, for soak runs
-// of the real host program on the slave side. It takes a byte's ninth bit from the
-// parity the slave sends with when the byte is read (MARK: CMSPAR with PARODD), and
-// measures the host's pauses from the bytes' arrival (WirePauses). The host may open
-// and close the slave as often as it likes: each open is a session, reported when the
-// host closes it. Single-threaded, so that one real-time priority covers all it does.
+// of the real host program on the slave side. A pseudo-terminal carries no ninth bit:
+// the device takes the first byte read after the slave's parity switched to MARK
+// (CMSPAR with PARODD, seen by a ParityWatch) as the address byte. It measures the
+// host's pauses from the bytes' arrival (WirePauses). The host may open and close the
+// slave as often as it likes: each open is a session, reported when the host closes it.
+// Its threads take the priority of the thread that makes it.
 class PtySoakDevice {
  public:
   PtySoakDevice(PseudoTerminal& terminal, const LoaderSetup& setup, const PtySoakOptions& options);
@@ -72,8 +82,6 @@ class PtySoakDevice {
   void Deliver();
   // When an answer due then reaches the host (at the next latency tick).
   Clock::time_point Delivery(Clock::time_point due) const;
-  // The ninth bit the slave sends with now.
-  bool NinthBit() const;
 
   PseudoTerminal& terminal_;
   LoaderDevice device_;
@@ -87,4 +95,6 @@ class PtySoakDevice {
   std::deque<Pending> pending_;
   // Until then a host byte is due, and the line is looked at every Resolution.
   Clock::time_point watchUntil_{};
+  ParityWatch parity_;
+  std::uint64_t marksRead_ = 0;  // switches to MARK whose address byte has been read
 };

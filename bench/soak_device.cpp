@@ -13,9 +13,10 @@
 //   host byte is due (default 20 us; 0 without sleeping). --memory: the flash is written
 //   to FILE at the end of each session. --no-priority: stays at the normal priority.
 //
-// The device's thread asks for SCHED_FIFO: it reads the ninth bit from the slave's line
-// settings when it reads a byte, so a device late by the 4 ms address pause would take
-// an address byte with the parity of the command after it. Ends on SIGTERM or SIGINT.
+// The device's threads ask for SCHED_FIFO: the ninth bit is learnt from the slave's line
+// settings, which must be seen switched to MARK before the host switches back to SPACE
+// after the 4 ms address pause, and the pause bounds are as close as the device is
+// prompt. Ends on SIGTERM or SIGINT.
 #include <sched.h>
 #include <unistd.h>
 
@@ -123,13 +124,15 @@ void Print(const PtySoakSession& s) {
       "address_pause_at_most=%s address_pause_at_least=%s address_pauses_short=%d "
       "address_pauses_unproven=%d answer_pauses=%d answer_pause_at_most=%s "
       "answer_pause_at_least=%s answer_pauses_short=%d answer_pauses_unproven=%d "
-      "late_reads=%d parity_changes=%d unaddressed=%d bad_blocks=%d dropped_blocks=%d "
+      "late_reads=%d stale_reads=%d inferred=%d longest_blind=%s unaddressed=%d bad_blocks=%d "
+      "dropped_blocks=%d "
       "flash_fnv=%08x\n",
       s.Number, s.BytesIn, s.BytesOut, s.Frames, address.Count,
       Ms(address.Count, address.AtMost).c_str(), Ms(address.Count, address.AtLeast).c_str(),
       address.Under, address.Unproven, answer.Count, Ms(answer.Count, answer.AtMost).c_str(),
       Ms(answer.Count, answer.AtLeast).c_str(), answer.Under, answer.Unproven, s.LateReads,
-      s.ParityChanges, s.Unaddressed, s.BadBlocks, s.DroppedBlocks, s.FlashHash);
+      s.StaleReads, s.Inferred, Ms(1, s.LongestBlind).c_str(), s.Unaddressed, s.BadBlocks,
+      s.DroppedBlocks, s.FlashHash);
   std::fflush(stdout);
 }
 
@@ -154,13 +157,14 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnStopSignal);
   std::signal(SIGINT, OnStopSignal);
 
+  // Before the device's threads start, so that they have the priority too.
+  const std::string priority = AskPriority(options.Priority);
   PseudoTerminal terminal;
   PtySoakOptions soak;
   soak.Latency = FromMs(options.LatencyMs);
   soak.Resolution = FromMs(options.ResolutionUs / 1000);
   PtySoakDevice device(terminal, Atmega2560(options), soak);
-  std::printf("slave=%s priority=%s\n", terminal.SlavePath().c_str(),
-              AskPriority(options.Priority).c_str());
+  std::printf("slave=%s priority=%s\n", terminal.SlavePath().c_str(), priority.c_str());
   std::fflush(stdout);
 
   bool saved = true;
