@@ -2,7 +2,8 @@
 // through a line that cuts its bytes into arbitrary chunks (split frames, a frame and
 // its block in one read, a block in many pieces, a quiet line anywhere) and damages one
 // byte on the way, in either direction: a byte changed, lost or added, or the ninth bit
-// of a host byte flipped (the layout of an input is in wirescript.h).
+// of a host byte flipped; or the line dies there, as an unplugged adapter does (the
+// layout of an input is in wirescript.h).
 //
 // The host may fail an operation for that, never end one well with a wrong result: a
 // write that ends well has put the image into the device, a read that ends well holds

@@ -1,5 +1,7 @@
 #include "wireline.h"
 
+#include <cerrno>
+
 #include "link/frames.h"
 
 using namespace std::chrono_literals;
@@ -44,13 +46,23 @@ bool WireLine::IsOpen() const {
 bool WireLine::SetParity(Parity parity) {
   std::lock_guard lock(mutex_);
   parity_ = parity;
-  return open_;
+  return open_ && !failed_;
+}
+
+bool WireLine::Drain() {
+  std::lock_guard lock(mutex_);
+  return !failed_;
+}
+
+int WireLine::LastErrno() const {
+  std::lock_guard lock(mutex_);
+  return failed_ ? EIO : 0;
 }
 
 bool WireLine::Write(const std::uint8_t* data, std::size_t count) {
   {
     std::lock_guard lock(mutex_);
-    if (!open_) return false;
+    if (!open_ || failed_) return false;
     lineTime_ += BeforeSend;
     const bool address = parity_ == Parity::Mark;
     // A send with SPACE parity that does not follow an address byte is a data block.
@@ -65,11 +77,15 @@ bool WireLine::Write(const std::uint8_t* data, std::size_t count) {
 void WireLine::FromHost(std::uint8_t byte, bool ninthBit, bool inBlock) {
   const bool damaged = script_.ToDevice && fromHost_++ == script_.DamageAt &&
                        !(inBlock && script_.Kind == WireScript::Damage::Insert);
+  if (failed_) return;
   if (!damaged) {
     ToLoader(byte, ninthBit);
     return;
   }
   switch (script_.Kind) {
+    case WireScript::Damage::LineFails:
+      failed_ = true;
+      return;
     case WireScript::Damage::None:
       ToLoader(byte, ninthBit);
       return;
@@ -107,11 +123,15 @@ void WireLine::ToHost(std::vector<TxSegment>& answer) {
     for (std::uint8_t byte : segment.Bytes) {
       const bool damaged = !script_.ToDevice && toHost_++ == script_.DamageAt &&
                            !(block && script_.Kind == WireScript::Damage::Insert);
+      if (failed_) break;
       if (!damaged) {
         burst.push_back(byte);
         continue;
       }
       switch (script_.Kind) {
+        case WireScript::Damage::LineFails:
+          failed_ = true;
+          break;
         case WireScript::Damage::None:
         case WireScript::Damage::NinthBit:  // the host reads bytes whatever their parity
           burst.push_back(byte);
@@ -140,13 +160,23 @@ void WireLine::ToHost(std::vector<TxSegment>& answer) {
 ReadResult WireLine::Read(std::uint8_t* buffer, std::size_t max,
                           std::chrono::microseconds timeout) {
   std::unique_lock lock(mutex_);
+  if (failed_ && pieces_.Empty()) {
+    // What came before the line died still reaches the host; then every read fails.
+    inChunk_ = false;
+    if (interrupted_) {
+      interrupted_ = !open_;
+      return {ReadStatus::Interrupted, 0};
+    }
+    return {ReadStatus::Failed, 0};
+  }
   if (inChunk_) {
     if (!interrupted_ && !pieces_.Empty() && pieces_.Next().Mode == WirePieces::Start::Joined)
       return Hand(buffer, max);
     inChunk_ = false;
     return {ReadStatus::Timeout, 0};
   }
-  changed_.wait(lock, [this] { return interrupted_ || !pieces_.Empty(); });
+  changed_.wait(lock, [this] { return interrupted_ || failed_ || !pieces_.Empty(); });
+  if (failed_ && !interrupted_ && pieces_.Empty()) return {ReadStatus::Failed, 0};
   if (interrupted_) {
     interrupted_ = !open_;
     return {ReadStatus::Interrupted, 0};

@@ -33,6 +33,8 @@ class WireLine : public SerialDevice {
   void Interrupt() override;
   std::chrono::microseconds CharacterTime() const override;
   std::chrono::microseconds ChunkGap() const override;
+  bool Drain() override;
+  int LastErrno() const override;
 
   // The loader's memory now.
   std::vector<std::uint8_t> Flash() const;
@@ -56,6 +58,7 @@ class WireLine : public SerialDevice {
   Parity parity_ = Parity::None;
   bool open_ = false;
   bool interrupted_ = false;
+  bool failed_ = false;        // the line died (Damage::LineFails)
   bool inChunk_ = false;       // the reader gathers a chunk it has begun
   bool afterAddress_ = false;  // the host's last send was an address byte
   std::chrono::nanoseconds lineTime_{0};

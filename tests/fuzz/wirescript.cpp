@@ -24,7 +24,7 @@ WireScript WireScript::Parse(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t damage = At(data, size, 5);
   const int kind = damage & 7;
   script.Kind =
-      kind <= static_cast<int>(Damage::NinthBit) ? static_cast<Damage>(kind) : Damage::None;
+      kind <= static_cast<int>(Damage::LineFails) ? static_cast<Damage>(kind) : Damage::None;
   script.ToDevice = (damage & 8) != 0;
   script.DamageAt =
       (At(data, size, 6) | static_cast<std::size_t>(At(data, size, 7)) << 8) % DamageSpan;

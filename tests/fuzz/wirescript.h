@@ -11,7 +11,7 @@
 //   2, 3  the image length, little-endian, taken modulo the memory size, plus 1
 //   4     the pattern of the image and of the device's memory (bits 0-1: erased, zeros,
 //         counting, pseudo-random), the rest its seed
-//   5     the damage: bits 0-2 its kind (Damage), bit 3 set for the host's bytes
+//   5     the damage: bits 0-2 its kind (Damage; 7 none), bit 3 set for the host's bytes
 //   6, 7  the damaged byte's position in its direction's stream, little-endian, modulo 1024
 //   8     the damage's value: what a byte is XORed with, replaced by or what is inserted
 //   9...  how the device's bytes are cut into pieces (WirePieces)
@@ -25,7 +25,9 @@ struct WireScript {
     VerifyEeprom,
     Identify
   };
-  enum class Damage { None, Flip, Replace, Drop, Insert, NinthBit };
+  // LineFails: from the damaged byte on the line is dead (an unplugged adapter): the byte
+  // and all after it are lost, reads fail, sends fail.
+  enum class Damage { None, Flip, Replace, Drop, Insert, NinthBit, LineFails };
 
   Operation Op = Operation::Identify;
   std::size_t PageSize = 8;
