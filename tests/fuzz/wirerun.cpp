@@ -23,9 +23,10 @@ namespace {
 constexpr std::chrono::milliseconds DamagedWatchDog = 20ms;
 constexpr std::chrono::milliseconds CleanWatchDog = 10s;
 // The loader answers at once; the signature query's waits need only let the reply be
-// processed. Long enough on a clean line that four attempts cannot all miss it.
+// processed. Long enough on a clean line that four attempts cannot all miss it, even on
+// a CI machine that stalls the sanitized build for a moment (a miss fails the run).
 constexpr std::chrono::milliseconds DamagedSignatureWait = 3ms;
-constexpr std::chrono::milliseconds CleanSignatureWait = 20ms;
+constexpr std::chrono::milliseconds CleanSignatureWait = 50ms;
 // No operation takes this long; one that does has lost its way (a hang).
 constexpr std::chrono::seconds Patience = 60s;
 
