@@ -111,7 +111,7 @@ void COMport::WaitSent() {
   threads_->device->Drain();
 }
 
-void COMport::PauseOnLine(std::chrono::milliseconds duration) {
+void COMport::PauseOnLine(std::chrono::microseconds duration) {
   WaitSent();
   Pause(duration);
 }
@@ -140,8 +140,12 @@ void COMport::SendAddress(std::uint8_t address) {
   WaitForWriter();
   TxBuffer[0] = address;
   SetParity(Parity::Mark);
+  // One character more: the device's receiver leaves address mode in this pause, and a
+  // driver whose drain ends once the adapter holds the byte, not when it has left, would
+  // cut the pause by up to that byte's own time on the wire.
+  const std::chrono::microseconds pause = addressPause_ + Device()->CharacterTime();
   Hand(1);
-  PauseOnLine(addressPause_);
+  PauseOnLine(pause);
 }
 
 void COMport::SendCommandBytes(std::uint8_t command, std::uint8_t high, std::uint8_t low) {

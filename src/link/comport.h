@@ -89,8 +89,8 @@ class COMport {
   // the line; discards the transmit queue. On failure (also on a closed port) it closes
   // the port and throws PortError.
   void SetParity(Parity parity);
-  // The address byte with MARK parity, then a 4 ms pause from the moment it has left
-  // the line. Throws PortError.
+  // The address byte with MARK parity, then a 4 ms pause and one character time from
+  // the moment it has left the line. Throws PortError.
   void SendAddress(std::uint8_t address);
   // Command and parameter bytes with SPACE parity; returns at once. Throws PortError.
   void SendCommandBytes(std::uint8_t command, std::uint8_t high, std::uint8_t low);
@@ -108,7 +108,7 @@ class COMport {
   void WaitSent();
   // A pause the protocol asks for, counted from the moment the previous send has left
   // the line, so that the device sees the whole pause whatever the load.
-  void PauseOnLine(std::chrono::milliseconds duration);
+  void PauseOnLine(std::chrono::microseconds duration);
   // The first count bytes of TxBuffer with SPACE parity; returns at once. The caller
   // filled TxBuffer after WaitForWriter. Throws PortError. A count below 0 or above
   // BufferSize is a caller's fault: refused with PortError (LastErrno EMSGSIZE),

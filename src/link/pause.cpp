@@ -2,4 +2,4 @@
 
 #include <thread>
 
-void Pause(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+void Pause(std::chrono::microseconds duration) { std::this_thread::sleep_for(duration); }

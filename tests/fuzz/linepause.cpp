@@ -3,4 +3,4 @@
 // Pause in the fuzz build only, as a time scale of zero.
 #include "link/pause.h"
 
-void Pause(std::chrono::milliseconds) {}
+void Pause(std::chrono::microseconds) {}

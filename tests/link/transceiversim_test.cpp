@@ -121,8 +121,9 @@ TEST_F(TransceiverOnSimBus, UnsupportedCommandComesBackAsAFrame) {
 
 }  // namespace
 
-// The pauses count on the line: 4 ms of silence after each address byte has left it
-// (at 9600 baud the byte itself takes over a millisecond), and 100 ms from the end of
+// The pauses count on the line: 4 ms of silence and one character time after each
+// address byte has left it (at 9600 baud the byte itself takes over a millisecond, 1146 us
+// with its 11 bits), and 100 ms from the end of
 // an unanswered query to the next attempt. Only lower bounds: a loaded machine may be
 // later, never earlier.
 TEST(TransceiverPausesOnSimBus, PausesBeginOnceTheBytesHaveLeftTheLine) {
@@ -142,7 +143,7 @@ TEST(TransceiverPausesOnSimBus, PausesBeginOnceTheBytesHaveLeftTheLine) {
     SCOPED_TRACE(i / 4);
     ASSERT_TRUE(host[i].NinthBit);
     EXPECT_FALSE(host[i + 1].NinthBit);
-    EXPECT_GE(host[i + 1].Start - host[i].End, std::chrono::milliseconds(4));
+    EXPECT_GE(host[i + 1].Start - host[i].End, std::chrono::microseconds(4000 + 1145));
   }
   for (std::size_t i = 5 * 4 + 4; i < host.size(); i += 4) {
     EXPECT_GE(host[i].Start - host[i - 1].End, std::chrono::milliseconds(100));
