@@ -12,7 +12,7 @@
 // a chunk) and the host's own turnaround.
 //
 // Exits 0 when the goal is met, 1 when an operation fails, the wire log differs from the
-// protocol or the goal is missed.
+// protocol or the goal is missed; with --report a missed goal is shown but exits 0.
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
