@@ -175,35 +175,29 @@ void SimBus::SaveState(Station& station) {
   const LoaderDevice::Written written = device.TakeWritten();
   Include(station.Unsaved.Flash, written.Flash);
   Include(station.Unsaved.Eeprom, written.Eeprom);
-  const bool flash = Any(station.Unsaved.Flash);
-  const bool eeprom = Any(station.Unsaved.Eeprom);
-  if (!flash && !eeprom) return;
+  if (!Any(station.Unsaved.Flash) && !Any(station.Unsaved.Eeprom)) return;
   const StateLock lock(station.StateDir);
   if (!lock.Held()) {
     lastError_ = lock.Error();
     return;  // kept unsaved for the next save
   }
-  std::string why;
-  if (flash) {
-    std::vector<std::uint8_t> memory = device.Flash();
-    if (MergeMemoryState(StatePath(station.StateDir, device.Address(), "flash"), memory,
-                         station.Unsaved.Flash, why)) {
-      device.SetFlash(memory);
-      station.Unsaved.Flash.clear();
-    } else {
+  // One memory's unsaved bytes merged onto its file: the merged contents, or nothing
+  // when there was nothing to save or the save failed (the bytes stay unsaved).
+  const auto merged = [&](const char* kind, std::vector<std::uint8_t> memory,
+                          std::vector<bool>& unsaved) -> std::optional<std::vector<std::uint8_t>> {
+    if (!Any(unsaved)) return std::nullopt;
+    std::string why;
+    if (!MergeMemoryState(StatePath(station.StateDir, device.Address(), kind), memory, unsaved,
+                          why)) {
       lastError_ = why;
+      return std::nullopt;
     }
-  }
-  if (eeprom) {
-    std::vector<std::uint8_t> memory = device.Eeprom();
-    if (MergeMemoryState(StatePath(station.StateDir, device.Address(), "eeprom"), memory,
-                         station.Unsaved.Eeprom, why)) {
-      device.SetEeprom(memory);
-      station.Unsaved.Eeprom.clear();
-    } else {
-      lastError_ = why;
-    }
-  }
+    unsaved.clear();
+    return memory;
+  };
+  if (auto flash = merged("flash", device.Flash(), station.Unsaved.Flash)) device.SetFlash(*flash);
+  if (auto eeprom = merged("eeprom", device.Eeprom(), station.Unsaved.Eeprom))
+    device.SetEeprom(*eeprom);
 }
 
 void SimBus::Close() {
