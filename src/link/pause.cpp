@@ -1,5 +1,12 @@
 #include "link/pause.h"
 
+#include <sys/prctl.h>
+
 #include <thread>
 
-void Pause(std::chrono::microseconds duration) { std::this_thread::sleep_for(duration); }
+void Pause(std::chrono::microseconds duration) {
+  // The kernel may end a sleep up to the thread's timer slack (50 us by default) late;
+  // the protocol's pauses come one after another for every page, so they sleep with none.
+  ::prctl(PR_SET_TIMERSLACK, 1UL);
+  std::this_thread::sleep_for(duration);
+}

@@ -1,5 +1,7 @@
 #include "link/portreader.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -43,6 +45,9 @@ void PortReader::Stop() {
 }
 
 void PortReader::Loop() {
+  // The chunk gap is a fraction of a millisecond: waits for it end on time, not up to the
+  // default timer slack (50 us) late.
+  ::prctl(PR_SET_TIMERSLACK, 1UL);
   std::chrono::milliseconds backOff = FirstBackOff;
   while (!stopping_) {
     bool afterQuiet = false;
