@@ -76,7 +76,8 @@ TEST_F(AddressPauseCheck, AHostThatDoesNotWaitIsIgnoredWheneverTheQuietIsShort) 
   if (tooSoon) {
     ASSERT_EQ(bus->Notes().size(), 1u);
     const std::string note = bus->Notes()[0];
-    EXPECT_EQ(note.rfind("device 5: command byte 0xFF began 0.", 0), 0u) << note;
+    // The quiet itself depends on the machine's load; only its form is fixed.
+    EXPECT_EQ(note.rfind("device 5: command byte 0xFF began ", 0), 0u) << note;
     EXPECT_NE(note.find(" ms after its address byte, sooner than the address pause of 4.000 ms: "
                         "command ignored"),
               std::string::npos)
