@@ -25,8 +25,8 @@
 #include "image/datacontainer.h"
 #include "link/transceiver.h"
 #include "operations/deviceoperations.h"
-#include "operations/shell.h"
 #include "sim/simbus.h"
+#include "unattendedshell.h"
 
 namespace {
 
@@ -71,44 +71,16 @@ constexpr LineCharacters WriteCharacters{FrameBytes + FrameBytes + Pages * (Page
 constexpr LineCharacters VerifyCharacters{FrameBytes + Pages * FrameBytes,
                                           FrameBytes + Pages*(FrameBytes + PageSize + 2)};
 
-// A shell that answers Yes and remembers how the operation ended.
-class BenchShell : public Shell {
- public:
-  void ShowError(const std::string& text) override {
-    std::fprintf(stderr, "error: %s\n", text.c_str());
-  }
-  bool AskYesNo(const std::string&) override { return true; }
-  void SetLamp(std::uint8_t) override {}
-  void DisableCommands() override {}
-  void RestoreControls() override { transceiver->StopListening(); }
-  void SetStatusText(const std::string& text) override { status = text; }
-  void SetProgressMaximum(int) override {}
-  void SetProgress(int) override {}
-  void ShowDeviceText(const std::string&) override {}
-  void SetSaveDialog(const std::string&, const std::string&) override {}
-  bool SaveReadData() override { return true; }
-  void Beep() override {}
-  void OperationEnded(Outcome outcome) override {
-    ended = true;
-    result = outcome;
-  }
-
-  Transceiver* transceiver = nullptr;
-  bool ended = false;
-  Outcome result = Outcome::Complete;
-  std::string status;
-};
-
-bool RunUntilEnded(BenchShell& shell) {
+bool RunUntilEnded(UnattendedShell& shell) {
   QEventLoop loop;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (shell.ended) loop.quit();
+    if (shell.Ended()) loop.quit();
   });
   poll.start(1);
   QTimer::singleShot(std::chrono::seconds(120), &loop, &QEventLoop::quit);
-  if (!shell.ended) loop.exec();
-  return shell.ended;
+  if (!shell.Ended()) loop.exec();
+  return shell.Ended().has_value();
 }
 
 // Where the time of one operation went, from its wire log.
@@ -211,16 +183,18 @@ int main(int argc, char** argv) {
   state.SourceLines.insert(state.SourceLines.begin(), ":020000020000FC");
   state.FlashFileLoaded = true;
 
-  BenchShell shell;
-  shell.transceiver = &transceiver;
+  UnattendedShell shell(transceiver);
+  shell.OnError = [](const std::string& text) {
+    std::fprintf(stderr, "error: %s\n", text.c_str());
+  };
   DeviceOperations ops(state, transceiver, shell);
 
   // Write.
   bus->ClearWireLog();
   Clock::time_point start = Clock::now();
   ops.WriteFlashButtonClick();
-  if (!RunUntilEnded(shell) || shell.result != Outcome::Complete) {
-    std::fprintf(stderr, "flash write failed: %s\n", shell.status.c_str());
+  if (!RunUntilEnded(shell) || shell.Ended() != Outcome::Complete) {
+    std::fprintf(stderr, "flash write failed: %s\n", shell.Status().c_str());
     return 1;
   }
   Account write;
@@ -235,13 +209,13 @@ int main(int argc, char** argv) {
   }
 
   // Verify.
-  shell.ended = false;
+  shell.ClearEnded();
   bus->WaitQuiet(std::chrono::seconds(5));
   bus->ClearWireLog();
   start = Clock::now();
   ops.VerifyFlashButtonClick();
-  if (!RunUntilEnded(shell) || shell.result != Outcome::Complete) {
-    std::fprintf(stderr, "flash verify failed: %s\n", shell.status.c_str());
+  if (!RunUntilEnded(shell) || shell.Ended() != Outcome::Complete) {
+    std::fprintf(stderr, "flash verify failed: %s\n", shell.Status().c_str());
     return 1;
   }
   Account verify;

@@ -308,16 +308,31 @@ void SimBus::AdvanceAdapter(Clock::time_point now) {
   adapter_->RunTo(now);
 }
 
+// A Read ends at once when an Interrupt came (and takes it) or the bus is closed.
+std::optional<ReadResult> SimBus::ReadEnded() {
+  if (interrupt_) {
+    interrupt_ = false;
+    return ReadResult{ReadStatus::Interrupted, 0};
+  }
+  if (!open_) return ReadResult{ReadStatus::Failed, 0};
+  return std::nullopt;
+}
+
+// Until the wake time, for ever when there is none, or until the bus changes.
+void SimBus::WaitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point wake) {
+  if (wake == Clock::time_point::max()) {
+    changed_.wait(lock);
+  } else {
+    changed_.wait_until(lock, wake);
+  }
+}
+
 ReadResult SimBus::ReadFromAdapter(std::unique_lock<std::mutex>& lock, std::uint8_t* buffer,
                                    std::size_t max, std::chrono::microseconds timeout) {
   const bool limited = timeout >= std::chrono::microseconds(0) && timeout < LongestTimeout;
   const Clock::time_point deadline = limited ? Clock::now() + timeout : Clock::time_point::max();
   for (;;) {
-    if (interrupt_) {
-      interrupt_ = false;
-      return {ReadStatus::Interrupted, 0};
-    }
-    if (!open_) return {ReadStatus::Failed, 0};
+    if (const std::optional<ReadResult> ended = ReadEnded()) return *ended;
     const Clock::time_point now = Clock::now();
     Advance(now);
     AdvanceAdapter(now);
@@ -333,11 +348,7 @@ ReadResult SimBus::ReadFromAdapter(std::unique_lock<std::mutex>& lock, std::uint
     if (toHost_.size() >= room) wake = std::min(wake, toHost_[room - 1].End);
     if (!toHost_.empty() && adapter_->NextHandover() == Clock::time_point::max())
       wake = std::min(wake, toHost_.front().End);
-    if (wake == Clock::time_point::max()) {
-      changed_.wait(lock);
-    } else {
-      changed_.wait_until(lock, wake);
-    }
+    WaitUntil(lock, wake);
   }
 }
 
@@ -356,11 +367,7 @@ ReadResult SimBus::ReadPaced(std::unique_lock<std::mutex>& lock, std::uint8_t* b
           : chunkGap;
   lastReadGotData_ = false;
   for (;;) {
-    if (interrupt_) {
-      interrupt_ = false;
-      return {ReadStatus::Interrupted, 0};
-    }
-    if (!open_) return {ReadStatus::Failed, 0};
+    if (const std::optional<ReadResult> ended = ReadEnded()) return *ended;
     const Clock::time_point now = Clock::now();
     Advance(now);
     if (!toHost_.empty() && toHost_.front().End <= now) {
@@ -380,11 +387,7 @@ ReadResult SimBus::ReadPaced(std::unique_lock<std::mutex>& lock, std::uint8_t* b
     if (now >= deadline) return {ReadStatus::Timeout, 0};
     Clock::time_point wake = std::min(deadline, NextEventTime());
     if (!toHost_.empty()) wake = std::min(wake, toHost_.front().End);
-    if (wake == Clock::time_point::max()) {
-      changed_.wait(lock);
-    } else {
-      changed_.wait_until(lock, wake);
-    }
+    WaitUntil(lock, wake);
   }
 }
 

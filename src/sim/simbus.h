@@ -166,6 +166,8 @@ class SimBus : public SerialDevice {
   void Advance(Clock::time_point now);
   // Passes what has arrived by now through the adapter.
   void AdvanceAdapter(Clock::time_point now);
+  std::optional<ReadResult> ReadEnded();
+  void WaitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point wake);
   ReadResult ReadPaced(std::unique_lock<std::mutex>& lock, std::uint8_t* buffer, std::size_t max,
                        std::chrono::microseconds timeout);
   ReadResult ReadFromAdapter(std::unique_lock<std::mutex>& lock, std::uint8_t* buffer,

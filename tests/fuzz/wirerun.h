@@ -9,9 +9,9 @@
 #include "link/transceiver.h"
 #include "operations/deviceoperations.h"
 #include "operations/programstate.h"
+#include "unattendedshell.h"
 #include "wireline.h"
 #include "wirescript.h"
-#include "wireshell.h"
 
 // One input of the wire fuzzer: a fresh port, transceiver and operations, as the window
 // wires them, on a WireLine to one simulated loader; the operation the script names runs
@@ -52,6 +52,6 @@ class WireRun {
   COMport port_;
   Transceiver transceiver_{port_};
   ProgramState state_;
-  WireShell shell_{transceiver_};
+  UnattendedShell shell_{transceiver_};
   DeviceOperations operations_{state_, transceiver_, shell_};
 };

@@ -7,19 +7,25 @@
 #include "link/transceiver.h"
 #include "operations/shell.h"
 
-// The shell around the operations in the wire fuzzer: it answers Yes, saves nothing,
-// returns the line to the default receiver when the controls come back, and keeps how
-// the operation ended.
-class WireShell : public Shell {
+// A shell with nobody at it, for the fuzzer and the benchmarks: it answers Yes, saves
+// nothing, returns the line to the default receiver when the controls come back, and
+// keeps how the operation ended.
+class UnattendedShell : public Shell {
  public:
-  explicit WireShell(Transceiver& transceiver) : transceiver_(transceiver) {}
+  explicit UnattendedShell(Transceiver& transceiver) : transceiver_(transceiver) {}
 
   // Called once the operation has ended.
   std::function<void()> OnEnded;
+  // Called with each error box's text; none by default.
+  std::function<void(const std::string&)> OnError;
   std::optional<Outcome> Ended() const { return outcome_; }
+  // Forgets the last ending, before the next operation.
+  void ClearEnded() { outcome_.reset(); }
   const std::string& Status() const { return status_; }
 
-  void ShowError(const std::string&) override {}
+  void ShowError(const std::string& text) override {
+    if (OnError) OnError(text);
+  }
   bool AskYesNo(const std::string&) override { return true; }
   void SetLamp(std::uint8_t) override {}
   void DisableCommands() override {}
