@@ -15,8 +15,8 @@
 
 #include "benchlink.h"
 #include "image/datacontainer.h"
-#include "link/pause.h"
 #include "link/transceiver.h"
+#include "platform/pause.h"
 #include "sim/sharedserialdevice.h"
 #include "sim/simbus.h"
 

@@ -15,7 +15,7 @@ endfunction()
 # link to each layer of src/ it may use (and to single headers where it may use only those),
 # so that `#include "operations/x.h"` from a layer below fails to compile. The target's own
 # layer is always in it.
-#   tarvelin_layer_view(target LAYERS image link HEADERS link/serialdevice.h)
+#   tarvelin_layer_view(target LAYERS image serial HEADERS serial/serialdevice.h)
 function(tarvelin_layer_view target)
   cmake_parse_arguments(ARG "" "" "LAYERS;HEADERS" ${ARGN})
   get_filename_component(own ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -37,10 +37,25 @@ function(tarvelin_layer_view target)
   target_include_directories(${target} PRIVATE ${view})
 endfunction()
 
+# Platform-private files end in _linux or _win (before .cpp or .h); a build takes its own
+# platform's and leaves the other's out.
+if(WIN32)
+  set(TARVELIN_OTHER_PLATFORM linux)
+else()
+  set(TARVELIN_OTHER_PLATFORM win)
+endif()
+
+# The source files of a folder for this platform.
+function(tarvelin_folder_sources out folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
+  list(FILTER sources EXCLUDE REGEX "_${TARVELIN_OTHER_PLATFORM}\\.(cpp|h)$")
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
 # A library made of every source file of its folder, seeing only the layers it names.
 function(tarvelin_library name)
   cmake_parse_arguments(ARG "" "" "SEES;HEADERS;LINK" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  tarvelin_folder_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
   add_library(${name} STATIC ${sources})
   tarvelin_layer_view(${name} LAYERS ${ARG_SEES} HEADERS ${ARG_HEADERS})
   target_link_libraries(${name} PUBLIC ${ARG_LINK})

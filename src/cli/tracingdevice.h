@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "link/serialdevice.h"
+#include "serial/serialdevice.h"
 
 // A serial device that writes every byte it sends and receives to a stream (--trace):
 //   trace 0.012345 tx 1:05 0:F0 0:03

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "link/chunkhandover.h"
-#include "link/echoline.h"
-#include "link/pause.h"
 #include "link/portreader.h"
 #include "link/portwriter.h"
-#include "link/termiosdevice.h"
+#include "platform/pause.h"
+#include "serial/echoline.h"
+#include "serial/termiosdevice.h"
 
 // Everything that exists only while the port is open, in the order it is built.
 struct COMport::Threads {

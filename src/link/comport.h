@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "link/lineoptions.h"
 #include "link/porterror.h"
 #include "link/receiver.h"
-#include "link/serialdevice.h"
+#include "serial/lineoptions.h"
+#include "serial/serialdevice.h"
 
 // The one serial port: opens the line, switches the ninth bit (MARK for a device's
 // address byte, SPACE for everything else), writes through a writer thread and hands

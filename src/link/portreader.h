@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "link/chunkhandover.h"
-#include "link/serialdevice.h"
+#include "serial/serialdevice.h"
 
 // Where the reader puts a chunk: the buffer, its size, the byte count, and whether the
 // line was quiet for the stale gap before the chunk's first byte.

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "link/serialdevice.h"
+#include "serial/serialdevice.h"
 
 // The port's writer thread and its one slot: the transmit buffer, the byte count and
 // the parity in force. It sleeps until a send hands it the slot, writes the bytes, and

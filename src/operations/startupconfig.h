@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "image/datacontainer.h"
-#include "link/lineoptions.h"
+#include "serial/lineoptions.h"
 
 // A configuration file that stops the start-up; what() is the message to show, e.g.
 // "Cannot open file config.cfg" or "File items.cfg format error\n'x' is not a valid

@@ -1,8 +1,8 @@
 #include "ports/serialdevicefactory.h"
 
-#include "link/rfc2217address.h"
-#include "link/rfc2217device.h"
-#include "link/termiosdevice.h"
+#include "serial/rfc2217address.h"
+#include "serial/rfc2217device.h"
+#include "serial/termiosdevice.h"
 #include "sim/simbus.h"
 
 std::unique_ptr<SerialDevice> MakeSerialDevice(const std::string& name) {

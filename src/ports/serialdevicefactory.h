@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "link/serialdevice.h"
+#include "serial/serialdevice.h"
 
 // The device behind a port name, for COMport::SetDeviceFactory: the simulated bus for
 // "sim:<file>", a network port server for "rfc2217://HOST:PORT", the real termios port

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "link/serialdevice.h"
+#include "serial/serialdevice.h"
 
 // A serial device that forwards every call to one held in common, so that a test can
 // give a COMport (which owns its device) a SimBus and still read the bus back after the

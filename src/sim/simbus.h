@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "link/serialdevice.h"
+#include "serial/serialdevice.h"
 #include "sim/loadercounters.h"
 #include "sim/loaderdevice.h"
 #include "sim/loadersetup.h"

@@ -12,7 +12,7 @@
 #include "app/tmainform.h"
 #include "environmentvariable.h"
 #include "link/comport.h"
-#include "link/echoline.h"
+#include "serial/echoline.h"
 #include "sim/simbus.h"
 #include "windowfixture.h"
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "link/serialdevice.h"
+#include "serial/serialdevice.h"
 #include "sim/loaderdevice.h"
 #include "wirepieces.h"
 #include "wirescript.h"

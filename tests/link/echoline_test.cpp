@@ -1,6 +1,6 @@
 // An adapter that gives back what the host sends: on the simulated bus with its echoing
 // adapter, and byte by byte on a fake line.
-#include "link/echoline.h"
+#include "serial/echoline.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "link/serialdevice.h"
+#include "serial/serialdevice.h"
 #include "threadwait.h"
 
 // A serial device for the port's tests. It records every write with the parity in

@@ -1,5 +1,5 @@
 // The RFC 2217 client device against a small server of the test's own, byte by byte.
-#include "link/rfc2217device.h"
+#include "serial/rfc2217device.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 
 #include "fakerfc2217server.h"
-#include "link/rfc2217address.h"
+#include "serial/rfc2217address.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "link/comport.h"
 #include "link/porterror.h"
-#include "link/termiosdevice.h"
 #include "pseudoterminal.h"
+#include "serial/termiosdevice.h"
 
 namespace {
 

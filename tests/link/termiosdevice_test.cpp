@@ -1,5 +1,5 @@
 // The real termios driver, on a pseudo-terminal pair.
-#include "link/termiosdevice.h"
+#include "serial/termiosdevice.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // UUCP lock files and the refusal of a port that another process has open.
-#include "link/uucplock.h"
+#include "serial/uucplock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <string>
 
-#include "link/termiosdevice.h"
 #include "pseudoterminal.h"
+#include "serial/termiosdevice.h"
 #include "testfiles.h"
 
 namespace {

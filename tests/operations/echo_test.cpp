@@ -1,7 +1,7 @@
 // Adapters that give back every byte the host sends: every operation completes when the
 // host is told so (Echo=1, --echo), on the simulated bus and on a pseudo-terminal.
-#include "link/termiosdevice.h"
 #include "ptybench.h"
+#include "serial/termiosdevice.h"
 #include "sim/sharedserialdevice.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // directly.
 #include <cstdio>
 
-#include "link/rfc2217device.h"
-#include "link/termiosdevice.h"
 #include "ptybench.h"
 #include "ser2netserver.h"
+#include "serial/rfc2217device.h"
+#include "serial/termiosdevice.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "link/frames.h"
-#include "link/serialdevice.h"
+#include "serial/serialdevice.h"
 
 // A serial device whose far end is the test: it records every byte the host writes with
 // its parity, answers signature queries on its own, and hands the reader the chunks the

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "link/rfc2217device.h"
-#include "link/termiosdevice.h"
+#include "serial/rfc2217device.h"
+#include "serial/termiosdevice.h"
 #include "sim/simbus.h"
 
 namespace {

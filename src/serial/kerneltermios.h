@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "link/serialdevice.h"
+#include "serial/serialdevice.h"
 
 // The line settings of a tty through the kernel's own termios2 calls. glibc's termios
 // layer cannot carry an arbitrary baud rate, and its tcsetattr reports EINVAL on a

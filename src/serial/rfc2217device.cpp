@@ -1,4 +1,4 @@
-#include "link/rfc2217device.h"
+#include "serial/rfc2217device.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -13,8 +13,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "link/linetiming.h"
-#include "link/pollwait.h"
+#include "platform/pollwait.h"
+#include "serial/linetiming.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "link/uucplock.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,6 +12,8 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+
+#include "serial/uucplock.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "link/pollwait.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+
+#include "platform/pollwait.h"
 
 int PollUntil(pollfd* fds, nfds_t count, std::chrono::steady_clock::time_point deadline,
               bool forever) {

@@ -1,4 +1,4 @@
-#include "link/telnetcodec.h"
+#include "serial/telnetcodec.h"
 
 namespace Telnet {
 

@@ -1,4 +1,4 @@
-#include "link/rfc2217address.h"
+#include "serial/rfc2217address.h"
 
 #include <algorithm>
 #include <cctype>

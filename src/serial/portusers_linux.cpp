@@ -1,5 +1,3 @@
-#include "link/portusers.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "link/uucplock.h"
+#include "serial/portusers.h"
+#include "serial/uucplock.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "link/lineoptions.h"
+#include "serial/lineoptions.h"
 
 enum class Parity { None, Mark, Space };
 

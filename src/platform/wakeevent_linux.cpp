@@ -1,9 +1,9 @@
-#include "link/wakeevent.h"
-
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cstdint>
+
+#include "platform/wakeevent.h"
 
 bool WakeEvent::Open() {
   Close();

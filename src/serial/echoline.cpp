@@ -1,4 +1,4 @@
-#include "link/echoline.h"
+#include "serial/echoline.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "link/pause.h"
-
 #include <sys/prctl.h>
 
 #include <thread>
+
+#include "platform/pause.h"
 
 void Pause(std::chrono::microseconds duration) {
   // The kernel may end a sleep up to the thread's timer slack (50 us by default) late;

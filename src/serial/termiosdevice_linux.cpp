@@ -1,5 +1,3 @@
-#include "link/termiosdevice.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -8,9 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "link/linetiming.h"
-#include "link/pollwait.h"
-#include "link/portusers.h"
+#include "platform/pollwait.h"
+#include "serial/linetiming.h"
+#include "serial/portusers.h"
+#include "serial/termiosdevice.h"
 
 namespace {
 

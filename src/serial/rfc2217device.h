@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "link/rfc2217address.h"
-#include "link/serialdevice.h"
-#include "link/telnetcodec.h"
-#include "link/wakeevent.h"
+#include "platform/wakeevent.h"
+#include "serial/rfc2217address.h"
+#include "serial/serialdevice.h"
+#include "serial/telnetcodec.h"
 
 // A serial line behind a network device server that speaks RFC 2217 (telnet COM port
 // control), named "rfc2217://HOST:PORT". Open connects over TCP (TCP_NODELAY), offers

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "link/serialdevice.h"
+#include "serial/serialdevice.h"
 
 // A line whose adapter gives back every byte the host sends: each sent byte is taken
 // back off the line before anything else is read, so the receivers see only what the

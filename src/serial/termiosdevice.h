@@ -8,10 +8,10 @@
 #include <string>
 #include <utility>
 
-#include "link/kerneltermios.h"
-#include "link/serialdevice.h"
-#include "link/uucplock.h"
-#include "link/wakeevent.h"
+#include "platform/wakeevent.h"
+#include "serial/kerneltermios.h"
+#include "serial/serialdevice.h"
+#include "serial/uucplock.h"
 
 // The real serial port: a tty opened read/write, exclusively (a UUCP lock file, TIOCEXCL
 // and flock; a port another program holds, or has open at all, fails with EBUSY and says

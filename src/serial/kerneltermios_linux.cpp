@@ -1,7 +1,5 @@
 // Only the kernel's headers here: <asm/termbits.h> and glibc's <termios.h> define
 // struct termios differently and cannot meet in one translation unit.
-#include "link/kerneltermios.h"
-
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
 #include <linux/serial.h>
@@ -11,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
+
+#include "serial/kerneltermios.h"
 
 namespace {
 
