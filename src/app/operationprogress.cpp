@@ -17,10 +17,12 @@ QString TimeText(std::chrono::seconds left) {
 
 }  // namespace
 
-void OperationProgress::Start(Memory memory, Action action, const QString& device) {
+void OperationProgress::Start(Memory memory, Action action, const QString& target,
+                              const QString& file) {
   memory_ = memory;
   action_ = action;
-  device_ = device;
+  target_ = target;
+  file_ = file;
   pages_ = 0;
   maximum_ = 0;
   position_ = 0;
@@ -53,36 +55,58 @@ std::string OperationProgress::CommandName() const {
   return std::string("verify") + memory;
 }
 
-QString OperationProgress::AbandonQuestion() const {
-  QString work = Name();
+QString OperationProgress::Question() const {
+  const QString memory =
+      memory_ == Memory::Flash ? QStringLiteral("flash") : QStringLiteral("EEPROM");
   switch (action_) {
     case Action::Write:
-      work += QStringLiteral(" to ");
-      break;
+      return QStringLiteral("Write %1 to %2?").arg(file_, target_);
     case Action::Read:
-      work += QStringLiteral(" from ");
-      break;
+      return QStringLiteral("Read the %1 of %2?").arg(memory, target_);
     case Action::Verify:
-      work += QStringLiteral(" of ");
       break;
   }
-  work += device_;
-  if (pages_ > 0) {
-    work += QStringLiteral(" is at page %1 of %2.").arg(Page()).arg(pages_);
-  } else {
-    work += QStringLiteral(" is under way.");
+  return QStringLiteral("Verify %1 against %2?").arg(file_, target_);
+}
+
+QString OperationProgress::Work(const QString& name) const {
+  switch (action_) {
+    case Action::Write:
+      return QStringLiteral("%1 of %2 to %3").arg(name, file_, target_);
+    case Action::Read:
+      return QStringLiteral("%1 from %2").arg(name, target_);
+    case Action::Verify:
+      break;
   }
-  return work + QStringLiteral(" Abandon it?");
+  return QStringLiteral("%1 of %2 against %3").arg(name, file_, target_);
+}
+
+QString OperationProgress::PageText() const {
+  return QStringLiteral("page %1 (%2 of %3)").arg(Page() - 1).arg(Page()).arg(pages_);
+}
+
+QString OperationProgress::AbandonQuestion() const {
+  const QString where =
+      pages_ > 0 ? QStringLiteral(" is at %1.").arg(PageText()) : QStringLiteral(" is under way.");
+  return Work(Name()) + where + QStringLiteral(" Abandon it?");
 }
 
 QString OperationProgress::BarText(std::chrono::milliseconds elapsed) const {
-  QString text = pages_ > 0 ? QStringLiteral("Page %1 of %2, ").arg(Page()).arg(pages_) : QString();
-  text += QStringLiteral("%1%").arg(Percent());
+  // Page by page the bar itself shows the share done; the text says where it is.
+  QString text = pages_ > 0 ? PageText() : QStringLiteral("%1%").arg(Percent());
   if (const auto left = TimeLeft(elapsed)) text += QStringLiteral(", ") + TimeText(*left);
   return text;
 }
 
-QString OperationProgress::CompleteText() const { return Name() + QStringLiteral(" complete"); }
+QString OperationProgress::CompleteText() const {
+  return Work(Name()) + QStringLiteral(" complete");
+}
+
+QString OperationProgress::WrittenAndVerifiedText() const {
+  const QString memory =
+      memory_ == Memory::Flash ? QStringLiteral("Flash") : QStringLiteral("EEPROM");
+  return QStringLiteral("%1 write and verify of %2 to %3 complete").arg(memory, file_, target_);
+}
 
 std::optional<std::chrono::seconds> OperationProgress::TimeLeft(
     std::chrono::milliseconds elapsed) const {

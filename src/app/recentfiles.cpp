@@ -28,6 +28,13 @@ void RecentFiles::Add(const QString& path) {
   settings_->sync();
 }
 
+void RecentFiles::Remove(const QString& path) {
+  QStringList files = Files();
+  if (files.removeAll(path) == 0) return;
+  settings_->setValue(FilesKey, files);
+  settings_->sync();
+}
+
 QStringList RecentFiles::Files() const { return settings_->value(FilesKey).toStringList(); }
 
 QString RecentFiles::LastFolder() const { return settings_->value(FolderKey).toString(); }

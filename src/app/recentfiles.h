@@ -19,6 +19,8 @@ class RecentFiles {
 
   // A file was opened: it heads the list and its folder becomes the last folder.
   void Add(const QString& path);
+  // A file that is gone (deleted, or on a drive no longer there) leaves the list.
+  void Remove(const QString& path);
   QStringList Files() const;
   // The folder of the file last opened; empty when none was.
   QString LastFolder() const;

@@ -1,6 +1,7 @@
 #include "app/statusbar.h"
 
 #include <QLabel>
+#include <QStringList>
 #include <algorithm>
 
 #include "app/fonts.h"
@@ -28,8 +29,9 @@ StatusBar::StatusBar(QWidget* parent) : QFrame(parent) {
   ArrangePanels();
 }
 
-void StatusBar::SetText(int panel, const QString& text) {
+void StatusBar::SetText(int panel, const QString& text, const QString& detail) {
   texts_.at(panel) = text;
+  details_.at(panel) = detail;
   // A hidden bar gets its resize event only when shown: place the panels for its
   // present width before measuring the room.
   ArrangePanels();
@@ -65,5 +67,8 @@ void StatusBar::ShowText(int panel) {
   const int room = label->contentsRect().width() - 2;
   const QString shown = label->fontMetrics().elidedText(text, mode, room);
   label->setText(shown);
-  label->setToolTip(shown == text ? QString() : text);
+  QStringList tip;
+  if (shown != text) tip << text;
+  if (!details_[panel].isEmpty()) tip << details_[panel];
+  label->setToolTip(tip.join(QLatin1Char('\n')));
 }

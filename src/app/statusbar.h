@@ -21,8 +21,9 @@ class StatusBar : public QFrame {
 
   // Text too wide for its panel is cut with "..." and shown whole in the tooltip: the
   // port panel cuts in the middle, so that the end of a device name stays in view, the
-  // others at the end. The text is shown as written, never read as markup.
-  void SetText(int panel, const QString& text);
+  // others at the end. The detail, when given, goes into the tooltip below the text. The
+  // text is shown as written, never read as markup.
+  void SetText(int panel, const QString& text, const QString& detail = QString());
   // The whole text of a panel.
   QString Text(int panel) const;
   // The panel's label, named "StatusPanel0" to "StatusPanel2".
@@ -37,4 +38,5 @@ class StatusBar : public QFrame {
 
   std::array<QLabel*, PanelCount> panels_{};
   std::array<QString, PanelCount> texts_;
+  std::array<QString, PanelCount> details_;
 };

@@ -16,6 +16,7 @@
 #include <QShortcut>
 
 #include "app/cancelglyph.h"
+#include "app/devicecombobox.h"
 #include "app/deviceentrydelegate.h"
 #include "app/fileextension.h"
 #include "app/fonts.h"
@@ -152,7 +153,7 @@ void TMainForm::CreateFileGroup() {
 void TMainForm::CreateDeviceGroup() {
   QGroupBox* group = MakeGroupBox(this, "DeviceGroupBox", "Device", {8, 100, 329, 117});
   QFrame* devicePanel = MakePanel(group, "DevicePanel", {8, 16, 153, 93}, false);
-  deviceComboBox_ = Place(new QComboBox(devicePanel), "DeviceComboBox", {16, 36, 117, 20});
+  deviceComboBox_ = Place(new DeviceComboBox(devicePanel), "DeviceComboBox", {16, 36, 117, 20});
   deviceComboBox_->setFont(ArialFont(SmallFont, true));
   deviceComboBox_->setEditable(false);
   deviceComboBox_->setMaxVisibleItems(DeviceListEntries);
@@ -290,20 +291,34 @@ namespace {
 std::string DroppedSource(const QMimeData* data) {
   if (data == nullptr || data->urls().size() != 1 || !data->urls().front().isLocalFile()) return {};
   const std::string path = PathFromQt(data->urls().front().toLocalFile());
-  const std::string extension = FileExtension(path);
+  const std::string extension = LowerCaseExtension(path);
   return extension == ".hex" || extension == ".eep" ? path : std::string();
+}
+
+// Takes the drag as a copy: after a move the drag source deletes the user's file. A
+// source that offers no copy is refused.
+bool TakeAsCopy(QDropEvent* event) {
+  if (!event->possibleActions().testFlag(Qt::CopyAction)) return false;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
 }
 
 }  // namespace
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (openFileButton_->isEnabled() && !DroppedSource(event->mimeData()).empty())
-    event->acceptProposedAction();
+  if (openFileButton_->isEnabled() && !DroppedSource(event->mimeData()).empty()) TakeAsCopy(event);
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
+  if (openFileButton_->isEnabled() && !DroppedSource(event->mimeData()).empty() &&
+      TakeAsCopy(event))
+    return;
+  event->ignore();
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
   const std::string path = DroppedSource(event->mimeData());
-  if (!openFileButton_->isEnabled() || path.empty()) return;
-  event->acceptProposedAction();
+  if (!openFileButton_->isEnabled() || path.empty() || !TakeAsCopy(event)) return;
   OpenSourceFile(path);
 }

@@ -19,6 +19,7 @@ class DeviceOperations;
 class QCheckBox;
 class QCloseEvent;
 class QDragEnterEvent;
+class QDragMoveEvent;
 class QDropEvent;
 class QMenu;
 class QShowEvent;
@@ -88,7 +89,9 @@ class TMainForm : public QWidget, public Shell {
   // The first show keeps the window within the screen's available area.
   void showEvent(QShowEvent* event) override;
   // A .hex or .eep file dropped onto the window is opened as if picked in the dialog.
+  // The drop is always a copy, never a move.
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  signals:
@@ -143,6 +146,15 @@ class TMainForm : public QWidget, public Shell {
   void ExplainEnd(Outcome outcome);
   // "Mega16 (5)": the device-list entry last picked, with its bus address.
   QString DeviceLabel() const;
+  // "Mega16 (5), ATmega16": the node with its model, as the questions name it.
+  QString TargetText() const;
+  // The source as the questions name it: the file's name, or where read data came from.
+  QString SourceText() const;
+  // An operation's question with the node and the file named above it.
+  QString Named(const std::string& question) const;
+  // Leaves the status as the operation wrote it ("Complete successfully") and says in its
+  // tooltip what completed.
+  void ShowCompleted(const QString& what);
   // Offers the save dialog for the data in SourceLines; false when a save was tried and
   // failed (its message shown).
   bool SaveSourceData();

@@ -1,7 +1,10 @@
 // The source file: opening it, and saving the data just read.
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/filedialogs.h"
 #include "app/fileextension.h"
@@ -39,10 +42,28 @@ void TMainForm::OpenFileButtonClick() {
 
 void TMainForm::ShowRecentFiles(const QPoint& place) {
   recentMenu_->clear();
+  recentMenu_->setToolTipsVisible(true);
+  QStringList files;
   for (const QString& file : recentFiles_->Files()) {
-    recentMenu_->addAction(file, this, [this, file] {
+    if (QFileInfo::exists(file)) {
+      files << file;
+    } else {
+      recentFiles_->Remove(file);
+    }
+  }
+  for (const QString& file : files) {
+    const QFileInfo info(file);
+    QString name = info.fileName();
+    // Two files of one name are told apart by their folders' names.
+    const auto sameName = std::count_if(files.begin(), files.end(), [&](const QString& other) {
+      return QFileInfo(other).fileName() == info.fileName();
+    });
+    if (sameName > 1) name += QStringLiteral(" (%1)").arg(info.dir().dirName());
+    name.replace(QLatin1Char('&'), QStringLiteral("&&"));  // not a mnemonic
+    QAction* action = recentMenu_->addAction(name, this, [this, file] {
       if (openFileButton_->isEnabled()) OpenSourceFile(PathFromQt(file));
     });
+    action->setToolTip(file);
   }
   if (recentMenu_->isEmpty())
     recentMenu_->addAction(QStringLiteral("No recent files"))->setEnabled(false);
@@ -66,6 +87,7 @@ void TMainForm::OpenSourceFile(const std::string& openedPath) {
     state_.SourceLines = ReadTextFile(*path, NulCharacter::Kept);
     state_.SourceName = *path;
   } catch (const FileOpenError& error) {
+    recentFiles_->Remove(ToQt(*path));
     ShowError(error.what());
     return;
   }
@@ -74,7 +96,7 @@ void TMainForm::OpenSourceFile(const std::string& openedPath) {
   sourceSha256_ = Sha256OfFile(*path);
   recentFiles_->Add(ToQt(*path));
   SetStatusText("");
-  const std::string extension = FileExtension(*path);
+  const std::string extension = LowerCaseExtension(*path);
   state_.FlashFileLoaded = extension == ".hex";
   state_.EepromFileLoaded = extension == ".eep";
   RestoreControls();

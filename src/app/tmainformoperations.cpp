@@ -42,9 +42,7 @@ void TMainForm::FollowUp(Outcome outcome) {
       memory == Memory::Flash ? writeVerifyFlashCheckBox_ : writeVerifyEEPCheckBox_;
   if (verifyFollows_) {
     verifyFollows_ = false;
-    if (outcome == Outcome::Complete)
-      SetStatusText((memory == Memory::Flash ? "Flash write and verify complete"
-                                             : "EEPROM write and verify complete"));
+    if (outcome == Outcome::Complete) ShowCompleted(progress_.WrittenAndVerifiedText());
   } else if (outcome == Outcome::Complete && batch_ == nullptr &&
              progress_.WhichAction() == Action::Write && writeVerify->isChecked()) {
     // After the write's end has been handled, so the verify starts as its own operation.
@@ -66,7 +64,7 @@ void TMainForm::FollowUp(Outcome outcome) {
 
 void TMainForm::StartOperation(OperationProgress::Memory memory, OperationProgress::Action action,
                                Starter starter) {
-  progress_.Start(memory, action, deviceComboBox_->itemText(selectedIndex_));
+  progress_.Start(memory, action, TargetText(), SourceText());
   operationClock_.start();
   if (action == OperationProgress::Action::Write && !MayWriteHere()) {
     OperationEnded(Outcome::Declined);
@@ -179,7 +177,7 @@ std::optional<QString> TMainForm::IdentifyNode(const BatchRun::Node& node, bool 
     return ToQt(state_.CurrentDevice.DeviceName);
   // The node never got its write: the log says so, as it does for the command line.
   progress_.Start(flash ? OperationProgress::Memory::Flash : OperationProgress::Memory::Eeprom,
-                  OperationProgress::Action::Write, node.Name);
+                  OperationProgress::Action::Write, node.Name, SourceText());
   operationClock_.start();
   LogOperation(state_.CurrentDevice.Sig == 0 ? Outcome::DeviceNotFound : Outcome::Refused);
   return std::nullopt;

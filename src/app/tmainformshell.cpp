@@ -1,6 +1,7 @@
 // The window's side of the Shell: what the operations and the identification report.
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,7 +31,7 @@ void TMainForm::ShowError(const std::string& text) {
 }
 
 bool TMainForm::AskYesNo(const std::string& text) {
-  if (batch_ == nullptr) return environment_.Boxes->AskYesNo(this, BoxCaption, ToQt(text));
+  if (batch_ == nullptr) return environment_.Boxes->AskYesNo(this, BoxCaption, Named(text));
   // Asked once per run: the answer holds for every node.
   if (const std::optional<bool> answer = batch_->RememberedAnswer(text)) return *answer;
   const bool answer = environment_.Boxes->AskYesNo(this, BoxCaption, ToQt(text));
@@ -39,7 +40,11 @@ bool TMainForm::AskYesNo(const std::string& text) {
 }
 
 bool TMainForm::AskYesNoDefaultNo(const std::string& text) {
-  return environment_.Boxes->AskYesNoDefaultNo(this, BoxCaption, ToQt(text));
+  return environment_.Boxes->AskYesNoDefaultNo(this, BoxCaption, Named(text));
+}
+
+QString TMainForm::Named(const std::string& question) const {
+  return progress_.Question() + QLatin1Char('\n') + ToQt(question);
 }
 
 void TMainForm::SetLamp(std::uint8_t index) {
@@ -101,13 +106,27 @@ void TMainForm::Beep() { QApplication::beep(); }
 
 void TMainForm::OperationEnded(Outcome outcome) {
   operationRunning_ = false;
-  // Says what completed, where the operations only say that something did.
-  if (outcome == Outcome::Complete) SetStatusText(FromQt(progress_.CompleteText()));
+  if (outcome == Outcome::Complete) ShowCompleted(progress_.CompleteText());
   if (outcome == Outcome::SaveFailed) SetStatusText("Save failed");
   LogOperation(outcome);
   ExplainEnd(outcome);
   FollowUp(outcome);
   emit OperationFinished(static_cast<int>(outcome));
+}
+
+void TMainForm::ShowCompleted(const QString& what) {
+  // The status keeps the operations' own words; what completed goes into its tooltip.
+  statusBar_->SetText(OutcomePanel, statusBar_->Text(OutcomePanel), what);
+}
+
+QString TMainForm::TargetText() const {
+  return DeviceLabel() + QStringLiteral(", ") + ToQt(state_.CurrentDevice.DeviceName);
+}
+
+QString TMainForm::SourceText() const {
+  if (!sourcePath_.empty()) return QFileInfo(ToQt(sourcePath_)).fileName();
+  if (origin_) return QStringLiteral("the data read from ") + origin_->Device;
+  return QStringLiteral("the source");
 }
 
 QString TMainForm::DeviceLabel() const {

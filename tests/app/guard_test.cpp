@@ -29,7 +29,9 @@ class RunningWorkTest : public WindowFixture {
     boxes.Boxes.clear();
   }
 
-  static constexpr const char* Question = "Flash write to Mega16 is at page 4 of 128. Abandon it?";
+  // The page as the status counts it ("Request page#3"), then its place among the pages.
+  static constexpr const char* Question =
+      "Flash write of firmware.hex to Mega16 (5), ATmega16 is at page 3 (4 of 128). Abandon it?";
 };
 
 TEST_F(RunningWorkTest, PickingAnotherDeviceAsksAndNoKeepsTheWriteGoing) {
@@ -79,7 +81,8 @@ TEST_F(RunningWorkTest, ClosingAsksAndNoKeepsTheWindow) {
 TEST_F(RunningWorkTest, TheBarSaysWhichPageOfHowMany) {
   auto* bar = form->findChild<QProgressBar*>("ProgressBar");
   EXPECT_TRUE(bar->isTextVisible());
-  EXPECT_TRUE(bar->text().startsWith("Page 4 of 128, ")) << FromQt(bar->text());
+  EXPECT_EQ(StatusText(), "Request page#3");
+  EXPECT_TRUE(bar->text().startsWith("page 3 (4 of 128)")) << FromQt(bar->text());
   Click("CancelButton");
   EXPECT_FALSE(bar->isTextVisible());
 }

@@ -53,8 +53,11 @@ TEST_F(WindowOperationsTest, FlashWriteProgramsTheFileIntoTheDevice) {
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_TRUE(boxes.Boxes[0].Question);
   EXPECT_EQ(boxes.Boxes[0].Caption, "Tarvelin v2.1");
-  EXPECT_EQ(boxes.Boxes[0].Text, "Do you really want to rewrite firmware to device?");
-  EXPECT_EQ(StatusText(), "Flash write complete");
+  EXPECT_EQ(boxes.Boxes[0].Text,
+            "Write firmware.hex to Mega16 (5), ATmega16?\n"
+            "Do you really want to rewrite firmware to device?");
+  EXPECT_EQ(StatusText(), "Complete successfully");
+  EXPECT_EQ(StatusToolTip(), "Flash write of firmware.hex to Mega16 (5), ATmega16 complete");
   EXPECT_EQ(DeviceFlash(300), firmware);
   const std::vector<std::uint8_t> rest = Bus()->Flash(Mega16);
   EXPECT_TRUE(
@@ -80,8 +83,10 @@ TEST_F(WindowOperationsTest, EepromWriteProgramsTheFileIntoTheDevice) {
   OpenSource(dir.Write("settings.eep", IntelHexText(data, false)));
   ClickAndWait("WriteEEPButton");
   ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_EQ(boxes.Boxes[0].Text, "Do you really want to rewrite\n EEPROM data to device?");
-  EXPECT_EQ(StatusText(), "EEPROM write complete");
+  EXPECT_EQ(boxes.Boxes[0].Text,
+            "Write settings.eep to Mega16 (5), ATmega16?\n"
+            "Do you really want to rewrite\n EEPROM data to device?");
+  EXPECT_EQ(StatusText(), "Complete successfully");
   const std::vector<std::uint8_t> eeprom = Bus()->Eeprom(Mega16);
   EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin(), eeprom.begin() + 40), data);
   EXPECT_EQ(OperationButtons(), "010111");
@@ -96,9 +101,10 @@ TEST_F(WindowOperationsTest, AnEepromFileThatSaysFlashIsWarnedAboutWithNoAsTheDe
   ClickAndWait("WriteEEPButton");
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_TRUE(boxes.Boxes[0].DefaultNo);
-  EXPECT_EQ(boxes.Boxes[0].Text, "Possibly the source file contains data\n which aren't" +
-                                     QString(13, ' ') +
-                                     "the EEPROM data.\n Do you want to continue?");
+  EXPECT_EQ(boxes.Boxes[0].Text,
+            "Write settings.eep to Mega16 (5), ATmega16?\n"
+            "Possibly the source file contains data\n which aren't" +
+                QString(13, ' ') + "the EEPROM data.\n Do you want to continue?");
   EXPECT_EQ(Bus()->Counters(Mega16).FramesReceived, commands);
   EXPECT_EQ(Bus()->Eeprom(Mega16), std::vector<std::uint8_t>(512, 0xFF));
 }
@@ -110,7 +116,7 @@ TEST_F(WindowOperationsTest, FlashReadIsSavedAsIntelHexAndBecomesTheSource) {
   dialogs.SaveAnswers.push_back(saved);
   ClickAndWait("ReadFlashButton");
   EXPECT_TRUE(boxes.Boxes.empty());
-  EXPECT_EQ(StatusText(), "Flash read complete");
+  EXPECT_EQ(StatusText(), "Complete successfully");
   ASSERT_EQ(dialogs.SaveRequests.size(), 1u);
   EXPECT_EQ(dialogs.SaveRequests[0].Filter, "Flash data (.hex)|*.hex");
   EXPECT_EQ(dialogs.SaveRequests[0].DefaultExtension, "hex");
@@ -131,7 +137,7 @@ TEST_F(WindowOperationsTest, CancelledSaveKeepsTheReadDataAsAnUnnamedSource) {
   OpenSource(dir.Write("settings.eep", IntelHexText(Pattern(8, 1), false)));
   dialogs.SaveAnswers.push_back(std::nullopt);
   ClickAndWait("ReadFlashButton");
-  EXPECT_EQ(StatusText(), "Flash read complete");
+  EXPECT_EQ(StatusText(), "Complete successfully");
   EXPECT_EQ(Label("FileNameLabel")->text(), "Read from Mega16 (5), ATmega16");
   EXPECT_TRUE(state.FlashFileLoaded);
   EXPECT_FALSE(state.EepromFileLoaded);
@@ -142,7 +148,7 @@ TEST_F(WindowOperationsTest, CancelledSaveKeepsTheReadDataAsAnUnnamedSource) {
 
   // The data just read verify against the device at once.
   ClickAndWait("VerifyFlashButton");
-  EXPECT_EQ(StatusText(), "Flash verify complete");
+  EXPECT_EQ(StatusText(), "Complete successfully");
 }
 
 TEST_F(WindowOperationsTest, EepromReadOffersAnEepFile) {
@@ -150,7 +156,7 @@ TEST_F(WindowOperationsTest, EepromReadOffersAnEepFile) {
   const std::string saved = dir.File("eeprom.eep");
   dialogs.SaveAnswers.push_back(saved);
   ClickAndWait("ReadEEPButton");
-  EXPECT_EQ(StatusText(), "EEPROM read complete");
+  EXPECT_EQ(StatusText(), "Complete successfully");
   ASSERT_EQ(dialogs.SaveRequests.size(), 1u);
   EXPECT_EQ(dialogs.SaveRequests[0].Filter, "EEPROM data (.eep)|*.eep");
   EXPECT_EQ(dialogs.SaveRequests[0].DefaultExtension, "eep");
@@ -222,7 +228,7 @@ TEST_F(WindowOperationsTest, VerifyFindsTheFirstDifferingPage) {
   Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetFlash(firmware); });
   ClickAndWait("VerifyFlashButton");
   EXPECT_TRUE(boxes.Boxes.empty());
-  EXPECT_EQ(StatusText(), "Flash verify complete");
+  EXPECT_EQ(StatusText(), "Complete successfully");
 
   std::vector<std::uint8_t> changed = firmware;
   changed[200] ^= 0x01;  // page 1
@@ -240,13 +246,13 @@ TEST_F(WindowOperationsTest, EepromVerify) {
   OpenSource(dir.Write("settings.eep", IntelHexText(data, false)));
   Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetEeprom(data); });
   ClickAndWait("VerifyEEPButton");
-  EXPECT_EQ(StatusText(), "EEPROM verify complete");
+  EXPECT_EQ(StatusText(), "Complete successfully");
   // Bytes past the file are the device's own: no write of the file touches them.
   std::vector<std::uint8_t> more = data;
   more.push_back(0x00);
   Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetEeprom(more); });
   ClickAndWait("VerifyEEPButton");
-  EXPECT_EQ(StatusText(), "EEPROM verify complete");
+  EXPECT_EQ(StatusText(), "Complete successfully");
   more[15] ^= 0x01;
   Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetEeprom(more); });
   ClickAndWait("VerifyEEPButton");
@@ -350,7 +356,7 @@ TEST_F(WindowOperationsTest, ReadDataKnowTheirOriginAndAskBeforeGoingElsewhere) 
   ClickAndWait("WriteFlashButton");
   ASSERT_EQ(boxes.Boxes.size(), 1u);
   EXPECT_FALSE(boxes.Boxes[0].Text.startsWith("These data"));
-  EXPECT_EQ(StatusText(), "Flash write complete");
+  EXPECT_EQ(StatusText(), "Complete successfully");
 
   // A file opened instead carries no origin.
   OpenSource(dir.Write("firmware.hex", IntelHexText(Pattern(64, 1), true)));
@@ -359,7 +365,8 @@ TEST_F(WindowOperationsTest, ReadDataKnowTheirOriginAndAskBeforeGoingElsewhere) 
   boxes.Boxes.clear();
   ClickAndWait("WriteFlashButton");
   EXPECT_EQ(boxes.Texts(),
-            std::vector<std::string>{"Do you really want to rewrite firmware to device?"});
+            std::vector<std::string>{"Write firmware.hex to Mega328P (17), ATmega328P?\n"
+                                     "Do you really want to rewrite firmware to device?"});
 }
 
 }  // namespace

@@ -40,12 +40,11 @@ TEST_F(WindowSourceFileTest, OpeningAnEepFileEnablesTheEepromWriteAndVerify) {
   EXPECT_EQ(OperationButtons(), "010111");
 }
 
-// The extension is compared letter for letter: data.EEP and notes.txt are loaded but
-// neither kind.
+// notes.txt and a file without an extension are loaded but neither kind.
 TEST_F(WindowSourceFileTest, FilesOfNeitherKindAreLoadedButEnableNoWriteOrVerify) {
   ASSERT_TRUE(Start());
   Select(0);
-  for (const char* name : {"data.EEP", "notes.txt", "fw.old/image", "PROG.HEX"}) {
+  for (const char* name : {"notes.txt", "fw.old/image", "PROG.HE"}) {
     SCOPED_TRACE(name);
     const std::string path = dir.Write(name, "first line\nsecond line");
     OpenSource(path);
@@ -55,6 +54,28 @@ TEST_F(WindowSourceFileTest, FilesOfNeitherKindAreLoadedButEnableNoWriteOrVerify
     EXPECT_FALSE(state.EepromFileLoaded);
     EXPECT_EQ(state.SourceLines, (TextLines{"first line", "second line"}));
     EXPECT_EQ(OperationButtons(), "010010");
+  }
+}
+
+// Old DOS tools and some file systems write names in capitals: the kind is the extension
+// in any letter case.
+TEST_F(WindowSourceFileTest, ExtensionsCountInAnyLetterCase) {
+  ASSERT_TRUE(Start());
+  Select(0);
+  const struct {
+    const char* name;
+    bool flash;
+    const char* buttons;
+  } cases[] = {{"PROG.HEX", true, "111010"},
+               {"PROG.EEP", false, "010111"},
+               {"data.Eep", false, "010111"},
+               {"fw.Hex", true, "111010"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenSource(dir.Write(c.name, ":00000001FF"));
+    EXPECT_EQ(state.FlashFileLoaded, c.flash);
+    EXPECT_EQ(state.EepromFileLoaded, !c.flash);
+    EXPECT_EQ(OperationButtons(), c.buttons);
   }
 }
 

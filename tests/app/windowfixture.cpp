@@ -1,5 +1,6 @@
 #include "windowfixture.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include "app/statusbar.h"
@@ -90,6 +91,10 @@ QComboBox* WindowFixture::DeviceList() const {
 
 QString WindowFixture::StatusPanel(int panel) const {
   return form->findChild<StatusBar*>("StatusBar")->Text(panel);
+}
+
+QString WindowFixture::StatusToolTip() const {
+  return form->findChild<StatusBar*>("StatusBar")->Panel(2)->toolTip();
 }
 
 std::string WindowFixture::OperationButtons() const {

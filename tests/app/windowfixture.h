@@ -46,6 +46,8 @@ class WindowFixture : public ::testing::Test {
   // The whole text of a status panel (the outcome is panel 2).
   QString StatusPanel(int panel) const;
   QString StatusText() const { return StatusPanel(2); }
+  // The outcome panel's tooltip: what completed, or the whole of a cut text.
+  QString StatusToolTip() const;
   // The enabled state of the six operation buttons, in the order
   // WriteFlash ReadFlash VerifyFlash WriteEEP ReadEEP VerifyEEP, as "110100".
   std::string OperationButtons() const;
