@@ -1,8 +1,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/sysmacros.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "serial/portusers.h"
@@ -19,16 +24,60 @@ bool IsProcessFolder(const std::filesystem::directory_entry& entry, int& pid) {
   return true;
 }
 
-// True when one of the process's descriptors is the device (stat follows the link to
-// the device node without opening anything).
-bool HasOpen(const std::filesystem::path& process, dev_t device) {
+// The kernel's numbers of the pseudo-terminal slaves (/dev/pts/N): majors 136 to 143.
+constexpr unsigned FirstSlaveMajor = 136;
+constexpr unsigned SlaveMajors = 8;
+constexpr unsigned MinorsPerMajor = 256;
+
+// N of /dev/pts/N for a pseudo-terminal slave; none for any other device.
+std::optional<unsigned> SlaveIndex(dev_t device) {
+  const unsigned major = ::major(device);
+  if (major < FirstSlaveMajor || major >= FirstSlaveMajor + SlaveMajors) return std::nullopt;
+  return (major - FirstSlaveMajor) * MinorsPerMajor + ::minor(device);
+}
+
+// The pseudo-terminal index a descriptor's fdinfo names ("tty-index:" is there for a
+// master opened through /dev/ptmx).
+std::optional<unsigned> MasterIndex(const std::filesystem::path& fdinfo) {
+  std::ifstream info(fdinfo);
+  std::string key;
+  while (info >> key) {
+    if (key == "tty-index:") {
+      unsigned index = 0;
+      if (info >> index) return index;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+struct Holding {
+  bool Device = false;  // the device itself is open
+  bool Master = false;  // the master of the pseudo-terminal the device is the slave of
+};
+
+// What of the device one process holds (stat follows each descriptor's link to the
+// device node without opening anything).
+Holding HeldBy(const std::filesystem::path& process, dev_t device) {
+  const std::optional<unsigned> slave = SlaveIndex(device);
+  Holding held;
   std::error_code code;
   for (const auto& fd : std::filesystem::directory_iterator(process / "fd", code)) {
     struct stat info {};
-    if (::stat(fd.path().c_str(), &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == device)
-      return true;
+    if (::stat(fd.path().c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) continue;
+    if (info.st_rdev == device) held.Device = true;
+    if (slave && MasterIndex(process / "fdinfo" / fd.path().filename()) == slave)
+      held.Master = true;
   }
-  return false;
+  return held;
+}
+
+// A process that has the device open is a competing user, unless it holds the master
+// of the pseudo-terminal whose slave the device is: then it is the far end of the line
+// (socat's null modem, a device emulator), which keeps the slave open for itself.
+bool CompetesFor(const std::filesystem::path& process, dev_t device) {
+  const Holding held = HeldBy(process, device);
+  return held.Device && !held.Master;
 }
 
 }  // namespace
@@ -41,7 +90,7 @@ std::string OtherProcessUsing(int fd, const std::string& portName) {
   std::error_code code;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", code)) {
     int pid = 0;
-    if (!IsProcessFolder(entry, pid) || pid == self || !HasOpen(entry.path(), own.st_rdev))
+    if (!IsProcessFolder(entry, pid) || pid == self || !CompetesFor(entry.path(), own.st_rdev))
       continue;
     const std::string name = ProcessName(pid);
     return "Process " + std::to_string(pid) + (name.empty() ? "" : " (" + name + ")") + " has " +

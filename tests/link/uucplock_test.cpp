@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -31,22 +32,36 @@ std::string Ascii(int pid) {
 std::string Self() { return "Process " + std::to_string(getpid()) + " (link_tests)"; }
 
 // A process that lives until the test ends it; when given a path, it opens that file
-// first and keeps it open.
+// first and keeps it open. It keeps none of the test's descriptors (the test's
+// pseudo-terminal master among them): it holds only what it opened itself. As a null
+// modem does (socat pty,raw,echo=0), it can also open a pseudo-terminal of its own and
+// hold both its master and its slave; FarEnd() is then that slave's path.
 class OtherProcess {
  public:
-  explicit OtherProcess(const std::string& path = "") {
+  enum Kind { Holder, NullModem };
+  explicit OtherProcess(const std::string& path = "", Kind kind = Holder) {
     int ready[2];
     if (pipe(ready) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
     if (pid_ == 0) {
+      close_range(3, static_cast<unsigned>(ready[1]) - 1, 0);
+      close_range(static_cast<unsigned>(ready[1]) + 1, ~0u, 0);
+      std::string said = "x";
+      if (kind == NullModem) {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) _exit(1);
+        said = ptsname(master);
+        if (open(said.c_str(), O_RDWR | O_NOCTTY) < 0) _exit(1);
+      }
       if (!path.empty() && open(path.c_str(), O_RDWR | O_NOCTTY) < 0) _exit(1);
-      [[maybe_unused]] const ssize_t said = write(ready[1], "x", 1);
+      [[maybe_unused]] const ssize_t sent = write(ready[1], said.data(), said.size());
       for (;;) pause();
     }
-    char byte = 0;
-    [[maybe_unused]] const ssize_t heard = read(ready[0], &byte, 1);
-    close(ready[0]);
     close(ready[1]);
+    char text[64] = {};
+    const ssize_t heard = read(ready[0], text, sizeof text - 1);
+    close(ready[0]);
+    if (heard > 1) farEnd_ = text;
   }
   ~OtherProcess() {
     kill(pid_, SIGKILL);
@@ -55,9 +70,11 @@ class OtherProcess {
   OtherProcess(const OtherProcess&) = delete;
   OtherProcess& operator=(const OtherProcess&) = delete;
   int Pid() const { return pid_; }
+  const std::string& FarEnd() const { return farEnd_; }
 
  private:
   pid_t pid_ = -1;
+  std::string farEnd_;
 };
 
 // A process id that belonged to a process now gone.
@@ -186,6 +203,22 @@ TEST_F(UucpLockTest, APortAnotherProcessHasOpenIsRefusedAndLeftAlone) {
       << device.LastError();
   EXPECT_EQ(terminal.Line().OutputSpeed, speed);
   EXPECT_FALSE(fs::exists(LockFor(terminal.SlavePath()))) << "the refused open keeps no lock";
+}
+
+// A null modem or a device emulator holds the master of the pseudo-terminal, and often
+// its slave as well: it is the other end of the line, not a second user of it.
+TEST_F(UucpLockTest, TheProcessAtTheFarEndOfAPseudoTerminalIsNoCompetingUser) {
+  const OtherProcess nullModem("", OtherProcess::NullModem);
+  ASSERT_FALSE(nullModem.FarEnd().empty());
+  TermiosDevice device(locks.Path());
+  EXPECT_TRUE(device.Open(nullModem.FarEnd(), 9600)) << device.LastError();
+  device.Close();
+
+  // Holding another pseudo-terminal's master makes no process the far end of this one.
+  const OtherProcess elsewhere(terminal.SlavePath(), OtherProcess::NullModem);
+  EXPECT_FALSE(device.Open(terminal.SlavePath(), 9600));
+  EXPECT_TRUE(device.LastError().starts_with("Process " + std::to_string(elsewhere.Pid()) + " ("))
+      << device.LastError();
 }
 
 }  // namespace
