@@ -157,9 +157,9 @@ ExitCode CommandRunner::CheckSaveTargets() {
   for (const DeviceTarget& target : targets_) {
     const std::string path = ExpandOutputPath(options_.File, target);
     if (path == "-") continue;
-    if (const int error = SaveTargetError(path)) {
-      return StopWith(ExitCode::SaveFailed, "Cannot save to " + path + ": " + std::strerror(error) +
-                                                "; nothing was read.");
+    if (const SaveProblem problem = SaveTargetProblem(path)) {
+      return StopWith(ExitCode::SaveFailed,
+                      "Cannot save to " + path + ": " + problem.Reason + "; nothing was read.");
     }
   }
   return ExitCode::Success;

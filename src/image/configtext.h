@@ -45,21 +45,31 @@ enum class NulCharacter { EndsText, Kept };
 // larger than MaxTextFileSize.
 TextLines ReadTextFile(const std::string& path, NulCharacter nul = NulCharacter::EndsText);
 
+// Why a save would be refused: the errno and the reason as a clause for "Cannot save to
+// <path>: <reason>" ("it is not a regular file", "Permission denied"). True when set.
+struct SaveProblem {
+  int Error = 0;
+  std::string Reason;
+  explicit operator bool() const { return Error != 0; }
+};
+
 // Writes the lines, each followed by CR LF, to a temporary file beside path and renames
 // it over path only when complete and flushed to disk, so a failed save never destroys
 // the file that was there. False on any failure (nothing at path changed, the temporary
-// file removed). A replaced file keeps its owner, group and permissions (a save that
-// cannot keep the owner is refused); a new one gets 0666 less the umask. A symbolic link
-// at path stays a link: the file it names is replaced. An existing file that is
-// read-only for us, or for everybody by its mode (so also for root), or is not a regular
-// file, is refused (false). On false, errno holds the system's reason.
-bool WriteTextFile(const std::string& path, const TextLines& lines);
+// file removed), with the reason in *problem when given and the errno in errno.
+// A replaced file keeps its owner, group and permissions; a new one gets 0666 less the
+// umask. A symbolic link at path (or on the way to it) is followed only when it belongs
+// to us or to the owner of its folder (ResolveSaveTarget): the file it names is replaced,
+// or made when it leads nowhere, and the link stays. Refused before anything is written:
+// another user's link; an existing file that is not a regular file, is read-only for us
+// or for everybody by its mode (so also for root), or belongs to another user when we
+// are not root (its owner could not be kept); a folder that takes no new file.
+bool WriteTextFile(const std::string& path, const TextLines& lines, SaveProblem* problem = nullptr);
 
-// Why a save to path would fail before anything is written (an errno value: the folder
-// is missing or does not let us make files, the file there is read-only, even for root,
-// or is not a regular file); 0 when it may go ahead. Lets a read refuse its FILE before
-// it spends its time on the device.
-int SaveTargetError(const std::string& path);
+// What would refuse a save to path, checked by the rules of WriteTextFile before anything
+// is written; none when it may go ahead. Lets a read refuse its FILE before it spends its
+// time on the device.
+SaveProblem SaveTargetProblem(const std::string& path);
 
 // Splits text into lines by the same rules as ReadTextFile.
 TextLines SplitLines(const std::string& text, NulCharacter nul = NulCharacter::EndsText);

@@ -1,6 +1,7 @@
 // Whole-file reading and safe replacement of text files.
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,13 +10,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "image/configtext.h"
 #include "image/filebytes.h"
 #include "image/filedescriptor.h"
+#include "image/trustedlink.h"
 
 namespace {
 
@@ -45,37 +49,43 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file that a save to path replaces: the file a symbolic link names, so that the
-// link stays a link. Empty when path is a link that leads nowhere.
-std::string ReplacedFile(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-    return path;
+SaveProblem Problem(int error, std::string reason) { return SaveProblem{error, std::move(reason)}; }
+SaveProblem Problem(int error) { return Problem(error, std::strerror(error)); }
+
+std::string UserName(uid_t uid) {
+  std::vector<char> buffer(4096);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+    return found->pw_name;
   }
-  char resolved[PATH_MAX];
-  return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+  return std::to_string(uid);
 }
 
-// An existing file may be replaced only when it is a regular file that we may write:
-// the save must not turn a read-only file or a device into something else.
-bool MayReplace(const std::string& target, struct stat& info, bool& exists) {
+// An existing file may be replaced only when it is a regular file that we may write and
+// whose owner the new file can keep: the save must not turn a read-only file or a device
+// into something else, nor another user's file into ours. Decided before anything is
+// written, so that a read can refuse its FILE before it spends its time on the device.
+SaveProblem ReplaceProblem(const std::string& target, struct stat& info, bool& exists) {
+  exists = false;
   if (::stat(target.c_str(), &info) != 0) {
-    exists = false;
-    return errno == ENOENT;
+    return errno == ENOENT ? SaveProblem{} : Problem(errno);
   }
   exists = true;
-  if (!S_ISREG(info.st_mode)) {
-    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    return false;
-  }
-  if (::access(target.c_str(), W_OK) != 0) return false;
+  if (S_ISDIR(info.st_mode)) return Problem(EISDIR, "it is a folder");
+  if (!S_ISREG(info.st_mode)) return Problem(EINVAL, "it is not a regular file");
   // Root may write anything, so its access check passes a file that nobody may write;
   // such a file is kept as it is, for root too.
   if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    errno = EACCES;
-    return false;
+    return Problem(EACCES, "it is read-only");
   }
-  return true;
+  if (::access(target.c_str(), W_OK) != 0) return Problem(errno);
+  // Only root may give the new file another owner.
+  if (info.st_uid != ::geteuid() && ::geteuid() != 0) {
+    return Problem(EPERM, "it belongs to user " + UserName(info.st_uid) + ", and a save by user " +
+                              UserName(::geteuid()) + " cannot keep that owner");
+  }
+  return {};
 }
 
 // The new file takes the owner, group and permissions of the one it replaces, so that a
@@ -87,14 +97,29 @@ bool KeepOwnerAndMode(int fd, const struct stat& info) {
 }
 
 // The folder a new file is made in must exist and let us make files in it.
-bool FolderTakesFiles(const std::string& directory) {
+SaveProblem FolderProblem(const std::string& directory) {
   struct stat info {};
-  if (::stat(directory.c_str(), &info) != 0) return false;
-  if (!S_ISDIR(info.st_mode)) {
-    errno = ENOTDIR;
-    return false;
-  }
-  return ::access(directory.c_str(), W_OK | X_OK) == 0;
+  if (::stat(directory.c_str(), &info) != 0) return Problem(errno);
+  if (!S_ISDIR(info.st_mode)) return Problem(ENOTDIR);
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) return Problem(errno);
+  return {};
+}
+
+// The file to replace and whether it exists, or why the save is refused.
+SaveProblem CheckTarget(const std::string& path, std::string& target, struct stat& info,
+                        bool& exists) {
+  const SaveTarget resolved = ResolveSaveTarget(path);
+  if (resolved.Path.empty()) return Problem(resolved.Error, resolved.Refusal);
+  target = resolved.Path;
+  if (SaveProblem problem = ReplaceProblem(target, info, exists)) return problem;
+  return FolderProblem(DirectoryOf(target));
+}
+
+// Keeps the reason for the caller, and errno for those that only look there.
+bool Fail(const SaveProblem& problem, SaveProblem* out) {
+  if (out != nullptr) *out = problem;
+  errno = problem.Error;
+  return false;
 }
 
 // Creates a new file with a unique name in directory; the mode 0666 is narrowed by the
@@ -145,37 +170,31 @@ TextLines ReadTextFile(const std::string& path, NulCharacter nul) {
   return TextFileLines(ReadFileBytes(path), nul);
 }
 
-bool WriteTextFile(const std::string& path, const TextLines& lines) {
-  const std::string target = ReplacedFile(path);
+bool WriteTextFile(const std::string& path, const TextLines& lines, SaveProblem* problem) {
+  std::string target;
   struct stat info {};
   bool exists = false;
-  if (target.empty() || !MayReplace(target, info, exists)) {
-    return false;
-  }
+  if (SaveProblem refused = CheckTarget(path, target, info, exists)) return Fail(refused, problem);
   const std::string directory = DirectoryOf(target);
   std::string tempName;
   FileDescriptor temp(CreateTempFile(directory, tempName));
   if (temp.Get() < 0) {
-    return false;
+    return Fail(Problem(errno), problem);
   }
   const bool written = (!exists || KeepOwnerAndMode(temp.Get(), info)) &&
                        WriteAll(temp.Get(), JoinLines(lines)) && ::fsync(temp.Get()) == 0;
   if (!temp.Close() || !written || ::rename(tempName.c_str(), target.c_str()) != 0) {
     const int reason = errno;
     ::unlink(tempName.c_str());
-    errno = reason;
-    return false;
+    return Fail(Problem(reason), problem);
   }
   SyncDirectory(directory);
   return true;
 }
 
-int SaveTargetError(const std::string& path) {
-  const std::string target = ReplacedFile(path);
+SaveProblem SaveTargetProblem(const std::string& path) {
+  std::string target;
   struct stat info {};
   bool exists = false;
-  if (target.empty()) return ENOENT;
-  if (!MayReplace(target, info, exists)) return errno;
-  if (!FolderTakesFiles(DirectoryOf(target))) return errno;
-  return 0;
+  return CheckTarget(path, target, info, exists);
 }

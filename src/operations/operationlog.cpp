@@ -10,8 +10,8 @@
 #include <QJsonObject>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+
+#include "image/appendfile.h"
 
 namespace {
 
@@ -65,18 +65,8 @@ bool OperationLog::Append(const LogEntry& entry) {
   LogEntry stamped = entry;
   if (stamped.Time.empty())
     stamped.Time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
-  if (!folder.empty()) std::filesystem::create_directories(folder, error);
-  if (error) {
-    lastError_ = "Cannot make the folder " + folder.string() + ": " + error.message();
-    return false;
-  }
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    lastError_ = "Cannot open the log " + path_ + ": " + std::strerror(errno);
-    return false;
-  }
+  const int fd = OpenAppendFile(path_, lastError_);
+  if (fd < 0) return false;
   const bool written = WriteLine(fd, JsonLine(stamped) + "\n");
   const int reason = errno;
   const bool closed = ::close(fd) == 0;

@@ -5,15 +5,26 @@
 
 #include "image/configtext.h"
 
+namespace {
+
+// The reason starts its own line: "It is not a regular file."
+std::string Capitalized(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+}  // namespace
+
 bool SaveSourceLines(const ProgramState& state, Shell& shell, const std::string& path) {
-  if (WriteTextFile(path, state.SourceLines)) return true;
-  const int reason = errno;
+  SaveProblem problem;
+  if (WriteTextFile(path, state.SourceLines, &problem)) return true;
   std::string text = "Saving the file " + path + " caused an error";
   // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict on
   // "literal" + std::string (its bug 105329).
-  if (reason != 0) {
+  if (!problem.Reason.empty()) {
     text += '\n';
-    text += std::strerror(reason);
+    text += Capitalized(problem.Reason);
     text += '.';
   }
   shell.ShowError(text);

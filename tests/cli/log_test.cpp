@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QCryptographicHash>
 #include <QJsonObject>
 
@@ -72,6 +74,16 @@ TEST_F(CliLog, DefaultLogUnderTheStateFolderAndNoLog) {
 
   ASSERT_EQ(Run({"read-eeprom", "out-{name}.eep", "--device", "Pump", "--no-log"}).ExitCode, 0);
   EXPECT_EQ(Entries(log).size(), before + 1);
+}
+
+// A log that is a FIFO nobody reads returns at once; the operation keeps its own exit
+// code and the reason goes to standard error.
+TEST_F(CliLog, ALogThatIsNoRegularFileNeitherBlocksNorChangesTheExitCode) {
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const CliResult run = Run({"read-eeprom", "out.eep", "--device", "Pump", "--log", "fifo"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(Count(run.Err, "Cannot open the log fifo: it is not a regular file\n"), 1) << run.Err;
+  EXPECT_TRUE(FileExists(dir / "out.eep"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // What keeps a write on the device and the file it was meant for.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -147,13 +149,16 @@ class CliSaveSafety : public CliBusTest {};
 TEST_F(CliSaveSafety, AReadWhoseFileCannotBeSavedIsRefusedBeforeTheDeviceIsRead) {
   File("readonly.hex", "precious\r\n");
   ASSERT_EQ(::chmod((dir / "readonly.hex").c_str(), 0444), 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo.hex").c_str(), 0600), 0);
   struct Case {
     const char* file;
     const char* reason;
   };
   const Case cases[] = {
       {"missing/out.hex", "No such file or directory"},
-      {"readonly.hex", "Permission denied"},  // also as root
+      {"readonly.hex", "it is read-only"},  // also as root
+      {"fifo.hex", "it is not a regular file"},
+      {"/dev/null", "it is not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -165,6 +170,33 @@ TEST_F(CliSaveSafety, AReadWhoseFileCannotBeSavedIsRefusedBeforeTheDeviceIsRead)
   }
   EXPECT_EQ(ReadFile(dir / "readonly.hex"), "precious\r\n");
   EXPECT_FALSE(FileExists(dir / "missing"));
+}
+
+// Another user's link in a sticky folder such as /tmp must not pick the file that root's
+// save replaces.
+TEST_F(CliSaveSafety, AsRootALinkPlantedByAnotherUserIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root and another user";
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  File("victim", "root's file\n");
+  ASSERT_EQ(::mkdir((dir / "sticky").c_str(), 01777), 0);
+  ASSERT_EQ(::chmod((dir / "sticky").c_str(), 01777), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool planted = ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
+                         ::symlink((dir / "victim").c_str(), (dir / "sticky/out.hex").c_str()) == 0;
+    ::_exit(planted ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nobody could not plant the link";
+
+  const CliResult result = Run({"read-flash", "sticky/out.hex", "--address", "5"});
+  EXPECT_EQ(result.ExitCode, 5);
+  EXPECT_EQ(result.Err,
+            "Cannot save to sticky/out.hex: it leads through sticky/out.hex, a "
+            "symbolic link that user nobody made in a folder of user root; a save "
+            "does not follow another user's link; nothing was read.\n");
+  EXPECT_EQ(ReadFile(dir / "victim"), "root's file\n");
 }
 
 }  // namespace

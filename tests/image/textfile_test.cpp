@@ -83,10 +83,33 @@ class TextFileTest : public testing::Test {
     return WIFEXITED(status) && WEXITSTATUS(status) == Written;
   }
 
+  // Runs body in a child that has become the unprivileged user "nobody"; its result
+  // (0 to 255) is the child's exit code.
+  template <typename Body>
+  static int AsNobody(Body body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) {
+        ::_exit(255);
+      }
+      ::_exit(body() & 0xFF);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 255) << "the child could not become nobody";
+    return WEXITSTATUS(status);
+  }
+
+  // A symbolic link made: 0, or the errno of the failure.
+  static int Link(const std::string& target, const std::string& link) {
+    return ::symlink(target.c_str(), link.c_str()) == 0 ? 0 : errno;
+  }
+
+  static constexpr uid_t Nobody = 65534;
   std::string dir_;
 
  private:
-  static constexpr uid_t Nobody = 65534;
   static constexpr int Refused = 0;
   static constexpr int Written = 1;
   static constexpr int CannotDrop = 2;
@@ -193,9 +216,19 @@ TEST_F(TextFileTest, WriteTextFileKeepsALinkAndReplacesTheFileItNames) {
   EXPECT_TRUE(fs::is_symlink(Path("link.hex")));
   EXPECT_EQ(Bytes(Path("real.hex")), "new\r\n");
 
-  fs::create_symlink("nowhere.hex", Path("dangling.hex"));
-  EXPECT_FALSE(WriteTextFile(Path("dangling.hex"), {"new"}));
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"dangling.hex", "link.hex", "real.hex"}));
+  // Our own link that leads nowhere names the file to make.
+  fs::create_symlink("made.hex", Path("dangling.hex"));
+  ASSERT_TRUE(WriteTextFile(Path("dangling.hex"), {"new"}));
+  EXPECT_TRUE(fs::is_symlink(Path("dangling.hex")));
+  EXPECT_EQ(Bytes(Path("made.hex")), "new\r\n");
+
+  // A folder on the way may be a link too.
+  fs::create_directory(Path("folder"));
+  fs::create_symlink("folder", Path("via"));
+  ASSERT_TRUE(WriteTextFile(Path("via/../via/in.hex"), {"in"}));
+  EXPECT_EQ(Bytes(Path("folder/in.hex")), "in\r\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"dangling.hex", "folder", "link.hex", "made.hex",
+                                                 "real.hex", "via"}));
 }
 
 TEST_F(TextFileTest, FailedWritesChangeNothing) {
@@ -250,7 +283,7 @@ TEST_F(TextFileTest, AsRootAReadOnlyFileIsRefusedAndAnotherUsersFileKeepsItsOwne
   EXPECT_FALSE(WriteTextFile(Path("readonly.hex"), {"new"}));
   EXPECT_EQ(errno, EACCES);
   EXPECT_EQ(Bytes(Path("readonly.hex")), "old\r\n");
-  EXPECT_EQ(SaveTargetError(Path("readonly.hex")), EACCES);
+  EXPECT_EQ(SaveTargetProblem(Path("readonly.hex")).Error, EACCES);
 
   Put(Path("theirs.hex"), "old\r\n");
   ASSERT_EQ(::chown(Path("theirs.hex").c_str(), 65534, 65534), 0);
@@ -266,15 +299,86 @@ TEST_F(TextFileTest, AsRootAReadOnlyFileIsRefusedAndAnotherUsersFileKeepsItsOwne
 }
 
 // What a read checks of its FILE before it spends its time on the device.
-TEST_F(TextFileTest, SaveTargetErrorNamesWhatWouldRefuseTheSave) {
+TEST_F(TextFileTest, SaveTargetProblemNamesWhatWouldRefuseTheSave) {
   fs::create_directory(Path("folder"));
   Put(Path("file"), "x");
-  EXPECT_EQ(SaveTargetError(Path("new.hex")), 0);
-  EXPECT_EQ(SaveTargetError(Path("file")), 0);
-  EXPECT_EQ(SaveTargetError(Path("missing/new.hex")), ENOENT);
-  EXPECT_EQ(SaveTargetError(Path("file/new.hex")), ENOTDIR);
-  EXPECT_EQ(SaveTargetError(Path("folder")), EISDIR);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"file", "folder"}));
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string Name;
+    int Error;
+    std::string Reason;
+  };
+  const Case cases[] = {
+      {"new.hex", 0, ""},
+      {"file", 0, ""},
+      {"missing/new.hex", ENOENT, "No such file or directory"},
+      {"file/new.hex", ENOTDIR, "Not a directory"},
+      {"folder", EISDIR, "it is a folder"},
+      {"fifo", EINVAL, "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const SaveProblem problem = SaveTargetProblem(Path(c.Name));
+    EXPECT_EQ(problem.Error, c.Error);
+    EXPECT_EQ(problem.Reason, c.Reason);
+  }
+  SaveProblem problem;
+  EXPECT_FALSE(WriteTextFile("/dev/null", {"x"}, &problem));
+  EXPECT_EQ(problem.Reason, "it is not a regular file");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"fifo", "file", "folder"}));
+}
+
+// Another user's link in a sticky folder (as in /tmp) must not choose the file that
+// root's save replaces; links of root or of the folder's owner are still followed.
+TEST_F(TextFileTest, AsRootALinkThatAnotherUserPlantedIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root and another user";
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  Put(Path("victim"), "root's own\n");
+  ASSERT_EQ(::chmod(Path("victim").c_str(), 0644), 0);
+  fs::create_directory(Path("sticky"));
+  ASSERT_EQ(::chmod(Path("sticky").c_str(), 01777), 0);
+  ASSERT_EQ(AsNobody([&] { return Link(Path("victim"), Path("sticky/out.hex")); }), 0);
+
+  SaveProblem problem;
+  EXPECT_FALSE(WriteTextFile(Path("sticky/out.hex"), {"new"}, &problem));
+  EXPECT_EQ(problem.Error, EPERM);
+  EXPECT_EQ(problem.Reason, "it leads through " + Path("sticky/out.hex") +
+                                ", a symbolic link that user nobody made in a folder of user "
+                                "root; a save does not follow another user's link");
+  EXPECT_EQ(SaveTargetProblem(Path("sticky/out.hex")).Reason, problem.Reason);
+  EXPECT_EQ(Bytes(Path("victim")), "root's own\n");
+  EXPECT_TRUE(fs::is_symlink(Path("sticky/out.hex")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Path("sticky")), fs::directory_iterator()), 1)
+      << "no temp file";
+  // ... nor when the link is only a folder on the way.
+  ASSERT_EQ(AsNobody([&] { return Link(dir_, Path("sticky/folder")); }), 0);
+  EXPECT_EQ(SaveTargetProblem(Path("sticky/folder/victim")).Error, EPERM);
+
+  fs::create_symlink(Path("victim"), Path("sticky/root.hex"));
+  EXPECT_TRUE(WriteTextFile(Path("sticky/root.hex"), {"root's link"}));
+  EXPECT_EQ(Bytes(Path("victim")), "root's link\r\n");
+
+  // The folder's owner could replace its files anyway: its links are followed.
+  fs::create_directory(Path("theirs"));
+  ASSERT_EQ(::chown(Path("theirs").c_str(), Nobody, Nobody), 0);
+  ASSERT_EQ(AsNobody([&] { return Link(Path("victim"), Path("theirs/out.hex")); }), 0);
+  EXPECT_TRUE(WriteTextFile(Path("theirs/out.hex"), {"owner's link"}));
+  EXPECT_EQ(Bytes(Path("victim")), "owner's link\r\n");
+}
+
+// A save that could not keep the owner of the file it replaces says so before it starts,
+// not after a whole read.
+TEST_F(TextFileTest, AnotherUsersWritableFileIsRefusedBeforehand) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root and another user";
+  ASSERT_EQ(::chown(dir_.c_str(), Nobody, Nobody), 0);
+  Put(Path("shared.hex"), "old\r\n");
+  ASSERT_EQ(::chown(Path("shared.hex").c_str(), 0, Nobody), 0);
+  ASSERT_EQ(::chmod(Path("shared.hex").c_str(), 0666), 0);
+  EXPECT_EQ(AsNobody([&] { return SaveTargetProblem(Path("shared.hex")).Error; }), EPERM);
+  EXPECT_EQ(AsNobody([&] { return WriteTextFile(Path("shared.hex"), {"new"}) ? 0 : errno; }),
+            EPERM);
+  EXPECT_EQ(Bytes(Path("shared.hex")), "old\r\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"shared.hex"});
 }
 
 }  // namespace
