@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -253,12 +255,27 @@ TEST_F(CliConfig, APortInUseNamesTheProgramThatHasIt) {
   const std::string self = "Process " + std::to_string(getpid()) + " (cli_tests)";
   const std::vector<std::string> identify{"identify", "-a", "5", "--port", port, "--baud", "9600"};
 
-  const int slave = open(port.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
+  // The holder of the master is the far end of the line; a process with only the slave
+  // open (a terminal program) is a competing user.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    close(master);
+    if (::open(port.c_str(), O_RDWR | O_NOCTTY) < 0) _exit(1);
+    [[maybe_unused]] const ssize_t said = write(ready[1], "x", 1);
+    for (;;) pause();
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
   const CliResult open = Run(identify);
-  close(slave);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
   EXPECT_EQ(open.ExitCode, 14);
-  EXPECT_TRUE(Has(open.Err, "Port " + port + " error.\n" + self + " has " + port +
+  EXPECT_TRUE(Has(open.Err, "Port " + port + " error.\nProcess " + std::to_string(holder) +
+                                " (cli_tests) has " + port +
                                 " open; close that program and try again.\n"))
       << open.Err;
 
