@@ -19,7 +19,7 @@
 #include "image/configtext.h"
 #include "image/filebytes.h"
 #include "image/filedescriptor.h"
-#include "image/trustedlink.h"
+#include "platform/trustedlink.h"
 
 namespace {
 

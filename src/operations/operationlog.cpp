@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "image/appendfile.h"
+#include "platform/appendfile.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "image/appendfile.h"
-#include "image/trustedlink.h"
+#include "platform/appendfile.h"
+#include "platform/trustedlink.h"
 
 namespace {
 

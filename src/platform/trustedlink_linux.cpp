@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "image/trustedlink.h"
+#include "platform/trustedlink.h"
 
 namespace {
 
