@@ -353,8 +353,14 @@ ExitCode CommandRunner::RunCommand(DeviceResult& result) {
     Report(result, "Device lost: address " + std::to_string(result.Target.Address) +
                        " no longer answers with signature " + result.Device.Sig.ToHex());
   }
-  if (IsRead(options_.Cmd) && shell_.Saved())
+  if (IsRead(options_.Cmd) && shell_.Saved()) {
     result.File = ExpandOutputPath(options_.File, result.Target);
+    // A Ctrl-C that came while the file was being saved is taken now: the save was
+    // finished (a half file is never left), and the run still ends as interrupted.
+    if (watcher_.Interrupted() || watcher_.Poll()) {
+      console_.Error("Interrupted: " + result.File + " was saved before the interrupt.");
+    }
+  }
   return shell_.PortFailed() ? ExitCode::Port : ExitCodeFor(outcome);
 }
 

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,11 +18,12 @@
 #include "image/configtext.h"
 #include "image/filebytes.h"
 #include "image/filedescriptor.h"
+#include "platform/tempfile.h"
 #include "platform/trustedlink.h"
 
 namespace {
 
-constexpr int TempNameAttempts = 100;
+constexpr char TempPrefix[] = ".tarvelin-";
 
 bool WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
@@ -122,26 +122,6 @@ bool Fail(const SaveProblem& problem, SaveProblem* out) {
   return false;
 }
 
-// Creates a new file with a unique name in directory; the mode 0666 is narrowed by the
-// umask as for any new file. Sets name; returns the descriptor or -1.
-int CreateTempFile(const std::string& directory, std::string& name) {
-  std::random_device random;
-  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  for (int attempt = 0; attempt < TempNameAttempts; ++attempt) {
-    name = directory + "/.tarvelin-";
-    std::uint32_t bits = random();
-    for (int i = 0; i < 6; ++i, bits /= 36) {
-      name += Letters[bits % 36];
-    }
-    name += ".tmp";
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) {
-      return fd;
-    }
-  }
-  return -1;
-}
-
 std::string JoinLines(const TextLines& lines) {
   std::size_t size = 0;
   for (const std::string& line : lines) {
@@ -176,8 +156,10 @@ bool WriteTextFile(const std::string& path, const TextLines& lines, SaveProblem*
   bool exists = false;
   if (SaveProblem refused = CheckTarget(path, target, info, exists)) return Fail(refused, problem);
   const std::string directory = DirectoryOf(target);
+  // What a killed save left here goes first.
+  RemoveStaleTempFiles(directory, TempPrefix);
   std::string tempName;
-  FileDescriptor temp(CreateTempFile(directory, tempName));
+  FileDescriptor temp(CreateTempFile(directory, TempPrefix, tempName));
   if (temp.Get() < 0) {
     return Fail(Problem(errno), problem);
   }

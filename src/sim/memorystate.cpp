@@ -3,9 +3,28 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "platform/tempfile.h"
+
+namespace {
+
+bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
 
 bool LoadMemoryState(const std::string& path, std::vector<std::uint8_t>& memory) {
   std::ifstream in(path, std::ios::binary);
@@ -19,17 +38,21 @@ bool LoadMemoryState(const std::string& path, std::vector<std::uint8_t>& memory)
 
 bool SaveMemoryState(const std::string& path, const std::vector<std::uint8_t>& memory,
                      std::string& error) {
-  // Unique per process, so that two programs saving the same state never share it.
-  const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(memory.data()),
-              static_cast<std::streamsize>(memory.size()));
-    out.close();
-    if (!out) {
-      error = "cannot write " + temporary;
-      return false;
-    }
+  // A fresh file of a random name, never an existing one nor a link another user put in
+  // a shared state folder.
+  const std::filesystem::path target(path);
+  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+  std::string temporary;
+  const int fd = CreateTempFile(folder, "." + target.filename().string() + "-", temporary);
+  if (fd < 0) {
+    error = "cannot make a temporary file in " + folder + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written = WriteAll(fd, memory);
+  if (::close(fd) != 0 || !written) {
+    error = "cannot write " + temporary;
+    ::unlink(temporary.c_str());
+    return false;
   }
   std::error_code code;
   std::filesystem::rename(temporary, path, code);

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,6 +179,52 @@ CliResult RunCliInterrupted(const std::string& workDir, const std::vector<std::s
                             const std::string& interruptWhen, int signalNumber) {
   return Spawn(getuid(), getgid(), workDir, TARVELIN_CLI, arguments, interruptWhen, nullptr,
                signalNumber);
+}
+
+CliResult RunCliInterruptedInSave(const std::string& workDir,
+                                  const std::vector<std::string>& arguments) {
+  static constexpr char WakeName[] = ".wake-the-interrupter";
+  const TempDir captures;
+  const std::string outPath = captures / "stdout";
+  const std::string errPath = captures / "stderr";
+  const int watch = inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || inotify_add_watch(watch, workDir.c_str(), IN_CREATE) < 0) return {};
+  const pid_t child = StartChild(workDir, TARVELIN_CLI, arguments, [&] {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) return false;
+    return dup2(in, STDIN_FILENO) >= 0 && dup2(out, STDOUT_FILENO) >= 0 &&
+           dup2(err, STDERR_FILENO) >= 0;
+  });
+  std::thread interrupter([&] {
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+      const ssize_t got = read(watch, events, sizeof events);
+      if (got <= 0) return;  // closed: the program has ended
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        const std::string name = event->len > 0 ? event->name : "";
+        if (name == WakeName) return;
+        if (name.starts_with(".tarvelin-")) {
+          kill(child, SIGINT);
+          return;
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  });
+  CliResult result;
+  result.ExitCode = WaitFor(child);
+  // Wakes the interrupter if no save ever began.
+  const std::string wake = workDir + "/" + WakeName;
+  close(open(wake.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  interrupter.join();
+  unlink(wake.c_str());
+  close(watch);
+  result.Out = ReadFile(outPath);
+  result.Err = ReadFile(errPath);
+  return result;
 }
 
 int RunCliRedirected(const std::string& workDir, const std::vector<std::string>& arguments,

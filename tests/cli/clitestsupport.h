@@ -36,6 +36,11 @@ CliResult RunCliWithInput(const std::string& workDir, const std::vector<std::str
 CliResult RunCliInterrupted(const std::string& workDir, const std::vector<std::string>& arguments,
                             const std::string& interruptWhen, int signalNumber = SIGINT);
 
+// The same, sending SIGINT the moment a save's temporary file appears in the working
+// directory: the signal comes while the file is being saved.
+CliResult RunCliInterruptedInSave(const std::string& workDir,
+                                  const std::vector<std::string>& arguments);
+
 // The same with standard output and error where redirect puts them: it runs in the
 // child before the program starts, standard input already /dev/null, and returns false
 // when it could not. Returns the exit code, -1 for a signal or a hang.

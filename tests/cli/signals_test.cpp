@@ -72,4 +72,18 @@ TEST_F(CliSignals, AHangUpCancelsTheRunningReadLikeCtrlC) {
   EXPECT_FALSE(FileExists(dir / "out-5.hex"));
 }
 
+// Ctrl-C while a read's file is being saved: the save is finished (never half a file),
+// the run ends as interrupted (130), and it says that the file was saved.
+TEST_F(CliSignals, CtrlCDuringTheSaveFinishesItAndSaysSo) {
+  WriteFile(dir / "items.cfg", "Big=3\r\n");
+  WriteBus("3=1E9801\n");  // an ATmega2560: a 256 KB read makes a save that takes a while
+  const CliResult result = RunCliInterruptedInSave(dir.Path(), {"read-flash", "out.hex", "-a3"});
+  EXPECT_EQ(result.ExitCode, 130) << result.Err;
+  ASSERT_TRUE(FileExists(dir / "out.hex")) << result.Err;
+  EXPECT_TRUE(Has(result.Err, "Interrupted: out.hex was saved before the interrupt.\n"))
+      << result.Err;
+  EXPECT_EQ(ParseHex(ReadFile(dir / "out.hex")).size(), 256u * 1024u);
+  EXPECT_EQ(Count(ReadFile(dir / "out.hex"), "\r\n"), 16384 + 4 + 1) << "a whole file";
+}
+
 }  // namespace

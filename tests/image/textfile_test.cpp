@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -379,6 +381,29 @@ TEST_F(TextFileTest, AnotherUsersWritableFileIsRefusedBeforehand) {
             EPERM);
   EXPECT_EQ(Bytes(Path("shared.hex")), "old\r\n");
   EXPECT_EQ(Entries(), std::vector<std::string>{"shared.hex"});
+}
+
+// A save killed before its rename leaves its temporary file; the next save beside it
+// removes it, but never one that a running save holds, nor another user's, nor a file
+// that only looks alike.
+TEST_F(TextFileTest, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
+  Put(Path(".tarvelin-k1lled.tmp"), "half a save");
+  Put(Path(".tarvelin-runnin.tmp"), "a save in progress");
+  Put(Path(".tarvelin-notes.txt"), "the user's");
+  Put(Path(".tarvelin-toolong1.tmp"), "the user's");
+  const int running = ::open(Path(".tarvelin-runnin.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(running, 0);
+  ASSERT_EQ(::flock(running, LOCK_EX), 0);
+  std::vector<std::string> expected{".tarvelin-notes.txt", ".tarvelin-runnin.tmp",
+                                    ".tarvelin-toolong1.tmp", "out.hex"};
+  if (::geteuid() == 0) {
+    Put(Path(".tarvelin-theirs.tmp"), "another user's");
+    ASSERT_EQ(::chown(Path(".tarvelin-theirs.tmp").c_str(), Nobody, Nobody), 0);
+    expected.insert(expected.begin() + 2, ".tarvelin-theirs.tmp");
+  }
+  ASSERT_TRUE(WriteTextFile(Path("out.hex"), {"new"}));
+  ::close(running);
+  EXPECT_EQ(Entries(), expected);
 }
 
 }  // namespace
