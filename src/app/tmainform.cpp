@@ -258,12 +258,28 @@ void TMainForm::DeviceComboBoxChange(int index) {
     return;
   }
   selectedIndex_ = index;
+  // What the last identification found about another address holds no more.
+  if (statusFromIdentification_) SetStatusText("");
+  if (!PortReopened()) return;
+  identifying_ = true;
   IdentifyDevice(state_, transceiver_, *this, state_.ItemAddresses[static_cast<std::size_t>(index)],
                  environment_.ModelDirectory);
+  identifying_ = false;
+}
+
+bool TMainForm::PortReopened() {
+  if (transceiver_.Port().IsOpen()) return true;
+  // A lost adapter closed the port; picking a node is the retry. The port's box says
+  // why when it stays closed.
+  if (transceiver_.Open(portName_, baudrate_)) return true;
+  state_.Connected = false;
+  RestoreControls();
+  SetLamp(RedLamp);
+  return false;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (MayAbandonRunningWork()) {
+  if (MayAbandonRunningWork() && MayDiscardReadData()) {
     event->accept();
   } else {
     event->ignore();
@@ -275,6 +291,10 @@ void TMainForm::ShowPortError(const std::string& text) {
   std::string message = text;
   for (const std::string& line : PortErrorReason(port.Name, port.LastErrno, port.LastError))
     message += "\n" + line;
+  if (startedUp_ && !port.IsOpen())
+    message +=
+        "\nPlug the adapter in again, then pick the node in the device list to open the "
+        "port again.";
   environment_.Boxes->ShowError(this, QStringLiteral("Error"), ToQt(message));
 }
 

@@ -140,8 +140,14 @@ class TMainForm : public QWidget, public Shell {
   // has been cancelled.
   bool MayAbandonRunningWork();
 
-  // "Port <name> error." with the system's reason and its usual remedy below it.
+  // "Port <name> error." with the system's reason and its usual remedy below it; once the
+  // window runs, how to open a port that has closed again.
   void ShowPortError(const std::string& text);
+  // True when the port is open, opened again if a lost adapter had closed it; false (the
+  // port's box shown, the operations disabled, the red lamp) when it stays closed.
+  bool PortReopened();
+  // True when SourceLines hold no unsaved read data, or the user agreed to discard them.
+  bool MayDiscardReadData();
   // What a lost or silent device means for the user, and how to go on.
   void ExplainEnd(Outcome outcome);
   // "Mega16 (5)": the device-list entry last picked, with its bus address.
@@ -188,6 +194,11 @@ class TMainForm : public QWidget, public Shell {
   QWidget* operationStarter_ = nullptr;  // the control that started the running operation
   bool verifyFollows_ = false;           // a Write + Verify is in its verify
   bool placedOnScreen_ = false;
+  bool startedUp_ = false;
+  std::string portName_;  // as config.cfg gave them, for opening the port again
+  std::int32_t baudrate_ = 0;
+  bool identifying_ = false;               // an identification runs
+  bool statusFromIdentification_ = false;  // the status text was written by one
   std::unique_ptr<class RecentFiles> recentFiles_;
   QMenu* recentMenu_ = nullptr;
   bool operationRunning_ = false;

@@ -6,9 +6,11 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "app/boxcaption.h"
 #include "app/filedialogs.h"
 #include "app/fileextension.h"
 #include "app/fitpathtowidth.h"
+#include "app/messageboxes.h"
 #include "app/qtext.h"
 #include "app/recentfiles.h"
 #include "app/tmainform.h"
@@ -70,7 +72,17 @@ void TMainForm::ShowRecentFiles(const QPoint& place) {
   recentMenu_->popup(openFileButton_->mapToGlobal(place));
 }
 
+bool TMainForm::MayDiscardReadData() {
+  if (!readDataUnsaved_) return true;
+  const QString from = origin_ ? QStringLiteral("%1, %2").arg(origin_->Device, origin_->Model)
+                               : QStringLiteral("the device");
+  return environment_.Boxes->AskYesNoDefaultNo(
+      this, BoxCaption,
+      QStringLiteral("The data read from %1 are not saved.\nDiscard them?").arg(from));
+}
+
 void TMainForm::OpenSourceFile(const std::string& openedPath) {
+  if (!MayDiscardReadData()) return;
   const std::optional<std::string> path = openedPath;
   fileNameLabel_->clear();
   fileNameLabel_->setToolTip(QString());

@@ -66,7 +66,8 @@ void TMainForm::StartOperation(OperationProgress::Memory memory, OperationProgre
                                Starter starter) {
   progress_.Start(memory, action, TargetText(), SourceText());
   operationClock_.start();
-  if (action == OperationProgress::Action::Write && !MayWriteHere()) {
+  if ((action == OperationProgress::Action::Write && !MayWriteHere()) ||
+      (action == OperationProgress::Action::Read && !MayDiscardReadData())) {
     OperationEnded(Outcome::Declined);
     return;
   }

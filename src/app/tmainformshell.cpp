@@ -75,6 +75,7 @@ void TMainForm::RestoreControls() {
 }
 
 void TMainForm::SetStatusText(const std::string& text) {
+  statusFromIdentification_ = identifying_ && !text.empty();
   statusBar_->SetText(OutcomePanel, ToQt(text));
 }
 
@@ -106,6 +107,9 @@ void TMainForm::Beep() { QApplication::beep(); }
 
 void TMainForm::OperationEnded(Outcome outcome) {
   operationRunning_ = false;
+  // How far it had come and how long it would take hold no more, whatever the end; the
+  // bar's position stays where a lost device leaves it.
+  progressBar_->setTextVisible(false);
   if (outcome == Outcome::Complete) ShowCompleted(progress_.CompleteText());
   if (outcome == Outcome::SaveFailed) SetStatusText("Save failed");
   LogOperation(outcome);

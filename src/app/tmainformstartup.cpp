@@ -26,6 +26,8 @@ bool TMainForm::StartUp() {
   }
   transceiver_.Port().SetLineOptions(settings.Line);
   if (!transceiver_.Open(settings.Port, settings.Baudrate)) return false;
+  portName_ = settings.Port;
+  baudrate_ = settings.Baudrate;
   SetLamp(GreyLamp);
   statusBar_->SetText(0, ToQt("Port " + settings.Port));
   statusBar_->SetText(1, ToQt("Baud Rate " + std::to_string(settings.Baudrate) + " bps"));
@@ -50,6 +52,7 @@ bool TMainForm::StartUp() {
   state_.Connected = false;
   state_.FlashFileLoaded = false;
   state_.EepromFileLoaded = false;
+  startedUp_ = true;
   return true;
 }
 

@@ -2,10 +2,46 @@
 
 #include <QLabel>
 #include <QTest>
+#include <cerrno>
 
 #include "app/statusbar.h"
 #include "operations/deviceoperations.h"
+#include "sim/sharedserialdevice.h"
 #include "sim/simbus.h"
+
+namespace {
+
+// The bus behind an adapter that can be pulled out: once it is, the line fails as an
+// unplugged USB adapter's does (EIO), whatever is asked of it.
+class UnpluggableDevice : public SharedSerialDevice {
+ public:
+  UnpluggableDevice(std::shared_ptr<SerialDevice> bus, const std::atomic<bool>& unplugged)
+      : SharedSerialDevice(std::move(bus)), unplugged_(unplugged) {}
+
+  bool SetParity(Parity parity) override {
+    return !unplugged_ && SharedSerialDevice::SetParity(parity);
+  }
+  bool Write(const std::uint8_t* data, std::size_t count) override {
+    return !unplugged_ && SharedSerialDevice::Write(data, count);
+  }
+  bool Drain() override { return !unplugged_ && SharedSerialDevice::Drain(); }
+  ReadResult Read(std::uint8_t* buffer, std::size_t max,
+                  std::chrono::microseconds timeout) override {
+    if (unplugged_) return {ReadStatus::Failed, 0};
+    ReadResult result = SharedSerialDevice::Read(buffer, max, timeout);
+    if (unplugged_) return {ReadStatus::Failed, 0};
+    return result;
+  }
+  int LastErrno() const override { return unplugged_ ? EIO : SharedSerialDevice::LastErrno(); }
+  std::string LastError() const override {
+    return unplugged_ ? std::string() : SharedSerialDevice::LastError();
+  }
+
+ private:
+  const std::atomic<bool>& unplugged_;
+};
+
+}  // namespace
 
 WindowFixture::WindowFixture() {
   devices.push_back(Setup(Mega16, 0x1E9403, 16384, 512, 128));
@@ -16,12 +52,14 @@ WindowFixture::WindowFixture() {
     // sim:test, anchored in the folder of the config.cfg that names it.
     if (!name.starts_with("sim:") || !(name.ends_with(":test") || name.ends_with("/test")))
       return nullptr;
+    if (portMissing || unplugged_) return nullptr;
     SimBusOptions options;
     options.TimeScale = TimeScale;
-    auto bus = std::make_unique<SimBus>(options);
+    auto bus = std::make_shared<SimBus>(options);
     for (const LoaderSetup& setup : devices) bus->AddDevice(setup);
     bus_ = bus.get();
-    return bus;
+    busHolder_ = bus;
+    return std::make_unique<UnpluggableDevice>(bus, unplugged_);
   });
 }
 
@@ -103,6 +141,12 @@ std::string WindowFixture::OperationButtons() const {
                            "WriteEEPButton", "ReadEEPButton", "VerifyEEPButton"})
     states += Button(name)->isEnabled() ? '1' : '0';
   return states;
+}
+
+void WindowFixture::Unplug() {
+  unplugged_ = true;
+  // A read waiting on a quiet line learns of it at once, as on a real port.
+  if (SerialDevice* device = port.Device()) device->Interrupt();
 }
 
 void WindowFixture::OpenSource(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,12 @@ class WindowFixture : public ::testing::Test {
   SimBus* Bus() const { return bus_; }
   // Opens a source file through the scripted open dialog.
   void OpenSource(const std::string& path);
+  // The adapter is pulled out: every read and write of the line fails from now on (the
+  // port closes once its reader finds out), until a new open finds it plugged in again.
+  void Unplug();
+  void PlugIn() { unplugged_ = false; }
+  // A port that cannot be opened at all (no such device) while set.
+  bool portMissing = false;
 
   static LoaderSetup Setup(std::uint8_t address, std::uint32_t signature, std::size_t flash,
                            std::size_t eeprom, std::size_t page);
@@ -75,5 +82,7 @@ class WindowFixture : public ::testing::Test {
 
  private:
   SimBus* bus_ = nullptr;
+  std::shared_ptr<SimBus> busHolder_;  // the last bus, kept after its port has closed
+  std::atomic<bool> unplugged_{false};
   int endedCount_ = 0;
 };
