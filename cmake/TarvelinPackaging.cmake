@@ -1,6 +1,7 @@
-# What an installed Tarvelin consists of beyond the programs, and the Debian package made
-# from it with `cpack -G DEB`: model files, licence, changelog, manual pages, shell
-# completion. (GNUInstallDirs is included at the top.)
+# What an installed Tarvelin consists of beyond the programs: model files, licence,
+# examples, manual pages, shell completion. The Debian packages (debian/) split this
+# installation into tarvelin-cli, tarvelin and tarvelin-data. (GNUInstallDirs is included
+# at the top.)
 
 set(TARVELIN_PACKAGE tarvelin)
 set(TARVELIN_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${TARVELIN_PACKAGE})
@@ -8,21 +9,16 @@ set(TARVELIN_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${TARVELIN_PACKAGE})
 # The programs find these through ../share/tarvelin/AVR_signatures from their own folder.
 install(FILES ${TARVELIN_MODEL_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvelin/AVR_signatures)
 
-# Debian keeps the licence as copyright and a compressed changelog in the package's doc
-# folder; gzip -n leaves out the time stamp, so that the package builds reproducibly.
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${TARVELIN_DOC_DIR})
-configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog
-               @ONLY)
+# The licence; the Debian packages (debian/) take it from the same file. The examples are
+# those of the README, for a first start on the simulated bus.
+install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright DESTINATION ${TARVELIN_DOC_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/examples/config.cfg ${PROJECT_SOURCE_DIR}/examples/items.cfg
+              ${PROJECT_SOURCE_DIR}/examples/bus.cfg ${PROJECT_SOURCE_DIR}/examples/firmware.hex
+              ${PROJECT_SOURCE_DIR}/examples/settings.eep ${PROJECT_SOURCE_DIR}/examples/firmware.S
+        DESTINATION ${TARVELIN_DOC_DIR}/examples)
 
 find_program(GZIP_PROGRAM gzip REQUIRED)
 find_program(HELP2MAN_PROGRAM help2man)
-
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
-                   COMMAND ${GZIP_PROGRAM} -9nc ${CMAKE_BINARY_DIR}/packaging/changelog
-                           > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
-                   DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog VERBATIM)
-set(TARVELIN_PACKAGING_FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${TARVELIN_DOC_DIR})
 
 # Manual pages, made from each program's own --help and --version by help2man, so that
 # they say what the program says.
@@ -53,23 +49,3 @@ add_custom_target(tarvelin_packaging ALL DEPENDS ${TARVELIN_PACKAGING_FILES})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tarvelin-cli.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tarvelin-cli)
 
-set(CPACK_PACKAGE_NAME ${TARVELIN_PACKAGE})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Tarvelin project <tarvelin@tarvelin.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ATmega loader host for a shared RS-485 style serial bus")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Tarvelin writes, reads back and verifies the flash and EEPROM of ATmega\n"
-    "microcontrollers through a resident loader firmware, over one serial\n"
-    "line shared by many devices. It comes as a desktop window, tarvelin,\n"
-    "and a command line for build scripts and production lines,\n"
-    "tarvelin-cli; both can talk to a built-in simulated bus, to try them\n"
-    "without hardware.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tarvelin.example/")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
-include(CPack)
