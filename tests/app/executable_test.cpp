@@ -69,7 +69,7 @@ TEST(TarvelinExecutableTest, WithoutADisplayItSaysHowToRunIt) {
   EXPECT_NE(ended.Err.find("xvfb-run -a tarvelin"), std::string::npos) << ended.Err;
 }
 
-// Help and version need no display and open no window (help2man runs them at build time).
+// Help and version need no display and open no window.
 TEST(TarvelinExecutableTest, HelpAndVersionAnswerOnTheTerminal) {
   const std::vector<std::string> noDisplay{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
   const Ended version = RunWithout(noDisplay, {"--version"}, STDOUT_FILENO);
