@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "cli/printable.h"
+
 namespace {
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
@@ -24,7 +26,7 @@ DeviceTarget ByName(const std::string& name, const std::vector<DeviceItem>& item
 
 std::string DeviceTarget::Label() const {
   const std::string address = "address " + std::to_string(Address);
-  return Name.empty() ? address : Name + " (" + address + ")";
+  return Name.empty() ? address : Printable(Name) + " (" + address + ")";
 }
 
 std::vector<DeviceTarget> ResolveTargets(const CliOptions& options,

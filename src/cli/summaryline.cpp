@@ -1,5 +1,7 @@
 #include "cli/summaryline.h"
 
+#include "cli/printable.h"
+
 namespace {
 
 std::string Failure(ExitCode code) {
@@ -34,7 +36,8 @@ std::string DeviceFacts(const DeviceResult& result) {
   const PLC& device = result.Device;
   std::string text = device.Sig.ToHex();
   if (!result.Identified) return text;
-  text += " " + (device.DeviceName.empty() ? std::string("(no name)") : device.DeviceName);
+  text +=
+      " " + (device.DeviceName.empty() ? std::string("(no name)") : Printable(device.DeviceName));
   text += ", flash " + std::to_string(device.FlashSize) + " bytes";
   text += ", EEPROM " + std::to_string(device.EepromSize) + " bytes";
   text += ", page " + std::to_string(device.PageSize) + " bytes";

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/pollwait.h"
@@ -37,6 +38,10 @@ constexpr std::uint8_t ControlRtsOff = 12;
 constexpr std::uint8_t PurgeReceiveBuffer = 1;
 
 constexpr std::chrono::microseconds ShortestGap{2000};
+// No UART runs faster; an answer above it is no rate but bytes of something else.
+constexpr std::uint32_t FastestBaud = 50'000'000;
+// A server's answer has at most LongestPayload bytes, each escaped at worst.
+constexpr std::size_t LongestSubnegotiation = 2 * TelnetDecoder::LongestPayload;
 constexpr double RateTolerance = 0.02;
 constexpr std::size_t RawBufferSize = 4098;
 
@@ -225,6 +230,13 @@ bool Rfc2217Device::ConfigureLine(std::int32_t baud) {
   // Baud rate, data size, parity and stop size; the answers to the flow control, the
   // modem lines and the purge differ between servers and are not waited for.
   if (!AwaitAnswers(before + 4, "the line settings")) return false;
+  if (answeredBaud_ == 0 || answeredBaud_ > FastestBaud) {
+    char bytes[16];
+    std::snprintf(bytes, sizeof bytes, "%02X %02X %02X %02X", (answeredBaud_ >> 24) & 0xFF,
+                  (answeredBaud_ >> 16) & 0xFF, (answeredBaud_ >> 8) & 0xFF, answeredBaud_ & 0xFF);
+    return Fail(EPROTO, "The server at " + where_ + " answered the baud rate request with " +
+                            bytes + ", which is no baud rate.");
+  }
   if (!RateTaken(answeredBaud_, baud)) {
     return Fail(EINVAL, "The server at " + where_ + " runs the line at " +
                             std::to_string(answeredBaud_) + " baud, not at " +
@@ -344,8 +356,12 @@ ReadResult Rfc2217Device::Receive(std::uint8_t* buffer, std::size_t max,
   const bool forever = timeout.count() < 0;
   const Clock::time_point deadline = Clock::now() + (forever ? Clock::duration::zero() : timeout);
   for (;;) {
+    // Inside a subnegotiation the wait ends at the latest when its rest is overdue.
+    const bool unended = decoder_.InSubnegotiation();
+    const Clock::time_point until =
+        unended && (forever || subnegotiationDue_ < deadline) ? subnegotiationDue_ : deadline;
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_.Fd(), POLLIN, 0}};
-    const int ready = PollUntil(fds, 2, deadline, forever);
+    const int ready = PollUntil(fds, 2, until, forever && !unended);
     if (ready < 0) {
       Fail(errno, "");
       return {ReadStatus::Failed, 0};
@@ -354,7 +370,15 @@ ReadResult Rfc2217Device::Receive(std::uint8_t* buffer, std::size_t max,
       wake_.Consume();
       return {ReadStatus::Interrupted, 0};
     }
-    if (ready == 0) return {ReadStatus::Timeout, 0};
+    if (ready == 0 && unended && Clock::now() >= subnegotiationDue_) {
+      Fail(EPROTO, "The server at " + where_ +
+                       " began a telnet subnegotiation that did not end within " +
+                       std::to_string(timing_.Answer.count()) +
+                       " ms; the bytes of the line after it were lost in it.");
+      return {ReadStatus::Failed, 0};
+    }
+    if (ready == 0 && Clock::now() >= deadline && !forever) return {ReadStatus::Timeout, 0};
+    if (ready == 0) continue;
     const ssize_t got = ::recv(fd_, raw_.data(), std::min(max, raw_.size()), MSG_DONTWAIT);
     if (got == 0) {
       Fail(ECONNRESET, "The server at " + where_ + " closed the connection.");
@@ -366,13 +390,30 @@ ReadResult Rfc2217Device::Receive(std::uint8_t* buffer, std::size_t max,
       return {ReadStatus::Failed, 0};
     }
     commands_.clear();
+    const bool wasInside = decoder_.InSubnegotiation();
     const std::size_t data =
         decoder_.Decode(raw_.data(), static_cast<std::size_t>(got), buffer, commands_);
     for (const TelnetCommand& command : commands_) Handle(command);
     if (Broken()) return {ReadStatus::Failed, 0};
+    if (!CheckSubnegotiation(wasInside)) return {ReadStatus::Failed, 0};
     if (data > 0) return {ReadStatus::Data, data};
     if (untilCommand && !commands_.empty()) return {ReadStatus::Timeout, 0};
   }
+}
+
+// A subnegotiation the server leaves open takes every byte after it: the host would see
+// a silent line. One that has grown beyond any answer fails at once; the time an open
+// one may take is watched by Receive.
+bool Rfc2217Device::CheckSubnegotiation(bool wasInside) {
+  if (!decoder_.InSubnegotiation()) return true;
+  // A new one began in this packet (or one ended and the next began): its time starts.
+  if (!wasInside || !commands_.empty()) subnegotiationDue_ = Clock::now() + timing_.Answer;
+  if (decoder_.SubnegotiationLength() <= LongestSubnegotiation) return true;
+  return Fail(EPROTO, "The server at " + where_ +
+                          " sent a telnet subnegotiation longer than any RFC 2217 answer (more "
+                          "than " +
+                          std::to_string(LongestSubnegotiation) +
+                          " bytes); the bytes of the line after it were lost in it.");
 }
 
 void Rfc2217Device::Handle(const TelnetCommand& command) {

@@ -82,6 +82,7 @@ class Rfc2217Device : public SerialDevice {
   // the first data, or with untilCommand also at the first command of the server.
   ReadResult Receive(std::uint8_t* buffer, std::size_t max, std::chrono::microseconds timeout,
                      bool untilCommand = false);
+  bool CheckSubnegotiation(bool wasInside);
   void Handle(const TelnetCommand& command);
   void HandleAnswer(const std::vector<std::uint8_t>& payload);
   void ExpectParity(std::uint8_t value);
@@ -99,6 +100,7 @@ class Rfc2217Device : public SerialDevice {
   // Reader side (and the open, before any thread runs).
   TelnetDecoder decoder_;
   std::vector<TelnetCommand> commands_;
+  std::chrono::steady_clock::time_point subnegotiationDue_;
   std::vector<std::uint8_t> raw_;
   std::vector<std::uint8_t> discard_;
   bool comPortAccepted_ = false;

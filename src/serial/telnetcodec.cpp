@@ -52,12 +52,14 @@ std::size_t TelnetDecoder::Decode(const std::uint8_t* in, std::size_t count, std
         command_.Option = byte;
         if (command_.Verb == SB) {
           state_ = State::Payload;
+          taken_ = 0;
         } else {
           commands.push_back(command_);
           state_ = State::Data;
         }
         break;
       case State::Payload:
+        ++taken_;
         if (byte == IAC) {
           state_ = State::PayloadCommand;
         } else if (command_.Payload.size() < LongestPayload) {
@@ -65,6 +67,7 @@ std::size_t TelnetDecoder::Decode(const std::uint8_t* in, std::size_t count, std
         }
         break;
       case State::PayloadCommand:
+        ++taken_;
         if (byte == SE) {
           commands.push_back(command_);
           state_ = State::Data;

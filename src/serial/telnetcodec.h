@@ -56,9 +56,18 @@ class TelnetDecoder {
   std::size_t Decode(const std::uint8_t* in, std::size_t count, std::uint8_t* data,
                      std::vector<TelnetCommand>& commands);
 
+  // True while a subnegotiation has begun and not ended: the bytes that come are taken
+  // into it, none is data.
+  bool InSubnegotiation() const {
+    return state_ == State::Payload || state_ == State::PayloadCommand;
+  }
+  // The bytes taken into the subnegotiation now open (its escapes included).
+  std::size_t SubnegotiationLength() const { return taken_; }
+
  private:
   enum class State { Data, Command, Option, Payload, PayloadCommand };
 
   State state_ = State::Data;
   TelnetCommand command_;
+  std::size_t taken_ = 0;
 };

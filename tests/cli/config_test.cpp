@@ -141,6 +141,18 @@ TEST_F(CliConfig, TheConfigurationFilesFailWithTheWindowsMessages) {
   }
 }
 
+// A name in items.cfg is shown, not obeyed: an escape sequence in it would retitle the
+// terminal or clear the screen.
+TEST_F(CliConfig, ControlCharactersOfItemNamesArePrintedEscaped) {
+  WriteFile(dir / "items.cfg", "Pu\x1B]0;owned\x07mp\tA=5\r\n");
+  const CliResult result = Run({"identify", "--all", "-v"});
+  EXPECT_EQ(result.ExitCode, 0) << result.Err;
+  EXPECT_TRUE(Has(result.Out, "Pu\\x1B]0;owned\\x07mp\\x09A (address 5): 1E9205")) << result.Out;
+  EXPECT_TRUE(Has(result.Err, "Pu\\x1B]0;owned\\x07mp\\x09A (address 5)")) << result.Err;
+  EXPECT_EQ(result.Out.find('\x1B'), std::string::npos);
+  EXPECT_EQ(result.Err.find('\x1B'), std::string::npos);
+}
+
 TEST_F(CliConfig, PortAndBaudTogetherNeedNoConfigFileAndAddressesNoItemsFile) {
   std::filesystem::remove(dir / "config.cfg");
   std::filesystem::remove(dir / "items.cfg");

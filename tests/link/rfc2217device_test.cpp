@@ -133,6 +133,9 @@ TEST(Rfc2217Device, OpenFailsWithAReasonForEachServerThatCannotServe) {
   const auto answerBaud = [](std::uint8_t request, const Bytes& value) {
     return request == 1 ? Bytes{0x00, 0x00, 0x25, 0x80} : value;
   };
+  const auto answerJunk = [](std::uint8_t request, const Bytes& value) {
+    return request == 1 ? Bytes{0x65, 0x65, 0x72, 0x65} : value;
+  };
   const Case cases[] = {
       {"silent",
        FakeRfc2217Server::ComPort::Ignore,
@@ -155,6 +158,8 @@ TEST(Rfc2217Device, OpenFailsWithAReasonForEachServerThatCannotServe) {
        "it."},
       {"other baud", FakeRfc2217Server::ComPort::Accept, answerBaud, 115200, EINVAL,
        "runs the line at 9600 baud, not at 115200."},
+      {"junk baud", FakeRfc2217Server::ComPort::Accept, answerJunk, 115200, EPROTO,
+       "answered the baud rate request with 65 65 72 65, which is no baud rate."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -211,6 +216,41 @@ TEST(Rfc2217Device, ADroppedConnectionFailsTheReadAtOnceAndEveryCallAfterIt) {
   EXPECT_FALSE(device.SetParity(Parity::Mark));
   EXPECT_EQ(device.Read(buffer, sizeof buffer, 1s).Status, ReadStatus::Failed);
   EXPECT_EQ(device.LastError(), "The server at " + where + " closed the connection.");
+}
+
+// A subnegotiation that never ends would take every byte of the line after it: the
+// operation would wait for its time-out and blame the device. The server is named.
+TEST(Rfc2217Device, ASubnegotiationThatDoesNotEndFailsTheReadNamingTheServer) {
+  struct Case {
+    const char* what;
+    Bytes sent;
+    std::string reason;  // after "The server at 127.0.0.1:PORT "
+  };
+  const Bytes frame{0x05, 0x1E, 0x95, 0x02};
+  Bytes endless{0xFF, 0xFA, 0x2C, 0x6A};
+  endless.resize(endless.size() + 300, 0x41);
+  const Case cases[] = {
+      {"unended", Join({{0xFF, 0xFA, 0x2C, 0x6A, 0x01}, frame}),
+       "began a telnet subnegotiation that did not end within 300 ms; the bytes of the line "
+       "after it were lost in it."},
+      {"too long", endless,
+       "sent a telnet subnegotiation longer than any RFC 2217 answer (more than 128 bytes); "
+       "the bytes of the line after it were lost in it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeRfc2217Server server;
+    Rfc2217Device device(QuickToGiveUp);
+    ASSERT_TRUE(device.Open(server.Name(), 115200)) << device.LastError();
+    server.Send(c.sent);
+    std::uint8_t buffer[16];
+    EXPECT_EQ(device.Read(buffer, sizeof buffer, std::chrono::microseconds(-1)).Status,
+              ReadStatus::Failed);
+    const std::string where = server.Name().substr(std::string("rfc2217://").size());
+    EXPECT_EQ(device.LastError(), "The server at " + where + " " + c.reason);
+    EXPECT_EQ(device.LastErrno(), EPROTO);
+    EXPECT_FALSE(device.Write(buffer, 1));
+  }
 }
 
 TEST(Rfc2217Device, AParityRefusedAfterTheOpenFailsTheNextCalls) {
