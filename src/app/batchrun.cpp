@@ -1,48 +1,31 @@
 #include "app/batchrun.h"
 
-#include <QElapsedTimer>
-
 #include "app/qtext.h"
 
-BatchRun::BatchRun(Steps steps, std::vector<Node> nodes, bool flash, bool eeprom, bool verify)
-    : steps_(std::move(steps)),
-      nodes_(std::move(nodes)),
-      flash_(flash),
-      eeprom_(eeprom),
-      verify_(verify) {}
+BatchRun::BatchRun(NodeRunner run, NodeSkipper skip, std::vector<Node> nodes)
+    : run_(std::move(run)), skip_(std::move(skip)), nodes_(std::move(nodes)) {}
 
 void BatchRun::Run(const std::function<void(const Row&)>& rowDone) {
   for (const Node& node : nodes_) {
-    if (stopped_) break;
+    if (stopped_) {
+      skip_(node);
+      continue;
+    }
     rows_.push_back(RunNode(node));
     rowDone(rows_.back());
   }
 }
 
 BatchRun::Row BatchRun::RunNode(const Node& node) {
-  QElapsedTimer clock;
-  clock.start();
   Row row;
   row.Target = node;
   message_.clear();
-  const std::optional<QString> model = steps_.Identify(node);
-  if (!model) {
-    row.Result =
-        message_.empty() ? QStringLiteral("Device not found") : QStringLiteral("Not identified");
-  } else {
-    row.Model = *model;
-    Outcome outcome = Outcome::Complete;
-    for (const bool flash : {true, false}) {
-      if (!(flash ? flash_ : eeprom_)) continue;
-      outcome = steps_.Operate(flash, false);
-      if (outcome == Outcome::Complete && verify_) outcome = steps_.Operate(flash, true);
-      if (outcome != Outcome::Complete) break;
-    }
-    row.Succeeded = outcome == Outcome::Complete;
-    row.Result = OutcomeText(outcome);
-  }
+  const SequenceResult result = run_(node);
+  if (result.Identified) row.Model = ToQt(result.Device.DeviceName);
+  row.Succeeded = result.Result == Outcome::Complete;
+  row.Result = ToQt(OutcomeText(result.Result));
   row.Message = ToQt(message_);
-  row.Seconds = static_cast<double>(clock.elapsed()) / 1000;
+  row.Seconds = result.Seconds;
   return row;
 }
 
@@ -68,42 +51,4 @@ QString BatchRun::Summary() const {
   if (failed > 0) text += QStringLiteral("; %1 failed").arg(failed);
   if (rows_.size() < nodes_.size()) text += QStringLiteral("; stopped before the rest");
   return text;
-}
-
-QString OutcomeText(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::Complete:
-      return QStringLiteral("Complete");
-    case Outcome::Declined:
-      return QStringLiteral("Declined");
-    case Outcome::SourceFormatError:
-      return QStringLiteral("Source file format error");
-    case Outcome::SourceTooBig:
-      return QStringLiteral("Source too big");
-    case Outcome::Refused:
-      return QStringLiteral("Refused");
-    case Outcome::DeviceNotFound:
-      return QStringLiteral("Device lost");
-    case Outcome::PortError:
-      return QStringLiteral("Port error");
-    case Outcome::ProtocolError:
-      return QStringLiteral("Protocol error");
-    case Outcome::Unsupported:
-      return QStringLiteral("Unsupported");
-    case Outcome::OutOfRange:
-      return QStringLiteral("Out of range");
-    case Outcome::WriteError:
-      return QStringLiteral("Write error");
-    case Outcome::ChecksumError:
-      return QStringLiteral("Checksum error");
-    case Outcome::DataDiffer:
-      return QStringLiteral("Data differ");
-    case Outcome::TimedOut:
-      return QStringLiteral("Time overflow");
-    case Outcome::Cancelled:
-      return QStringLiteral("Cancelled");
-    case Outcome::SaveFailed:
-      return QStringLiteral("Save failed");
-  }
-  return QStringLiteral("Unknown");
 }

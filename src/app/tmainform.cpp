@@ -33,6 +33,7 @@
 #include "operations/identification.h"
 #include "operations/porterrorreason.h"
 #include "operations/programstate.h"
+#include "operations/sequence.h"
 #include "tarvelinversion.h"
 
 namespace {
@@ -118,9 +119,18 @@ TMainForm::TMainForm(ProgramState& state, Transceiver& transceiver, AppEnvironme
 
   transceiver_.SetPortErrorReporter([this](const std::string& text) { ShowPortError(text); });
   operations_ = std::make_unique<DeviceOperations>(state_, transceiver_, *this);
+  sequence_ = std::make_unique<Sequence>(state_, transceiver_, *operations_, log_,
+                                         environment_.ModelDirectory);
+  // The work is done either way: a log that cannot be written is said once, and the
+  // bench goes on; an open log panel follows the log.
+  log_.SetFailureReporter([this](const std::string& error) { ShowError(error); });
+  log_.SetRecordedListener([this] {
+    if (logForm_ != nullptr) logForm_->Refresh();
+  });
 }
 
 TMainForm::~TMainForm() {
+  sequence_.reset();
   operations_.reset();
   transceiver_.SetPortErrorReporter(nullptr);
 }
@@ -202,20 +212,12 @@ void TMainForm::CreateTransmitterGroup() {
   verifyEEPButton_ = CreateOperationButton(eepPanel, "VerifyEEPButton", "Verify", 196, 76);
   writeVerifyEEPCheckBox_ = MakeWriteVerifyBox(eep, "WriteVerifyEEPCheckBox");
 
-  using Memory = OperationProgress::Memory;
-  using Action = OperationProgress::Action;
-  ConnectOperation(writeFlashButton_, Memory::Flash, Action::Write,
-                   &DeviceOperations::WriteFlashButtonClick);
-  ConnectOperation(readFlashButton_, Memory::Flash, Action::Read,
-                   &DeviceOperations::ReadFlashButtonClick);
-  ConnectOperation(verifyFlashButton_, Memory::Flash, Action::Verify,
-                   &DeviceOperations::VerifyFlashButtonClick);
-  ConnectOperation(writeEEPButton_, Memory::Eeprom, Action::Write,
-                   &DeviceOperations::WriteEEPButtonClick);
-  ConnectOperation(readEEPButton_, Memory::Eeprom, Action::Read,
-                   &DeviceOperations::ReadEEPButtonClick);
-  ConnectOperation(verifyEEPButton_, Memory::Eeprom, Action::Verify,
-                   &DeviceOperations::VerifyEEPButtonClick);
+  ConnectOperation(writeFlashButton_, Step::WriteFlash);
+  ConnectOperation(readFlashButton_, Step::ReadFlash);
+  ConnectOperation(verifyFlashButton_, Step::VerifyFlash);
+  ConnectOperation(writeEEPButton_, Step::WriteEeprom);
+  ConnectOperation(readEEPButton_, Step::ReadEeprom);
+  ConnectOperation(verifyEEPButton_, Step::VerifyEeprom);
 }
 
 QPushButton* TMainForm::CreateOperationButton(QFrame* panel, const char* name, const char* caption,

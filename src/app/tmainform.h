@@ -13,6 +13,7 @@
 #include "app/operationprogress.h"
 #include "app/tbatchform.h"
 #include "operations/operationlog.h"
+#include "operations/sequence.h"
 #include "operations/shell.h"
 
 class DeviceOperations;
@@ -73,6 +74,7 @@ class TMainForm : public QWidget, public Shell {
   void ShowDeviceText(const std::string& text) override;
   void SetSaveDialog(const std::string& filter, const std::string& defaultExtension) override;
   bool SaveReadData() override;
+  std::string SavedPath() const override { return readDataUnsaved_ ? "" : sourcePath_; }
   void Beep() override;
   // Ends the window's record of the running operation, says in the status what
   // completed (or that the save failed), then emits OperationFinished.
@@ -110,28 +112,25 @@ class TMainForm : public QWidget, public Shell {
   // The device list's popup as wide as its widest entry with its address.
   void FitDeviceListPopup();
 
-  using Starter = void (DeviceOperations::*)();
-  // Connects an operation button: the window notes what runs, then the starter runs.
-  void ConnectOperation(QPushButton* button, OperationProgress::Memory memory,
-                        OperationProgress::Action action, Starter starter);
-  void StartOperation(OperationProgress::Memory memory, OperationProgress::Action action,
-                      Starter starter);
+  // Connects an operation button: its click runs the step (and the verify of a Write +
+  // Verify) as a sequence on the node picked.
+  void ConnectOperation(QPushButton* button, Step step);
+  // What the window does as any sequence runs: the question before writing data read
+  // from another node, and its record of the step that runs.
+  Sequence::Hooks WindowHooks();
+  // The node picked in the device list, as a sequence names it.
+  SequenceNode SelectedNode() const;
   // A write of data read from another device asks first; false when the user said No.
   bool MayWriteHere();
   // The label's tooltip: the full path (or that the data are unsaved) and the origin.
   void ShowSourceToolTip(const QString& where);
-  // Runs one operation the window's way and returns when it has ended.
-  Outcome RunToEnd(OperationProgress::Memory memory, OperationProgress::Action action,
-                   Starter starter);
+  // Runs one sequence the window's way and returns when it has ended.
+  SequenceResult RunToEnd(SequencePlan plan);
   void SeveralNodesButtonClick();
-  // After an operation's end: the verify of a Write + Verify, the focus back on the
+  // After a click's sequence: the status of a Write + Verify, the focus back on the
   // control that started it.
-  void FollowUp(Outcome outcome);
+  void FollowUp(const SequenceResult& result);
   void RunBatch(TBatchForm& form, const TBatchForm::Request& request);
-  // The identification of one node of a run, logged when it fails.
-  std::optional<QString> IdentifyNode(const BatchRun::Node& node, bool flash);
-  // A line of the operation log for the operation that just ended.
-  void LogOperation(Outcome outcome);
   void LogButtonClick();
   // The number of flash pages the starting operation moves, once its image is known.
   int OperationPages() const;
@@ -189,10 +188,8 @@ class TMainForm : public QWidget, public Shell {
   std::string sourceSha256_;          // of that file's bytes when it was opened
   OperationLog log_;
   TLogForm* logForm_ = nullptr;
-  bool logFailureShown_ = false;
   BatchRun* batch_ = nullptr;            // the run of several nodes in progress, if any
   QWidget* operationStarter_ = nullptr;  // the control that started the running operation
-  bool verifyFollows_ = false;           // a Write + Verify is in its verify
   bool placedOnScreen_ = false;
   bool startedUp_ = false;
   std::string portName_;  // as config.cfg gave them, for opening the port again
@@ -227,4 +224,5 @@ class TMainForm : public QWidget, public Shell {
   StatusBar* statusBar_ = nullptr;
 
   std::unique_ptr<DeviceOperations> operations_;
+  std::unique_ptr<Sequence> sequence_;
 };

@@ -13,8 +13,9 @@
 #include "app/tmainform.h"
 #include "image/configtext.h"
 #include "operations/deviceoperations.h"
-#include "operations/identification.h"
+#include "operations/operationlog.h"
 #include "operations/programstate.h"
+#include "operations/sequence.h"
 
 namespace {
 
@@ -25,54 +26,68 @@ int PagesOf(std::int64_t bytes, std::int32_t pageSize) {
 
 }  // namespace
 
-void TMainForm::ConnectOperation(QPushButton* button, OperationProgress::Memory memory,
-                                 OperationProgress::Action action, Starter starter) {
-  connect(button, &QPushButton::clicked, this, [this, button, memory, action, starter] {
+void TMainForm::ConnectOperation(QPushButton* button, Step step) {
+  connect(button, &QPushButton::clicked, this, [this, button, step] {
     operationStarter_ = button;
-    verifyFollows_ = false;
-    StartOperation(memory, action, starter);
+    const QCheckBox* writeVerify =
+        IsFlashStep(step) ? writeVerifyFlashCheckBox_ : writeVerifyEEPCheckBox_;
+    SequencePlan plan;
+    plan.Node = SelectedNode();
+    plan.Identify = false;
+    plan.Steps.push_back(step);
+    if (IsWriteStep(step) && writeVerify->isChecked()) plan.Steps.push_back(VerifyStepOf(step));
+    if (!IsReadStep(step)) {
+      // Read data, saved or not, are named by the text a saved file holds; an opened
+      // file by its bytes as they were read.
+      const std::string sha =
+          origin_ || sourceSha256_.empty() ? Sha256OfLines(state_.SourceLines) : sourceSha256_;
+      (IsFlashStep(step) ? plan.FlashSource : plan.EepromSource) =
+          SourceImage{state_.SourceLines, state_.SourceName, sourcePath_, sha};
+    }
+    Sequence::Hooks hooks = WindowHooks();
+    hooks.Finished = [this](const SequenceResult& result) { FollowUp(result); };
+    sequence_->Start(std::move(plan), std::move(hooks));
   });
 }
 
-void TMainForm::FollowUp(Outcome outcome) {
-  using Action = OperationProgress::Action;
-  using Memory = OperationProgress::Memory;
-  const Memory memory = progress_.WhichMemory();
-  const QCheckBox* writeVerify =
-      memory == Memory::Flash ? writeVerifyFlashCheckBox_ : writeVerifyEEPCheckBox_;
-  if (verifyFollows_) {
-    verifyFollows_ = false;
-    if (outcome == Outcome::Complete) ShowCompleted(progress_.WrittenAndVerifiedText());
-  } else if (outcome == Outcome::Complete && batch_ == nullptr &&
-             progress_.WhichAction() == Action::Write && writeVerify->isChecked()) {
-    // After the write's end has been handled, so the verify starts as its own operation.
-    verifyFollows_ = true;
-    QTimer::singleShot(0, this, [this, memory] {
-      StartOperation(memory, Action::Verify,
-                     memory == Memory::Flash ? &DeviceOperations::VerifyFlashButtonClick
-                                             : &DeviceOperations::VerifyEEPButtonClick);
-    });
-    return;
-  }
+Sequence::Hooks TMainForm::WindowHooks() {
+  Sequence::Hooks hooks;
+  hooks.BeforeStep = [this](Step step) -> std::optional<Outcome> {
+    // A run over several nodes writes its own files, never data read in the window.
+    if (batch_ == nullptr && IsWriteStep(step) && !MayWriteHere()) return Outcome::Declined;
+    if (batch_ == nullptr && IsReadStep(step) && !MayDiscardReadData()) return Outcome::Declined;
+    return std::nullopt;
+  };
+  hooks.StepStarting = [this](Step step) {
+    using Memory = OperationProgress::Memory;
+    using Action = OperationProgress::Action;
+    const Action action = IsWriteStep(step)  ? Action::Write
+                          : IsReadStep(step) ? Action::Read
+                                             : Action::Verify;
+    progress_.Start(IsFlashStep(step) ? Memory::Flash : Memory::Eeprom, action, TargetText(),
+                    SourceText());
+    operationClock_.start();
+    operationRunning_ = true;
+  };
+  return hooks;
+}
+
+SequenceNode TMainForm::SelectedNode() const {
+  if (selectedIndex_ < 0 || static_cast<std::size_t>(selectedIndex_) >= state_.ItemAddresses.size())
+    return {};
+  return {FromQt(deviceComboBox_->itemText(selectedIndex_)),
+          state_.ItemAddresses[static_cast<std::size_t>(selectedIndex_)]};
+}
+
+void TMainForm::FollowUp(const SequenceResult& result) {
+  if (result.Steps.size() == 2 && result.Result == Outcome::Complete)
+    ShowCompleted(progress_.WrittenAndVerifiedText());
   // Focus goes back where the user started, so Enter repeats that, never opens About.
   if (operationStarter_ != nullptr && operationStarter_->isEnabled()) {
     operationStarter_->setFocus();
   } else if (batch_ == nullptr) {
     deviceComboBox_->setFocus();
   }
-}
-
-void TMainForm::StartOperation(OperationProgress::Memory memory, OperationProgress::Action action,
-                               Starter starter) {
-  progress_.Start(memory, action, TargetText(), SourceText());
-  operationClock_.start();
-  if ((action == OperationProgress::Action::Write && !MayWriteHere()) ||
-      (action == OperationProgress::Action::Read && !MayDiscardReadData())) {
-    OperationEnded(Outcome::Declined);
-    return;
-  }
-  operationRunning_ = true;
-  (operations_.get()->*starter)();
 }
 
 bool TMainForm::MayWriteHere() {
@@ -110,30 +125,6 @@ bool TMainForm::MayAbandonRunningWork() {
   return !operationRunning_;
 }
 
-void TMainForm::LogOperation(Outcome outcome) {
-  LogEntry entry;
-  if (selectedIndex_ >= 0) {
-    entry.Device = FromQt(deviceComboBox_->itemText(selectedIndex_));
-    entry.Address = state_.ItemAddresses[static_cast<std::size_t>(selectedIndex_)];
-  }
-  entry.Model = state_.CurrentDevice.DeviceName;
-  entry.Operation = progress_.CommandName();
-  entry.File = sourcePath_;
-  // Read data, saved or not, are named by the text a saved file holds; an opened file
-  // by its bytes as they were read.
-  entry.Sha256 =
-      origin_ || sourceSha256_.empty() ? Sha256OfLines(state_.SourceLines) : sourceSha256_;
-  entry.Result = OutcomeName(outcome);
-  entry.Seconds = static_cast<double>(operationClock_.elapsed()) / 1000;
-  // The work is done either way: a log that cannot be written is said once, and the
-  // bench goes on.
-  if (!log_.Append(entry) && !logFailureShown_) {
-    logFailureShown_ = true;
-    ShowError(log_.LastError());
-  }
-  if (logForm_ != nullptr) logForm_->Refresh();
-}
-
 void TMainForm::LogButtonClick() {
   if (logForm_ == nullptr) logForm_ = new TLogForm(log_.Path(), this);
   logForm_->Refresh();
@@ -141,20 +132,18 @@ void TMainForm::LogButtonClick() {
   logForm_->raise();
 }
 
-Outcome TMainForm::RunToEnd(OperationProgress::Memory memory, OperationProgress::Action action,
-                            Starter starter) {
-  std::optional<Outcome> ended;
+SequenceResult TMainForm::RunToEnd(SequencePlan plan) {
+  std::optional<SequenceResult> ended;
   QEventLoop loop;
-  const QMetaObject::Connection connection =
-      connect(this, &TMainForm::OperationFinished, &loop, [&](int outcome) {
-        ended = static_cast<Outcome>(outcome);
-        loop.quit();
-      });
-  StartOperation(memory, action, starter);
+  Sequence::Hooks hooks = WindowHooks();
+  hooks.Finished = [&](const SequenceResult& result) {
+    ended = result;
+    loop.quit();
+  };
+  sequence_->Start(std::move(plan), std::move(hooks));
   // Every exchange ends within the watchdog's interval, so this wait ends too.
   if (!ended) loop.exec();
-  disconnect(connection);
-  return ended.value_or(Outcome::Cancelled);
+  return ended.value_or(SequenceResult{});
 }
 
 void TMainForm::SeveralNodesButtonClick() {
@@ -171,72 +160,46 @@ void TMainForm::SeveralNodesButtonClick() {
   form.exec();
 }
 
-std::optional<QString> TMainForm::IdentifyNode(const BatchRun::Node& node, bool flash) {
-  deviceComboBox_->setCurrentIndex(node.Index);
-  selectedIndex_ = node.Index;
-  if (IdentifyDevice(state_, transceiver_, *this, node.Address, environment_.ModelDirectory))
-    return ToQt(state_.CurrentDevice.DeviceName);
-  // The node never got its write: the log says so, as it does for the command line.
-  progress_.Start(flash ? OperationProgress::Memory::Flash : OperationProgress::Memory::Eeprom,
-                  OperationProgress::Action::Write, node.Name, SourceText());
-  operationClock_.start();
-  LogOperation(state_.CurrentDevice.Sig == 0 ? Outcome::DeviceNotFound : Outcome::Refused);
-  return std::nullopt;
-}
-
 void TMainForm::RunBatch(TBatchForm& form, const TBatchForm::Request& request) {
   if (request.Nodes.empty() || (request.FlashFile.empty() && request.EepromFile.empty())) {
     ShowError("Choose at least one node and a flash or an EEPROM file.");
     return;
   }
-  TextLines flashLines;
-  TextLines eepromLines;
+  SequencePlan plan;
   try {
-    if (!request.FlashFile.empty()) flashLines = ReadTextFile(request.FlashFile);
-    if (!request.EepromFile.empty()) eepromLines = ReadTextFile(request.EepromFile);
+    for (const bool flash : {true, false}) {
+      const std::string& path = flash ? request.FlashFile : request.EepromFile;
+      if (path.empty()) continue;
+      const Step write = flash ? Step::WriteFlash : Step::WriteEeprom;
+      plan.Steps.push_back(write);
+      if (request.Verify) plan.Steps.push_back(VerifyStepOf(write));
+      (flash ? plan.FlashSource : plan.EepromSource) =
+          SourceImage{ReadTextFile(path), path, path, Sha256OfFile(path)};
+    }
   } catch (const FileOpenError& error) {
     ShowError(error.what());
     return;
   }
-  const std::string flashSha = Sha256OfFile(request.FlashFile);
-  const std::string eepromSha = Sha256OfFile(request.EepromFile);
 
   // The source of the window comes back after the run.
   const TextLines lines = state_.SourceLines;
+  const std::string name = state_.SourceName;
   const bool flashLoaded = state_.FlashFileLoaded;
   const bool eepromLoaded = state_.EepromFileLoaded;
-  const std::optional<DataOrigin> origin = origin_;
-  const std::string path = sourcePath_;
-  const std::string sha = sourceSha256_;
 
-  const bool flash = !request.FlashFile.empty();
-  BatchRun::Steps steps;
-  steps.Identify = [this, flash](const BatchRun::Node& node) { return IdentifyNode(node, flash); };
-  steps.Operate = [&](bool flashStep, bool verify) {
-    state_.SourceLines = flashStep ? flashLines : eepromLines;
-    state_.FlashFileLoaded = flashStep;
-    state_.EepromFileLoaded = !flashStep;
-    origin_.reset();
-    sourcePath_ = flashStep ? request.FlashFile : request.EepromFile;
-    sourceSha256_ = flashStep ? flashSha : eepromSha;
-    using Memory = OperationProgress::Memory;
-    using Action = OperationProgress::Action;
-    const Memory memory = flashStep ? Memory::Flash : Memory::Eeprom;
-    if (verify) {
-      return RunToEnd(memory, Action::Verify,
-                      flashStep ? &DeviceOperations::VerifyFlashButtonClick
-                                : &DeviceOperations::VerifyEEPButtonClick);
-    }
-    return RunToEnd(memory, Action::Write,
-                    flashStep ? &DeviceOperations::WriteFlashButtonClick
-                              : &DeviceOperations::WriteEEPButtonClick);
-  };
-  BatchRun run(std::move(steps), request.Nodes, flash, !request.EepromFile.empty(), request.Verify);
-  // A node that is never reached is logged with the run's first file.
-  origin_.reset();
-  sourcePath_ = flash ? request.FlashFile : request.EepromFile;
-  sourceSha256_ = flash ? flashSha : eepromSha;
-  state_.SourceLines = flash ? flashLines : eepromLines;
+  BatchRun run(
+      [&](const BatchRun::Node& node) {
+        deviceComboBox_->setCurrentIndex(node.Index);
+        selectedIndex_ = node.Index;
+        plan.Node = {FromQt(node.Name), node.Address};
+        return RunToEnd(plan);
+      },
+      [&](const BatchRun::Node& node) {
+        // A node the run meant to write and never reached has its line too.
+        plan.Node = {FromQt(node.Name), node.Address};
+        sequence_->LogUnreached(plan, Outcome::Skipped, "The run was stopped before this node.");
+      },
+      request.Nodes);
   batch_ = &run;
   form.SetRunning(&run);
   run.Run([&form](const BatchRun::Row& row) { form.AddRow(row); });
@@ -246,10 +209,8 @@ void TMainForm::RunBatch(TBatchForm& form, const TBatchForm::Request& request) {
   SetStatusText(FromQt(run.Summary()));
 
   state_.SourceLines = lines;
+  state_.SourceName = name;
   state_.FlashFileLoaded = flashLoaded;
   state_.EepromFileLoaded = eepromLoaded;
-  origin_ = origin;
-  sourcePath_ = path;
-  sourceSha256_ = sha;
   RestoreControls();
 }

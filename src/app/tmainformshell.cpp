@@ -69,7 +69,6 @@ void TMainForm::RestoreControls() {
   verifyEEPButton_->setEnabled(state_.Connected && state_.EepromFileLoaded);
   openFileButton_->setEnabled(true);
   saveFileButton_->setEnabled(readDataUnsaved_);
-  transceiver_.StopListening();
   progressBar_->setValue(0);
   progressBar_->setTextVisible(false);
 }
@@ -112,9 +111,7 @@ void TMainForm::OperationEnded(Outcome outcome) {
   progressBar_->setTextVisible(false);
   if (outcome == Outcome::Complete) ShowCompleted(progress_.CompleteText());
   if (outcome == Outcome::SaveFailed) SetStatusText("Save failed");
-  LogOperation(outcome);
   ExplainEnd(outcome);
-  FollowUp(outcome);
   emit OperationFinished(static_cast<int>(outcome));
 }
 

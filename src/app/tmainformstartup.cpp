@@ -12,6 +12,7 @@
 #include "operations/configfolder.h"
 #include "operations/programstate.h"
 #include "operations/startupconfig.h"
+#include "tarvelinversion.h"
 
 bool TMainForm::StartUp() {
   transceiver_.StopListening();
@@ -24,6 +25,7 @@ bool TMainForm::StartUp() {
     ShowError(error.what());
     return false;
   }
+  log_.SetContext({"tarvelin " TARVELIN_VERSION, settings.Port, OperationLog::NewRunId()});
   transceiver_.Port().SetLineOptions(settings.Line);
   if (!transceiver_.Open(settings.Port, settings.Baudrate)) return false;
   portName_ = settings.Port;

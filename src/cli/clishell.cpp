@@ -42,10 +42,7 @@ bool CliShell::AskYesNo(const std::string& text) {
 
 void CliShell::SetLamp(std::uint8_t) { Activity(); }
 
-void CliShell::RestoreControls() {
-  transceiver_.StopListening();
-  progress_.Finish();
-}
+void CliShell::RestoreControls() { progress_.Finish(); }
 
 void CliShell::SetStatusText(const std::string& text) {
   Activity();
@@ -91,7 +88,6 @@ void CliShell::End(Outcome outcome) {
   progress_.Finish();
   running_ = false;
   outcome_ = outcome;
-  if (ended_) ended_();
 }
 
 void CliShell::ShowPortError(const std::string& text) {

@@ -30,6 +30,7 @@ class CliShell : public Shell {
   void ShowDeviceText(const std::string& text) override;
   void SetSaveDialog(const std::string& filter, const std::string& defaultExtension) override;
   bool SaveReadData() override;
+  std::string SavedPath() const override { return saved_ ? saveTarget_ : std::string(); }
   // The window beeps at a successful end; here the progress shows 100 %.
   void Beep() override;
   void OperationEnded(Outcome outcome) override;
@@ -47,10 +48,8 @@ class CliShell : public Shell {
   }
   // Where SaveReadData writes the data of a read.
   void SetSaveTarget(const std::string& path) { saveTarget_ = path; }
-  // Called on every sign of life of a running operation (the runner's guard) and at
-  // its end.
+  // Called on every sign of life of a running operation (the runner's guard).
   void SetActivityListener(std::function<void()> listener) { activity_ = std::move(listener); }
-  void SetEndListener(std::function<void()> listener) { ended_ = std::move(listener); }
 
   bool OperationRunning() const { return running_; }
   Outcome LastOutcome() const { return outcome_; }
@@ -77,7 +76,6 @@ class CliShell : public Shell {
   bool assumeYes_;
   std::string saveTarget_;
   std::function<void()> activity_;
-  std::function<void()> ended_;
   bool running_ = false;
   bool saved_ = false;
   bool portFailed_ = false;

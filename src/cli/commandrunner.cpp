@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <utility>
 
-#include "cli/expectedmodel.h"
 #include "cli/helptext.h"
 #include "cli/jsonsummary.h"
 #include "cli/outputpath.h"
@@ -16,33 +15,30 @@
 #include "image/configtext.h"
 #include "image/filebytes.h"
 #include "operations/identification.h"
+#include "operations/outcome.h"
 #include "ports/serialdevicefactory.h"
+#include "tarvelinversion.h"
 
 namespace {
 
-OperationRunner::Starter StarterOf(Command command) {
+Step StepOf(Command command) {
   switch (command) {
     case Command::WriteFlash:
-      return &DeviceOperations::WriteFlashButtonClick;
+      return Step::WriteFlash;
     case Command::ReadFlash:
-      return &DeviceOperations::ReadFlashButtonClick;
+      return Step::ReadFlash;
     case Command::VerifyFlash:
-      return &DeviceOperations::VerifyFlashButtonClick;
+      return Step::VerifyFlash;
     case Command::WriteEeprom:
-      return &DeviceOperations::WriteEEPButtonClick;
+      return Step::WriteEeprom;
     case Command::ReadEeprom:
-      return &DeviceOperations::ReadEEPButtonClick;
+      return Step::ReadEeprom;
     case Command::VerifyEeprom:
-      return &DeviceOperations::VerifyEEPButtonClick;
     case Command::Identify:
     case Command::Scan:
       break;
   }
-  return nullptr;
-}
-
-Command VerifyOf(Command write) {
-  return write == Command::WriteFlash ? Command::VerifyFlash : Command::VerifyEeprom;
+  return Step::VerifyEeprom;
 }
 
 bool IsFlash(Command command) {
@@ -50,23 +46,8 @@ bool IsFlash(Command command) {
          command == Command::VerifyFlash;
 }
 
-std::string Milliseconds(std::chrono::steady_clock::time_point start) {
-  return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - start)
-                            .count());
-}
-
-// A file named in the log by its full path, so the line means the same read anywhere;
-// "-" (standard input or output) stays as it is.
-std::string LoggedPath(const std::string& path) {
-  if (path.empty() || path == "-") return path;
-  std::error_code error;
-  const std::filesystem::path full = std::filesystem::absolute(path, error);
-  return error ? path : full.string();
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+std::string Milliseconds(double seconds) {
+  return std::to_string(static_cast<long long>(seconds * 1000));
 }
 
 }  // namespace
@@ -79,8 +60,9 @@ CommandRunner::CommandRunner(const CliOptions& options, Console& console,
       transceiver_(COMport::Instance()),
       shell_(console, state_, transceiver_, options.Yes),
       operations_(state_, transceiver_, shell_),
-      runner_(shell_, operations_, console),
       log_(options.NoLog ? std::string() : options.Log.value_or(OperationLog::DefaultPath())),
+      sequence_(state_, transceiver_, operations_, log_, modelDirectory_),
+      runner_(shell_, operations_, sequence_, console),
       watcher_([this] { runner_.Interrupt(); }) {
   if (options_.WatchDogMs)
     runner_.SetWatchDogInterval(std::chrono::milliseconds(*options_.WatchDogMs));
@@ -88,6 +70,8 @@ CommandRunner::CommandRunner(const CliOptions& options, Console& console,
     shell_.SetProgressInterval(std::chrono::milliseconds(*options_.ProgressIntervalMs));
   report_.Cmd = options_.Cmd;
   report_.File = options_.File;
+  // The work is done either way; a log that cannot be written is said once.
+  log_.SetFailureReporter([this](const std::string& error) { console_.Error(error); });
 }
 
 ExitCode CommandRunner::Run() {
@@ -122,6 +106,7 @@ ExitCode CommandRunner::LoadConfiguration() {
   }
   report_.Port = config_.Port.Port;
   report_.Baudrate = config_.Port.Baudrate;
+  log_.SetContext({"tarvelin-cli " TARVELIN_VERSION, config_.Port.Port, OperationLog::NewRunId()});
   if (!config_.Folder.empty()) console_.Detail("configuration from " + config_.Folder);
   console_.Detail("port " + config_.Port.Port + " at " + std::to_string(config_.Port.Baudrate) +
                   " baud" + (config_.Prefix ? ", with the bytes of prefix.cfg" : ""));
@@ -266,7 +251,7 @@ void CommandRunner::Scan() {
     DeviceResult result;
     result.Target = target;
     shell_.BeginDevice();
-    result.Code = Identify(result, false);
+    result.Code = Identify(result);
     progress.SetPosition(++asked);
     if (result.Code == ExitCode::Port) {
       report_.Code = ExitCode::Port;
@@ -289,34 +274,73 @@ void CommandRunner::Scan() {
 }
 
 DeviceResult CommandRunner::ProcessDevice(const DeviceTarget& target) {
-  const auto start = std::chrono::steady_clock::now();
   DeviceResult result;
   result.Target = target;
   shell_.BeginDevice();
   console_.Info(target.Label() + ": " + CommandName(options_.Cmd) + FileOf(target));
-  result.Code = Identify(result, true);
-  if (result.Code == ExitCode::Success && !options_.Expect.empty() &&
-      !IsExpectedModel(result.Device, options_.Expect)) {
-    Report(result, UnexpectedModelText(result.Device, options_.Expect));
-    result.Code = ExitCode::WrongModel;
+  if (IsRead(options_.Cmd)) shell_.SetSaveTarget(ExpandOutputPath(options_.File, target));
+  Sequence::Hooks hooks;
+  // A Ctrl-C during the identification, or between two steps, stops the command
+  // before it sends anything more.
+  hooks.BeforeStep = [this](Step) -> std::optional<Outcome> {
+    if (watcher_.Poll()) return Outcome::Cancelled;
+    return std::nullopt;
+  };
+  hooks.Identified = [this, &result](const SequenceResult& identified) {
+    result.Device = identified.Device;
+    result.Identified = true;
+    console_.Detail(result.Target.Label() + ": " + DeviceFacts(result));
+  };
+  hooks.StepStarting = [this](Step step) { console_.Detail(StepName(step) + " starts"); };
+  hooks.StepEnded = [this](const StepRecord& step) {
+    console_.Detail(StepName(step.Which) + " ends: " + ExitCodeName(ExitCodeFor(step.Result)) +
+                    " after " + Milliseconds(step.Seconds) + " ms");
+  };
+  const SequenceResult done = runner_.Run(PlanFor(target), std::move(hooks));
+  result.Answered = done.Answered;
+  result.Identified = done.Identified;
+  result.Device = done.Device;
+  for (const StepRecord& step : done.Steps) result.Steps.push_back(StepName(step.Which));
+  result.Code = shell_.PortFailed() ? ExitCode::Port : ExitCodeFor(done.Result);
+  if (done.Result == Outcome::DeviceNotFound && !shell_.PortFailed()) {
+    if (done.Steps.empty()) {
+      // The status text says which address answered when another one did.
+      const std::string& reason = shell_.LastStatus();
+      Report(result, reason.empty() ? shell_.DeviceText() : shell_.DeviceText() + ": " + reason);
+    } else {
+      Report(result, "Device lost: address " + std::to_string(result.Target.Address) +
+                         " no longer answers with signature " + result.Device.Sig.ToHex());
+    }
   }
-  if (result.Code == ExitCode::Success && options_.Cmd != Command::Identify) {
-    // A Ctrl-C during the identification stops the command before it sends anything.
-    result.Code = watcher_.Poll() ? ExitCode::Interrupted : RunCommand(result);
-  } else if (options_.Cmd != Command::Identify) {
-    // A node the command never reached is logged too: the line shows it was skipped.
-    Log(result, options_.Cmd,
-        result.Code == ExitCode::Port             ? Outcome::PortError
-        : result.Code == ExitCode::DeviceNotFound ? Outcome::DeviceNotFound
-                                                  : Outcome::Refused,
-        SecondsSince(start));
+  if (IsRead(options_.Cmd) && shell_.Saved()) {
+    result.File = ExpandOutputPath(options_.File, result.Target);
+    // A Ctrl-C that came while the file was being saved is taken now: the save was
+    // finished (a half file is never left), and the run still ends as interrupted.
+    if (watcher_.Interrupted() || watcher_.Poll()) {
+      console_.Error("Interrupted: " + result.File + " was saved before the interrupt.");
+    }
   }
-  result.Seconds = SecondsSince(start);
+  result.Seconds = done.Seconds;
   Finish(result);
   return result;
 }
 
-ExitCode CommandRunner::Identify(DeviceResult& result, bool announceMissing) {
+SequencePlan CommandRunner::PlanFor(const DeviceTarget& target) const {
+  SequencePlan plan;
+  plan.Node = {target.Name, target.Address};
+  plan.ExpectedModels = options_.Expect;
+  if (options_.Cmd == Command::Identify) return plan;
+  const Step step = StepOf(options_.Cmd);
+  plan.Steps.push_back(step);
+  if (IsWriteStep(step) && options_.Verify) plan.Steps.push_back(VerifyStepOf(step));
+  if (!IsReadStep(step)) {
+    SourceImage source{source_, options_.File, options_.File, sourceSha256_};
+    (IsFlashStep(step) ? plan.FlashSource : plan.EepromSource) = std::move(source);
+  }
+  return plan;
+}
+
+ExitCode CommandRunner::Identify(DeviceResult& result) {
   state_.CurrentDevice = PLC{};
   const bool connected =
       IdentifyDevice(state_, transceiver_, shell_, result.Target.Address, modelDirectory_);
@@ -328,73 +352,9 @@ ExitCode CommandRunner::Identify(DeviceResult& result, bool announceMissing) {
     return ExitCode::Success;
   }
   if (shell_.PortFailed()) return ExitCode::Port;
-  if (!result.Answered) {
-    // The status text says which address answered when another one did.
-    const std::string& reason = shell_.LastStatus();
-    if (announceMissing)
-      Report(result, reason.empty() ? shell_.DeviceText() : shell_.DeviceText() + ": " + reason);
-    return ExitCode::DeviceNotFound;
-  }
+  if (!result.Answered) return ExitCode::DeviceNotFound;
   // The model file is missing or holds a bad value; the message has been shown.
   return ExitCode::Configuration;
-}
-
-ExitCode CommandRunner::RunCommand(DeviceResult& result) {
-  state_.SourceLines = source_;
-  state_.SourceName = options_.File;
-  state_.FlashFileLoaded = IsFlash(options_.Cmd);
-  state_.EepromFileLoaded = !state_.FlashFileLoaded;
-  if (IsRead(options_.Cmd)) shell_.SetSaveTarget(ExpandOutputPath(options_.File, result.Target));
-  Outcome outcome = RunStep(result, options_.Cmd);
-  if (outcome == Outcome::Complete && options_.Verify && !watcher_.Poll()) {
-    outcome = RunStep(result, VerifyOf(options_.Cmd));
-  }
-  if (outcome == Outcome::DeviceNotFound && !shell_.PortFailed()) {
-    Report(result, "Device lost: address " + std::to_string(result.Target.Address) +
-                       " no longer answers with signature " + result.Device.Sig.ToHex());
-  }
-  if (IsRead(options_.Cmd) && shell_.Saved()) {
-    result.File = ExpandOutputPath(options_.File, result.Target);
-    // A Ctrl-C that came while the file was being saved is taken now: the save was
-    // finished (a half file is never left), and the run still ends as interrupted.
-    if (watcher_.Interrupted() || watcher_.Poll()) {
-      console_.Error("Interrupted: " + result.File + " was saved before the interrupt.");
-    }
-  }
-  return shell_.PortFailed() ? ExitCode::Port : ExitCodeFor(outcome);
-}
-
-Outcome CommandRunner::RunStep(DeviceResult& result, Command step) {
-  result.Steps.push_back(CommandName(step));
-  console_.Detail(CommandName(step) + " starts");
-  const auto start = std::chrono::steady_clock::now();
-  const Outcome outcome = runner_.Run(StarterOf(step));
-  console_.Detail(CommandName(step) + " ends: " + ExitCodeName(ExitCodeFor(outcome)) + " after " +
-                  Milliseconds(start) + " ms");
-  Log(result, step, shell_.PortFailed() ? Outcome::PortError : outcome, SecondsSince(start));
-  return outcome;
-}
-
-void CommandRunner::Log(const DeviceResult& result, Command step, Outcome outcome, double seconds) {
-  LogEntry entry;
-  entry.Device = result.Target.Name;
-  entry.Address = result.Target.Address;
-  entry.Model = result.Identified ? result.Device.DeviceName : "";
-  entry.Operation = CommandName(step);
-  if (!IsRead(step)) {
-    entry.File = LoggedPath(options_.File);
-    entry.Sha256 = sourceSha256_;
-  } else if (shell_.Saved()) {
-    const std::string saved = ExpandOutputPath(options_.File, result.Target);
-    entry.File = LoggedPath(saved);
-    entry.Sha256 = Sha256OfFile(saved);
-  }
-  entry.Result = OutcomeName(outcome);
-  entry.Seconds = seconds;
-  if (log_.Append(entry) || logFailed_) return;
-  // The work is done either way; a log that cannot be written is said once.
-  logFailed_ = true;
-  console_.Error(log_.LastError());
 }
 
 std::string CommandRunner::FileOf(const DeviceTarget& target) const {

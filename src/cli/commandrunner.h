@@ -16,6 +16,7 @@
 #include "operations/deviceoperations.h"
 #include "operations/operationlog.h"
 #include "operations/programstate.h"
+#include "operations/sequence.h"
 
 // One run of tarvelin-cli: the configuration, the source file and the port, then the
 // command for each device in turn, a summary line per device (or the --json document)
@@ -41,11 +42,10 @@ class CommandRunner {
   void ProcessDevices();
   void Scan();
   DeviceResult ProcessDevice(const DeviceTarget& target);
-  ExitCode Identify(DeviceResult& result, bool announceMissing);
-  ExitCode RunCommand(DeviceResult& result);
-  Outcome RunStep(DeviceResult& result, Command step);
-  // A line of the operation log for one step on one device.
-  void Log(const DeviceResult& result, Command step, Outcome outcome, double seconds);
+  // What the command does with one device.
+  SequencePlan PlanFor(const DeviceTarget& target) const;
+  // The identification of a scan.
+  ExitCode Identify(DeviceResult& result);
   // " FILE" of the command for this device, or nothing.
   std::string FileOf(const DeviceTarget& target) const;
   // A message of the runner's own about this device: shown and kept for --json.
@@ -64,9 +64,9 @@ class CommandRunner {
   Transceiver transceiver_;
   CliShell shell_;
   DeviceOperations operations_;
-  OperationRunner runner_;
   OperationLog log_;
-  bool logFailed_ = false;
+  Sequence sequence_;
+  OperationRunner runner_;
   std::string sourceSha256_;  // of the source file's bytes, as read
   InterruptWatcher watcher_;
   CliConfig config_;

@@ -1,6 +1,6 @@
 #include "cli/helptext.h"
 
-#include "cli/exitcode.h"
+#include "operations/exitcode.h"
 #include "tarvelinversion.h"
 
 std::string HelpText() {

@@ -9,12 +9,12 @@
 
 #include "cli/commandrunner.h"
 #include "cli/console.h"
-#include "cli/exitcode.h"
 #include "cli/helptext.h"
 #include "cli/jsonsummary.h"
 #include "cli/options.h"
 #include "image/modeldirectory.h"
 #include "link/comport.h"
+#include "operations/exitcode.h"
 
 namespace {
 

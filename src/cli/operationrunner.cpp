@@ -8,14 +8,14 @@ constexpr int GuardIntervals = 3;
 constexpr std::chrono::milliseconds GuardMargin{5000};
 }  // namespace
 
-OperationRunner::OperationRunner(CliShell& shell, DeviceOperations& operations, Console& console)
-    : shell_(shell), operations_(operations), console_(console) {
+OperationRunner::OperationRunner(CliShell& shell, DeviceOperations& operations, Sequence& sequence,
+                                 Console& console)
+    : shell_(shell), operations_(operations), sequence_(sequence), console_(console) {
   guard_.setSingleShot(true);
   QObject::connect(&guard_, &QTimer::timeout, [this] { GuardExpired(); });
   shell_.SetActivityListener([this] {
     if (guard_.isActive()) guard_.start();
   });
-  shell_.SetEndListener([this] { loop_.quit(); });
   SetWatchDogInterval(Exchange::WatchDogInterval);
 }
 
@@ -24,26 +24,35 @@ void OperationRunner::SetWatchDogInterval(std::chrono::milliseconds interval) {
   guard_.setInterval(interval * GuardIntervals + GuardMargin);
 }
 
-Outcome OperationRunner::Run(Starter starter) {
-  guardExpired_ = false;
-  shell_.BeginOperation();
-  guard_.start();
-  (operations_.*starter)();
+SequenceResult OperationRunner::Run(SequencePlan plan, Sequence::Hooks hooks) {
+  SequenceResult result;
+  const std::function<void(Step)> starting = hooks.StepStarting;
+  hooks.StepStarting = [this, starting](Step step) {
+    shell_.BeginOperation();
+    guard_.start();
+    if (starting) starting(step);
+  };
+  hooks.Finished = [this, &result](const SequenceResult& done) {
+    result = done;
+    loop_.quit();
+  };
+  sequence_.Start(std::move(plan), std::move(hooks));
   if (interrupted_) Interrupt();
-  if (shell_.OperationRunning()) loop_.exec();
+  if (sequence_.Running()) loop_.exec();
   guard_.stop();
-  return guardExpired_ ? Outcome::TimedOut : shell_.LastOutcome();
+  return result;
 }
 
 void OperationRunner::Interrupt() {
   interrupted_ = true;
+  sequence_.Stop();
   if (shell_.OperationRunning()) operations_.CancelButtonClick();
 }
 
 void OperationRunner::GuardExpired() {
-  guardExpired_ = true;
   console_.Error("The operation gave no sign of life for " +
                  std::to_string(guard_.interval() / 1000) + " s; it is cancelled.");
   operations_.CancelButtonClick();
   shell_.ForceEnd(Outcome::TimedOut);
+  sequence_.ForceEnd(Outcome::TimedOut);
 }

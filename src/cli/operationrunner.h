@@ -7,24 +7,25 @@
 #include "cli/clishell.h"
 #include "cli/console.h"
 #include "operations/deviceoperations.h"
+#include "operations/sequence.h"
 
-// Runs one operation to its end: calls its starter, then runs the event loop (where
-// the replies are processed) until the operation reports how it ended. Every path of
-// the operations reports its end; a guard that no sign of life for three watchdog
-// intervals can outlast cancels the operation anyway, so the command line never hangs.
+// Runs the sequence of one node to its end: starts it, then runs the event loop (where
+// the replies are processed) until it has finished. Every path of the operations
+// reports its end; a guard that no sign of life for three watchdog intervals can
+// outlast cancels the running operation anyway, so the command line never hangs.
 class OperationRunner {
  public:
-  using Starter = void (DeviceOperations::*)();
-
-  OperationRunner(CliShell& shell, DeviceOperations& operations, Console& console);
+  OperationRunner(CliShell& shell, DeviceOperations& operations, Sequence& sequence,
+                  Console& console);
 
   // The watchdog interval of the operations; the guard follows it.
   void SetWatchDogInterval(std::chrono::milliseconds interval);
 
-  Outcome Run(Starter starter);
+  // Runs the plan; the hooks' Finished is the runner's own.
+  SequenceResult Run(SequencePlan plan, Sequence::Hooks hooks);
 
-  // Ctrl-C: cancels the waiting exchange of a running operation (now, or as soon as
-  // its starter has sent the first command).
+  // Ctrl-C: no further step starts, and the waiting exchange of a running operation is
+  // cancelled (now, or as soon as its starter has sent the first command).
   void Interrupt();
 
  private:
@@ -32,9 +33,9 @@ class OperationRunner {
 
   CliShell& shell_;
   DeviceOperations& operations_;
+  Sequence& sequence_;
   Console& console_;
   QEventLoop loop_;
   QTimer guard_;
   bool interrupted_ = false;
-  bool guardExpired_ = false;
 };

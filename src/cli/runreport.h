@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cli/devicetarget.h"
-#include "cli/exitcode.h"
 #include "cli/options.h"
+#include "operations/exitcode.h"
 #include "operations/plc.h"
 
 // What happened to one device.

@@ -27,7 +27,7 @@ bool DataHandler::FlashPageArrived(const DataContainer& chunk) {
 // There is no re-request for the EEPROM: a bad checksum ends the operation.
 bool DataHandler::EepromArrived(const DataContainer& chunk) {
   if (!CollectEeprom(chunk)) return false;
-  if (controlsBack_ == ControlsBack::OnceCollected) Context.Shell.RestoreControls();
+  if (controlsBack_ == ControlsBack::OnceCollected) Context.Exchange.RestoreControls();
   if (ChecksumMatches(Context.State.ImageBuffer)) return true;
   Context.Shell.SetStatusText("EEPROM check sum error");
   EndData(Outcome::ChecksumError);

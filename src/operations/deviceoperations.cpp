@@ -20,8 +20,8 @@ DeviceOperations::DeviceOperations(ProgramState& state, Transceiver& transceiver
     : state_(state),
       transceiver_(transceiver),
       shell_(shell),
-      exchange_(std::make_unique<Exchange>(state, transceiver, shell)),
-      context_{state, transceiver, shell, *exchange_},
+      exchange_(std::make_unique<Exchange>(state, transceiver, shell_)),
+      context_{state, transceiver, shell_, *exchange_},
       writeFlashFrameHandler_(context_),
       writeEEPFrameHandler_(context_),
       readFlashFrameHandler_(context_),
@@ -34,6 +34,7 @@ DeviceOperations::DeviceOperations(ProgramState& state, Transceiver& transceiver
 DeviceOperations::~DeviceOperations() = default;
 
 void DeviceOperations::WriteFlashButtonClick() {
+  shell_.BeginRecord();
   if (!Accepted(FlashModelProblem(state_.CurrentDevice, true))) return;
   if (!PrepareImage(state_.CurrentDevice.FlashSize)) return;
   if (!ConfirmWrite(true)) return;
@@ -48,6 +49,7 @@ void DeviceOperations::WriteFlashButtonClick() {
 }
 
 void DeviceOperations::WriteEEPButtonClick() {
+  shell_.BeginRecord();
   if (!Accepted(EepromModelProblem(state_.CurrentDevice))) return;
   if (!PrepareImage(state_.CurrentDevice.EepromSize)) return;
   const std::uint32_t length = state_.ImageBuffer.Length();
@@ -63,6 +65,7 @@ void DeviceOperations::WriteEEPButtonClick() {
 }
 
 void DeviceOperations::ReadFlashButtonClick() {
+  shell_.BeginRecord();
   if (!Accepted(FlashModelProblem(state_.CurrentDevice, false))) return;
   const PLC& device = state_.CurrentDevice;
   state_.ImageBuffer.Reset(static_cast<std::uint32_t>(device.FlashSize));
@@ -78,6 +81,7 @@ void DeviceOperations::ReadFlashButtonClick() {
 void DeviceOperations::ReadEEPButtonClick() { StartEepromRead(readEEPDataHandler_); }
 
 void DeviceOperations::VerifyFlashButtonClick() {
+  shell_.BeginRecord();
   if (!Accepted(FlashModelProblem(state_.CurrentDevice, false))) return;
   if (!PrepareImage(state_.CurrentDevice.FlashSize)) return;
   state_.PageBuffer.Reset(static_cast<std::uint32_t>(state_.CurrentDevice.PageSize));
@@ -99,6 +103,10 @@ void DeviceOperations::SetWatchDogInterval(std::chrono::milliseconds interval) {
 
 std::chrono::milliseconds DeviceOperations::WatchDogRemaining() const {
   return exchange_->WatchDogRemaining();
+}
+
+void DeviceOperations::SetEndListener(std::function<void(Outcome)> listener) {
+  shell_.SetEndListener(std::move(listener));
 }
 
 bool DeviceOperations::Accepted(const std::optional<std::string>& problem) {
@@ -184,6 +192,7 @@ void DeviceOperations::StartPageRead(DataHandler& dataHandler, const char* statu
 }
 
 void DeviceOperations::StartEepromRead(DataHandler& dataHandler) {
+  shell_.BeginRecord();
   if (!Accepted(EepromModelProblem(state_.CurrentDevice))) return;
   state_.ImageBuffer.Reset(static_cast<std::uint32_t>(state_.CurrentDevice.EepromSize));
   BeginOperation(EepromSteps);

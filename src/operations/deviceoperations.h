@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "link/transceiver.h"
 #include "operations/operationcontext.h"
+#include "operations/operationshell.h"
 #include "operations/programstate.h"
 #include "operations/readeepdatahandler.h"
 #include "operations/readeepframehandler.h"
@@ -57,6 +59,12 @@ class DeviceOperations {
   // The time the watchdog has left; zero while it is stopped.
   std::chrono::milliseconds WatchDogRemaining() const;
 
+  // The shell the operations report to (the front end's, behind the record of each
+  // operation): what a sequence's identification reports to as well.
+  OperationShell& ReportingShell() { return shell_; }
+  // Called with each operation's outcome once the front end has been told of it.
+  void SetEndListener(std::function<void(Outcome)> listener);
+
  private:
   // The steps the starters share; each false ends the operation (reported).
   // A refusal before anything is disabled or sent: the problem's error box and the
@@ -77,7 +85,7 @@ class DeviceOperations {
 
   ProgramState& state_;
   Transceiver& transceiver_;
-  Shell& shell_;
+  OperationShell shell_;
   std::unique_ptr<Exchange> exchange_;
   OperationContext context_;
   WriteFlashFrameHandler writeFlashFrameHandler_;

@@ -35,8 +35,13 @@ void Exchange::MarkDeviceLost() {
   state_.Connected = false;
 }
 
-void Exchange::EndOperation(Outcome outcome) {
+void Exchange::RestoreControls() {
+  transceiver_.StopListening();
   shell_.RestoreControls();
+}
+
+void Exchange::EndOperation(Outcome outcome) {
+  RestoreControls();
   shell_.OperationEnded(outcome);
 }
 

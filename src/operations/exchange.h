@@ -45,6 +45,9 @@ class Exchange : public ReplyDispatch {
   // The red lamp and Connected false.
   void MarkDeviceLost();
 
+  // The controls back and the port's input to the default receiver: nothing more is
+  // awaited, so a late reply reaches no handler.
+  void RestoreControls();
   // The end of an operation that restores the controls: RestoreControls, then the
   // outcome to the shell.
   void EndOperation(Outcome outcome);

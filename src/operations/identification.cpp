@@ -61,6 +61,7 @@ bool IdentifyDevice(ProgramState& state, Transceiver& transceiver, Shell& shell,
                     std::uint8_t address, const std::string& modelDirectory) {
   state.Connected = false;
   shell.RestoreControls();
+  transceiver.StopListening();
 
   PLC& device = state.CurrentDevice;
   device.Sig = transceiver.ReadSignature(address);

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
 
+#include "operations/jsontext.h"
 #include "platform/appendfile.h"
 
 namespace {
@@ -22,8 +24,6 @@ std::string StateHome() {
   if (home.isEmpty()) return {};
   return home.toStdString() + "/.local/state";
 }
-
-QString Text(const std::string& text) { return QString::fromLocal8Bit(text); }
 
 bool WriteLine(int fd, const std::string& line) {
   std::size_t done = 0;
@@ -46,16 +46,33 @@ std::string OperationLog::DefaultPath() {
   return state + "/tarvelin/log.jsonl";
 }
 
-std::string OperationLog::JsonLine(const LogEntry& entry) {
+std::string OperationLog::NewRunId() {
+  // The time tells runs apart in order; the random part tells apart runs that start in
+  // the same millisecond (two buses of one line, two machines).
+  return QStringLiteral("%1-%2")
+      .arg(QDateTime::currentMSecsSinceEpoch(), 0, 16)
+      .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'))
+      .toStdString();
+}
+
+std::string OperationLog::JsonLine(const LogEntry& entry) const {
   QJsonObject object;
-  object["time"] = Text(entry.Time);
-  object["device"] = Text(entry.Device);
+  object["version"] = SchemaVersion;
+  object["time"] = JsonText(entry.Time);
+  object["time_ms"] = static_cast<qint64>(entry.TimeMs);
+  object["run"] = JsonText(context_.Run);
+  object["program"] = JsonText(context_.Program);
+  object["port"] = JsonText(context_.Port);
+  object["device"] = JsonText(entry.Device);
   object["address"] = entry.Address;
-  object["model"] = Text(entry.Model);
-  object["operation"] = Text(entry.Operation);
-  object["file"] = Text(entry.File);
-  object["sha256"] = Text(entry.Sha256);
-  object["outcome"] = Text(entry.Result);
+  object["model"] = JsonText(entry.Model);
+  object["signature"] = JsonText(entry.Signature);
+  object["operation"] = JsonText(entry.Operation);
+  object["file"] = JsonText(entry.File);
+  object["sha256"] = JsonText(entry.Sha256);
+  object["outcome"] = JsonText(entry.Result);
+  object["exit_code"] = entry.ExitCode ? QJsonValue(*entry.ExitCode) : QJsonValue();
+  object["error"] = JsonText(entry.Error);
   object["seconds"] = static_cast<double>(static_cast<long long>(entry.Seconds * 1000)) / 1000;
   return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
@@ -63,8 +80,9 @@ std::string OperationLog::JsonLine(const LogEntry& entry) {
 bool OperationLog::Append(const LogEntry& entry) {
   if (path_.empty()) return true;
   LogEntry stamped = entry;
-  if (stamped.Time.empty())
-    stamped.Time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  if (stamped.Time.empty()) stamped.Time = now.toString(Qt::ISODate).toStdString();
+  if (stamped.TimeMs == 0) stamped.TimeMs = now.toMSecsSinceEpoch();
   const int fd = OpenAppendFile(path_, lastError_);
   if (fd < 0) return false;
   const bool written = WriteLine(fd, JsonLine(stamped) + "\n");
@@ -77,42 +95,12 @@ bool OperationLog::Append(const LogEntry& entry) {
   return true;
 }
 
-std::string OutcomeName(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::Complete:
-      return "complete";
-    case Outcome::Declined:
-      return "declined";
-    case Outcome::SourceFormatError:
-      return "source-format-error";
-    case Outcome::SourceTooBig:
-      return "source-too-big";
-    case Outcome::Refused:
-      return "refused";
-    case Outcome::DeviceNotFound:
-      return "device-not-found";
-    case Outcome::PortError:
-      return "port-error";
-    case Outcome::ProtocolError:
-      return "protocol-error";
-    case Outcome::Unsupported:
-      return "unsupported";
-    case Outcome::OutOfRange:
-      return "out-of-range";
-    case Outcome::WriteError:
-      return "write-error";
-    case Outcome::ChecksumError:
-      return "checksum-error";
-    case Outcome::DataDiffer:
-      return "data-differ";
-    case Outcome::TimedOut:
-      return "time-overflow";
-    case Outcome::Cancelled:
-      return "cancelled";
-    case Outcome::SaveFailed:
-      return "save-failed";
+void OperationLog::Record(const LogEntry& entry) {
+  if (!Append(entry) && !failureReported_) {
+    failureReported_ = true;
+    if (failureReporter_) failureReporter_(lastError_);
   }
-  return "unknown";
+  if (recorded_) recorded_();
 }
 
 std::string Sha256Of(const std::string& bytes) {

@@ -27,8 +27,8 @@ class Shell {
   virtual void SetLamp(std::uint8_t index) = 0;
   // Disables the six operation buttons and Open File.
   virtual void DisableCommands() = 0;
-  // Re-enables the buttons from Connected and the file flags, makes the transceiver
-  // stop listening and sets the progress to 0. Ends every operation.
+  // Re-enables the buttons from Connected and the file flags and sets the progress to 0.
+  // Ends every operation (the operations themselves make the transceiver stop listening).
   virtual void RestoreControls() = 0;
   // The outcome text (status panel 2).
   virtual void SetStatusText(const std::string& text) = 0;
@@ -42,6 +42,9 @@ class Shell {
   // Intel HEX: offer to save them (the controls are restored after it returns). False
   // when a save was tried and failed, its message shown; an offer declined is no failure.
   virtual bool SaveReadData() = 0;
+  // Where the last SaveReadData saved the data ("-" for standard output); empty when
+  // they were not saved.
+  virtual std::string SavedPath() const { return {}; }
   // The short sound of a successful end.
   virtual void Beep() = 0;
   // Called once when an operation has ended, in whatever way, after its last message

@@ -142,9 +142,9 @@ TEST_F(ExchangeControl, TheAddressIsTestedBeforeTheCode) {
     StartWaiting();
     shell.ClearEvents();
     ASSERT_TRUE(PushAndProcess(Frame(c.address, c.code, 0)));
-    EXPECT_EQ(shell.Trace(),
-              (std::vector<std::string>{std::string("ShowError: ") + c.box, "RestoreControls",
-                                        std::string("OperationEnded: ") + OutcomeName(c.outcome)}));
+    EXPECT_EQ(shell.Trace(), (std::vector<std::string>{
+                                 std::string("ShowError: ") + c.box, "RestoreControls",
+                                 std::string("OperationEnded: ") + OutcomeLabel(c.outcome)}));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -57,8 +58,12 @@ TEST(OperationLogTest, DefaultPathFollowsTheXdgStateFolder) {
 TEST(OperationLogTest, AppendsOneJsonObjectPerLineMakingTheFolder) {
   TempDir dir;
   OperationLog log(dir.File("state/tarvelin/log.jsonl"));
+  log.SetContext({"tarvelin-cli 2.2.0", "/dev/ttyUSB0", "18d4c2-0001"});
   LogEntry entry;
   entry.Time = "2026-12-22T09:50:01Z";
+  entry.TimeMs = 1797933001123;
+  entry.Signature = "1E950F";
+  entry.ExitCode = 0;
   entry.Device = "Pump";
   entry.Address = 17;
   entry.Model = "ATmega328P";
@@ -69,21 +74,31 @@ TEST(OperationLogTest, AppendsOneJsonObjectPerLineMakingTheFolder) {
   entry.Seconds = 3.25;
   ASSERT_TRUE(log.Append(entry)) << log.LastError();
   entry.Time.clear();
+  entry.TimeMs = 0;
   entry.Result = OutcomeName(Outcome::TimedOut);
+  entry.ExitCode.reset();
+  entry.Error = "Time overflow";
   ASSERT_TRUE(log.Append(entry));
 
   const std::string text = ReadFile(dir.File("state/tarvelin/log.jsonl"));
   EXPECT_EQ(text.substr(0, text.find('\n')),
-            "{\"address\":17,\"device\":\"Pump\",\"file\":\"/fw/pump \\\"v2\\\".hex\","
-            "\"model\":\"ATmega328P\",\"operation\":\"write-flash\",\"outcome\":\"complete\","
-            "\"seconds\":3.25,\"sha256\":"
-            "\"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\","
-            "\"time\":\"2026-12-22T09:50:01Z\"}");
+            "{\"address\":17,\"device\":\"Pump\",\"error\":\"\",\"exit_code\":0,"
+            "\"file\":\"/fw/pump \\\"v2\\\".hex\",\"model\":\"ATmega328P\","
+            "\"operation\":\"write-flash\",\"outcome\":\"complete\",\"port\":\"/dev/ttyUSB0\","
+            "\"program\":\"tarvelin-cli 2.2.0\",\"run\":\"18d4c2-0001\",\"seconds\":3.25,"
+            "\"sha256\":\"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\","
+            "\"signature\":\"1E950F\",\"time\":\"2026-12-22T09:50:01Z\","
+            "\"time_ms\":1797933001123,\"version\":2}");
   const std::string second = text.substr(text.find('\n') + 1);
   ASSERT_EQ(second.back(), '\n');
   const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(second)).object();
   EXPECT_EQ(object["outcome"].toString(), "time-overflow");
+  EXPECT_TRUE(object["exit_code"].isNull()) << second;
+  EXPECT_EQ(object["error"].toString(), "Time overflow");
   EXPECT_TRUE(object["time"].toString().endsWith('Z')) << second;
+  // The two stamps are one moment: the text to the second, the number to the millisecond.
+  const QDateTime time = QDateTime::fromString(object["time"].toString(), Qt::ISODate);
+  EXPECT_EQ(time.toSecsSinceEpoch(), object["time_ms"].toInteger() / 1000) << second;
 }
 
 TEST(OperationLogTest, AnUnwritableLogSaysWhy) {

@@ -1,6 +1,6 @@
 #include "recordershell.h"
 
-const char* OutcomeName(Outcome outcome) {
+const char* OutcomeLabel(Outcome outcome) {
   switch (outcome) {
     case Outcome::Complete:
       return "Complete";
@@ -34,6 +34,14 @@ const char* OutcomeName(Outcome outcome) {
       return "Cancelled";
     case Outcome::SaveFailed:
       return "SaveFailed";
+    case Outcome::SourceFileError:
+      return "SourceFileError";
+    case Outcome::NotIdentified:
+      return "NotIdentified";
+    case Outcome::WrongModel:
+      return "WrongModel";
+    case Outcome::Skipped:
+      return "Skipped";
   }
   return "?";
 }
@@ -55,6 +63,7 @@ bool RecorderShell::AskYesNoDefaultNo(const std::string& text) {
 
 bool RecorderShell::Answer(const std::string& kind, const std::string& text) {
   Record(kind, text);
+  if (WhileAsked) WhileAsked(text);
   if (Answers.empty()) return true;
   const bool answer = Answers.front();
   Answers.pop_front();
@@ -77,7 +86,6 @@ void RecorderShell::RestoreControls() {
   const bool flash = state_.Connected && state_.FlashFileLoaded;
   const bool eeprom = state_.Connected && state_.EepromFileLoaded;
   buttons_ = {state_.Connected, flash, flash, state_.Connected, eeprom, eeprom, true};
-  transceiver_.StopListening();
   progress_ = 0;
 }
 
@@ -111,7 +119,7 @@ bool RecorderShell::SaveReadData() {
 void RecorderShell::Beep() { Record("Beep"); }
 
 void RecorderShell::OperationEnded(Outcome outcome) {
-  Record("OperationEnded", OutcomeName(outcome));
+  Record("OperationEnded", OutcomeLabel(outcome));
   outcome_ = outcome;
   ++endedCount_;
 }

@@ -11,12 +11,12 @@
 #include "operations/shell.h"
 
 // The text of an outcome, for readable test failures.
-const char* OutcomeName(Outcome outcome);
+const char* OutcomeLabel(Outcome outcome);
 
 // A shell that records every call in order and answers questions from a script. Its
-// RestoreControls does what the window's does: the buttons from the flags, the
-// transceiver back to its default receiver, progress 0. SaveReadData keeps the lines it
-// was offered and answers with SaveSucceeds.
+// RestoreControls does what the window's does: the buttons from the flags, progress 0
+// (the operations themselves send the transceiver back to its default receiver). SaveReadData keeps
+// the lines it was offered and answers with SaveSucceeds.
 class RecorderShell : public Shell {
  public:
   struct Event {
@@ -39,6 +39,8 @@ class RecorderShell : public Shell {
   std::deque<bool> Answers;
   // What SaveReadData answers: false as after a save that failed.
   bool SaveSucceeds = true;
+  // Runs inside AskYesNo and AskYesNoDefaultNo, while the question would be open.
+  std::function<void(const std::string& text)> WhileAsked;
   // Runs inside ShowError, while the box would be open.
   std::function<void(const std::string& text)> WhileErrorShown;
 
@@ -85,7 +87,7 @@ class RecorderShell : public Shell {
   bool Answer(const std::string& kind, const std::string& text);
 
   ProgramState& state_;
-  Transceiver& transceiver_;
+  [[maybe_unused]] Transceiver& transceiver_;
   std::vector<Event> events_;
   std::optional<Outcome> outcome_;
   int endedCount_ = 0;

@@ -71,7 +71,7 @@ TEST_F(SimFaults, AReplyFromAnotherAddressOrUnsupportedEndsEveryOperationWithIts
       ASSERT_TRUE(RunWith(faults, operation));
       EXPECT_EQ(shell.Ended(), c.outcome);
       EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{c.box});
-      EXPECT_EQ(shell.Trace().back(), std::string("OperationEnded: ") + OutcomeName(c.outcome));
+      EXPECT_EQ(shell.Trace().back(), std::string("OperationEnded: ") + OutcomeLabel(c.outcome));
       EXPECT_EQ(shell.Trace()[shell.Trace().size() - 2], "RestoreControls");
       EXPECT_TRUE(state.Connected);
       EXPECT_EQ(transceiver.ActiveReceiver(), transceiver.DefaultReceiverPtr());

@@ -130,8 +130,8 @@ TEST_F(Starters, ASourceThatIsNoHexOrTooBigStopsBeforeAnythingIsDisabledOrSent) 
     LoadSource(c.source, IsFlash(c.operation));
     Click(ops, c.operation);
     EXPECT_EQ(shell.Trace(),
-              (std::vector<std::string>{"ShowError: " + c.box,
-                                        std::string("OperationEnded: ") + OutcomeName(c.outcome)}));
+              (std::vector<std::string>{"ShowError: " + c.box, std::string("OperationEnded: ") +
+                                                                   OutcomeLabel(c.outcome)}));
     EXPECT_TRUE(shell.Controls().OpenFile);
     shell.ClearEvents();
   }

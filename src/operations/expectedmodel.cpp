@@ -1,4 +1,4 @@
-#include "cli/expectedmodel.h"
+#include "operations/expectedmodel.h"
 
 #include <algorithm>
 #include <cctype>

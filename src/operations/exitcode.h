@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "operations/outcome.h"
-
 // The exit codes of tarvelin-cli. They are numbered by severity: with several devices
 // the process exits with the highest code of them all, so a script sees the worst
 // outcome. Usage, configuration and port errors also stop before (or instead of) the
@@ -27,9 +25,6 @@ enum class ExitCode : int {
   WrongModel = 15,      // the device is none of the models of --expect (nothing was sent)
   Interrupted = 130     // Ctrl-C: the running exchange was cancelled
 };
-
-// The exit code of an operation's outcome.
-ExitCode ExitCodeFor(Outcome outcome);
 
 // The worse of two codes (the higher one).
 ExitCode Worse(ExitCode a, ExitCode b);

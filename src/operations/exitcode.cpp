@@ -1,4 +1,4 @@
-#include "cli/exitcode.h"
+#include "operations/exitcode.h"
 
 #include <array>
 #include <cstdio>
@@ -39,42 +39,6 @@ constexpr std::array<CodeText, 17> Codes{{
 }};
 
 }  // namespace
-
-ExitCode ExitCodeFor(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::Complete:
-      return ExitCode::Success;
-    case Outcome::Declined:
-      return ExitCode::Declined;
-    case Outcome::SourceFormatError:
-    case Outcome::SourceTooBig:
-      return ExitCode::SourceFile;
-    case Outcome::Refused:
-      return ExitCode::Configuration;
-    case Outcome::DeviceNotFound:
-      return ExitCode::DeviceNotFound;
-    case Outcome::PortError:
-      return ExitCode::Port;
-    case Outcome::ProtocolError:
-    case Outcome::Unsupported:
-      return ExitCode::Protocol;
-    case Outcome::OutOfRange:
-      return ExitCode::Range;
-    case Outcome::WriteError:
-      return ExitCode::WriteError;
-    case Outcome::ChecksumError:
-      return ExitCode::Checksum;
-    case Outcome::DataDiffer:
-      return ExitCode::VerifyMismatch;
-    case Outcome::TimedOut:
-      return ExitCode::TimedOut;
-    case Outcome::Cancelled:
-      return ExitCode::Interrupted;
-    case Outcome::SaveFailed:
-      return ExitCode::SaveFailed;
-  }
-  return ExitCode::Internal;
-}
 
 ExitCode Worse(ExitCode a, ExitCode b) { return ToInt(a) >= ToInt(b) ? a : b; }
 

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/textlines.h"
+#include "operations/outcome.h"
+#include "operations/plc.h"
+
+class DeviceOperations;
+class OperationLog;
+class Transceiver;
+struct LogEntry;
+struct ProgramState;
+
+// One operation of a sequence, named as the command line names it.
+enum class Step { WriteFlash, ReadFlash, VerifyFlash, WriteEeprom, ReadEeprom, VerifyEeprom };
+
+// "write-flash", "verify-eeprom", ...
+std::string StepName(Step step);
+bool IsFlashStep(Step step);
+bool IsReadStep(Step step);
+bool IsWriteStep(Step step);
+// The verification that reads back what a write wrote.
+Step VerifyStepOf(Step write);
+
+// The node a sequence works on: its bus address and its items.cfg name (empty if none).
+struct SequenceNode {
+  std::string Name;
+  std::uint8_t Address = 0;
+};
+
+// The source file of the write and verify steps of one memory.
+struct SourceImage {
+  TextLines Lines;     // the file's lines as the operations parse them
+  std::string Name;    // the name the questions look at (SourceName); empty for read data
+  std::string Path;    // the file as the log names it; empty for read data not saved
+  std::string Sha256;  // of the file's bytes (of the data as a saved file holds them)
+};
+
+// What to do with one node: identify it (unless the front end did just that), check its
+// model, then run the steps in order, each to its end. The first step that does not
+// complete ends the sequence.
+struct SequencePlan {
+  SequenceNode Node;
+  bool Identify = true;  // false: CurrentDevice is this node, identified already
+  // The models the firmware suits (names or six-digit signatures); empty: any.
+  std::vector<std::string> ExpectedModels;
+  std::vector<Step> Steps;
+  std::optional<SourceImage> FlashSource;
+  std::optional<SourceImage> EepromSource;
+};
+
+// How one step ended.
+struct StepRecord {
+  Step Which = Step::ReadFlash;
+  Outcome Result = Outcome::Complete;
+  double Seconds = 0;  // the device's time, without questions, boxes and dialogs
+  std::string Error;   // the message that explains a failure; empty when it completed
+};
+
+// How a sequence ended.
+struct SequenceResult {
+  bool Answered = false;    // the node gave its signature
+  bool Identified = false;  // and its model file was loaded
+  PLC Device;               // as identified
+  std::vector<StepRecord> Steps;
+  // Complete, or the first outcome that was not: of the identification, the model check
+  // or a step.
+  Outcome Result = Outcome::Complete;
+  std::string Error;      // the message that explains Result; empty when it completed
+  double Seconds = 0;     // the device's time in the identification and the steps
+  std::string SavedPath;  // where a read step saved its data; empty if it did not
+};
+
+// The workflow every front end runs for a node: identify, check the model, write, verify,
+// read, with one line of the operation log for each step (one for the identification
+// when it fails, or when it is all there is). The window, its run over several nodes and
+// tarvelin-cli differ only in how they show it.
+//
+// Everything runs on the user-interface thread; Start returns once the first operation
+// has been started, and the rest follows from the replies. A step starts only after the
+// previous one has ended in full (its end handled, as a click would find it).
+class Sequence {
+ public:
+  struct Hooks {
+    // Before a step starts: nothing to go on, or the outcome it ends with unstarted (a
+    // question the front end asks first and the user declined; a signal that came).
+    std::function<std::optional<Outcome>(Step)> BeforeStep;
+    // The node has been identified (not called when the plan skips the identification).
+    std::function<void(const SequenceResult&)> Identified;
+    // A step starts (the front end notes what runs); its operation's starter follows.
+    std::function<void(Step)> StepStarting;
+    // A step has ended, its log line written.
+    std::function<void(const StepRecord&)> StepEnded;
+    // The sequence has ended; called once, after the last step's log line.
+    std::function<void(const SequenceResult&)> Finished;
+  };
+
+  Sequence(ProgramState& state, Transceiver& transceiver, DeviceOperations& operations,
+           OperationLog& log, std::string modelDirectory);
+  ~Sequence();
+  Sequence(const Sequence&) = delete;
+  Sequence& operator=(const Sequence&) = delete;
+
+  // Runs the plan. Finished may come before Start returns (a node that does not answer).
+  void Start(SequencePlan plan, Hooks hooks);
+  bool Running() const { return running_; }
+  // No further step starts; the running one ends as it will.
+  void Stop() { stopped_ = true; }
+  // Ends the running step with this outcome although its operation never said it ended.
+  void ForceEnd(Outcome outcome);
+
+  // The log line of a node the run meant to work on and never reached (a run stopped
+  // earlier, a port or a source file that failed before the devices), named by the
+  // plan's first step.
+  void LogUnreached(const SequencePlan& plan, Outcome outcome, const std::string& error);
+
+ private:
+  void Identify();
+  void StartStep(std::size_t index);
+  void StepEnded(Outcome outcome);
+  void Finish(Outcome outcome, const std::string& error);
+  // Ends the sequence before any step, with a line for the plan's first operation.
+  void EndUnstarted(Outcome outcome, const std::string& error, double seconds);
+  void UseSource(Step step);
+  // The one place a log line is made: what the node, its model and the step's file were.
+  LogEntry Entry(const SequencePlan& plan, const std::string& operation, std::optional<Step> step,
+                 Outcome outcome, double seconds, const std::string& error) const;
+  std::string FirstOperation() const;
+
+  ProgramState& state_;
+  Transceiver& transceiver_;
+  DeviceOperations& operations_;
+  OperationLog& log_;
+  std::string modelDirectory_;
+  QObject lifetime_;  // the context of the deferred start of the next step
+  SequencePlan plan_;
+  Hooks hooks_;
+  SequenceResult result_;
+  std::size_t current_ = 0;
+  bool running_ = false;
+  bool stepRunning_ = false;
+  bool stopped_ = false;
+};
