@@ -46,7 +46,16 @@ CliConfig LoadCliConfig(const CliOptions& options) {
   CliConfig config;
   config.Folder = Folder(options);
   config.Port = ReadPort(options, config.Folder);
-  if (NeedsItems(options)) config.Items = ReadDeviceItems(config.Folder);
+  if (NeedsItems(options)) {
+    config.Items = ReadDeviceItems(config.Folder);
+  } else {
+    // Only to name a device given by its address in the log: a missing or wrong items.cfg
+    // does not stop a run that does not need it.
+    try {
+      config.Items = ReadDeviceItems(config.Folder);
+    } catch (const StartupError&) {
+    }
+  }
   config.Prefix = ReadPrefixBytes(config.Folder);
   return config;
 }

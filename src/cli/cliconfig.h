@@ -10,7 +10,8 @@
 // The configuration of one run: the window's files with the command line's overrides.
 struct CliConfig {
   PortSettings Port;
-  std::vector<DeviceItem> Items;  // read only when devices are named or --all is given
+  std::vector<DeviceItem>
+      Items;  // needed when devices are named or --all is given; else if readable
   std::optional<DataContainer> Prefix;
   std::string Folder;  // where the files were read from; empty: the working directory
 };

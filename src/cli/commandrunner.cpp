@@ -76,6 +76,11 @@ CommandRunner::CommandRunner(const CliOptions& options, Console& console,
 
 ExitCode CommandRunner::Run() {
   report_.Code = Prepare();
+  // A run that fails before the devices still leaves a line for each one it was for.
+  if (unreached_ && options_.Cmd != Command::Scan) {
+    for (const DeviceTarget& target : targets_)
+      sequence_.LogUnreached(PlanFor(target), *unreached_, report_.Error);
+  }
   if (report_.Code == ExitCode::Success) {
     if (options_.Cmd == Command::Scan) {
       Scan();
@@ -160,8 +165,10 @@ ExitCode CommandRunner::ReadSource() {
     source_ = SourceLines(bytes, options_.Format.value_or(FormatOfFileName(options_.File)),
                           IsFlash(options_.Cmd) ? MemoryKind::Flash : MemoryKind::Eeprom);
   } catch (const FileOpenError& error) {
+    unreached_ = Outcome::SourceFileError;
     return StopWith(ExitCode::SourceFile, error.what());
   } catch (const SourceFormatError& error) {
+    unreached_ = Outcome::SourceFormatError;
     return StopWith(ExitCode::SourceFile,
                     std::string("Source file format error.\n") + error.what());
   }
@@ -201,6 +208,7 @@ ExitCode CommandRunner::OpenPort() {
     report_.Error =
         shell_.Errors().empty() ? "Port " + config_.Port.Port + " error." : shell_.Errors().front();
     report_.PortReason = shell_.PortReason();
+    unreached_ = Outcome::PortError;
     return ExitCode::Port;
   }
   if (!config_.Folder.empty()) console_.Detail("configuration from " + config_.Folder);
@@ -221,13 +229,20 @@ ExitCode CommandRunner::StopWithUsage(const std::string& message) {
 }
 
 void CommandRunner::ProcessDevices() {
+  std::size_t done = 0;
   for (const DeviceTarget& target : targets_) {
     if (watcher_.Poll()) break;
     report_.Devices.push_back(ProcessDevice(target));
+    ++done;
     const DeviceResult& result = report_.Devices.back();
     report_.Code = Worse(report_.Code, result.Code);
     if (!options_.Json) Summary(SummaryLine(result, options_.Cmd));
     if (StopAfter(result)) break;
+  }
+  // The devices the run stopped before have their line too.
+  for (std::size_t i = done; i < targets_.size(); ++i) {
+    sequence_.LogUnreached(PlanFor(targets_[i]), Outcome::Skipped,
+                           "The run stopped before this device.");
   }
 }
 
@@ -258,6 +273,7 @@ void CommandRunner::Scan() {
       break;
     }
     if (!result.Answered) continue;
+    result.Result = result.Identified ? Outcome::Complete : Outcome::NotIdentified;
     Finish(result);
     worst = Worse(worst, result.Code);
     report_.Devices.push_back(result);
@@ -321,6 +337,7 @@ DeviceResult CommandRunner::ProcessDevice(const DeviceTarget& target) {
     }
   }
   result.Seconds = done.Seconds;
+  result.Result = done.Result;
   Finish(result);
   return result;
 }
@@ -328,6 +345,10 @@ DeviceResult CommandRunner::ProcessDevice(const DeviceTarget& target) {
 SequencePlan CommandRunner::PlanFor(const DeviceTarget& target) const {
   SequencePlan plan;
   plan.Node = {target.Name, target.Address};
+  // A device chosen by its address is logged by its items.cfg name all the same.
+  for (const DeviceItem& item : config_.Items) {
+    if (plan.Node.Name.empty() && item.Address == target.Address) plan.Node.Name = item.Name;
+  }
   plan.ExpectedModels = options_.Expect;
   if (options_.Cmd == Command::Identify) return plan;
   const Step step = StepOf(options_.Cmd);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,8 @@ class CommandRunner {
   Sequence sequence_;
   OperationRunner runner_;
   std::string sourceSha256_;  // of the source file's bytes, as read
+  // How the devices ended when the run failed before them (a source file, the port).
+  std::optional<Outcome> unreached_;
   InterruptWatcher watcher_;
   CliConfig config_;
   std::vector<DeviceTarget> targets_;

@@ -39,6 +39,7 @@ QJsonObject DeviceObject(const DeviceResult& result) {
       {"steps", TextList(result.Steps)},
       {"exit_code", ToInt(result.Code)},
       {"result", Text(ExitCodeName(result.Code))},
+      {"outcome", Text(OutcomeName(result.Result))},
       {"status", Text(result.Status)},
       {"errors", TextList(result.Errors)},
       {"reason", Reason(result.PortReason)},

@@ -7,6 +7,7 @@
 #include "cli/devicetarget.h"
 #include "cli/options.h"
 #include "operations/exitcode.h"
+#include "operations/outcome.h"
 #include "operations/plc.h"
 
 // What happened to one device.
@@ -18,7 +19,8 @@ struct DeviceResult {
   std::vector<std::string> Steps;  // the operations run, e.g. write-flash, verify-flash
   std::string File;                // the file written by a read, when it was saved
   ExitCode Code = ExitCode::Success;
-  std::string Status;  // the last status text
+  Outcome Result = Outcome::Complete;  // in the words of the log
+  std::string Status;                  // the last status text
   std::vector<std::string> Errors;
   std::vector<std::string> PortReason;  // why the port failed, when it did
   double Seconds = 0;

@@ -114,6 +114,18 @@ TEST_F(SeveralNodesTest, StopEndsAfterTheCurrentNode) {
   const std::vector<std::uint8_t> eeprom = Bus()->Eeprom(Mega16);
   EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin(), eeprom.begin() + 32), Pattern(32, 2));
   EXPECT_EQ(Bus()->Eeprom(Mega328P)[0], 0xFF);
+  // The nodes it stopped before have their line: the run meant to write them.
+  const std::vector<QJsonObject> entries = LogEntries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0]["outcome"].toString(), "complete");
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(entries[i]["operation"].toString(), "write-eeprom");
+    EXPECT_EQ(entries[i]["outcome"].toString(), "skipped");
+    EXPECT_EQ(entries[i]["file"].toString().toStdString(), eep);
+  }
+  EXPECT_EQ(entries[1]["device"].toString(), "Mega328P");
+  EXPECT_EQ(entries[2]["device"].toString(), "Nobody");
 }
 
 }  // namespace
