@@ -35,7 +35,8 @@ void StatusBar::SetText(int panel, const QString& text, const QString& detail) {
   // A hidden bar gets its resize event only when shown: place the panels for its
   // present width before measuring the room.
   ArrangePanels();
-  ShowText(panel);
+  // A panel that grew or shrank moved the others.
+  for (int i = 0; i < PanelCount; ++i) ShowText(i);
   // Outcomes are written from handler work that keeps the event loop busy; show them now.
   panels_[panel]->repaint();
 }
@@ -51,10 +52,20 @@ void StatusBar::resizeEvent(QResizeEvent* event) {
 }
 
 void StatusBar::ArrangePanels() {
+  // A panel's frame and the gap to the next take this beside the text.
+  constexpr int TextMargin = PanelGap + 6;
+  const auto wanted = [&](int panel) {
+    return std::max(PanelWidths[panel],
+                    fontMetrics().horizontalAdvance(texts_[panel]) + TextMargin);
+  };
+  const int room = std::max(0, width() - OutcomeWidth);
+  const int baud = std::min(wanted(1), std::max(PanelWidths[1], room - PanelWidths[0]));
+  const int port = std::min(wanted(0), std::max(PanelWidths[0], room - baud));
+  const int widths[PanelCount - 1] = {port, baud};
   int left = 0;
   for (int i = 0; i < PanelCount - 1; ++i) {
-    panels_[i]->setGeometry(left, PanelTop, PanelWidths[i] - PanelGap, PanelHeight);
-    left += PanelWidths[i];
+    panels_[i]->setGeometry(left, PanelTop, widths[i] - PanelGap, PanelHeight);
+    left += widths[i];
   }
   panels_[PanelCount - 1]->setGeometry(left, PanelTop, std::max(0, width() - left), PanelHeight);
 }
@@ -62,10 +73,8 @@ void StatusBar::ArrangePanels() {
 void StatusBar::ShowText(int panel) {
   QLabel* label = panels_[panel];
   const QString& text = texts_[panel];
-  // Port names differ at their end (ttyUSB0, ttyUSB1): keep the end in view.
-  const Qt::TextElideMode mode = panel == 0 ? Qt::ElideMiddle : Qt::ElideRight;
   const int room = label->contentsRect().width() - 2;
-  const QString shown = label->fontMetrics().elidedText(text, mode, room);
+  const QString shown = label->fontMetrics().elidedText(text, Qt::ElideMiddle, room);
   label->setText(shown);
   QStringList tip;
   if (shown != text) tip << text;

@@ -1,10 +1,12 @@
 #include "app/tlogform.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "app/qtext.h"
@@ -26,50 +28,80 @@ TLogForm::TLogForm(std::string path, QWidget* parent) : QDialog(parent), path_(s
   pathLabel_->setObjectName(QStringLiteral("LogPathLabel"));
   pathLabel_->setTextFormat(Qt::PlainText);
   pathLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  text_ = new QPlainTextEdit(this);
-  text_->setObjectName(QStringLiteral("LogText"));
-  text_->setReadOnly(true);
-  text_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  text_->setFont(QFont(QStringLiteral("Monospace")));
+  table_ = new QTableWidget(0, static_cast<int>(Headings().size()), this);
+  table_->setObjectName(QStringLiteral("LogTable"));
+  table_->setHorizontalHeaderLabels(Headings());
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setWordWrap(false);
+  table_->verticalHeader()->hide();
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table_->horizontalHeader()->setStretchLastSection(true);
   layout->addWidget(pathLabel_);
-  layout->addWidget(text_);
+  layout->addWidget(table_);
 }
 
 void TLogForm::Refresh() {
+  table_->setRowCount(0);
   if (path_.empty()) {
     pathLabel_->setText(QStringLiteral("No log is written."));
-    text_->clear();
     return;
   }
   pathLabel_->setText(ToQt(path_));
   QFile file(QFile::decodeName(QByteArray::fromStdString(path_)));
-  QStringList rows;
+  QList<QByteArray> lines;
   if (file.open(QIODevice::ReadOnly)) {
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-      if (!line.trimmed().isEmpty()) rows << Row(line);
+    for (const QByteArray& line : file.readAll().split('\n')) {
+      if (!line.trimmed().isEmpty()) lines << line;
     }
   }
-  if (rows.size() > ShownLines) rows = rows.mid(rows.size() - ShownLines);
-  text_->setPlainText(rows.join('\n'));
-  text_->moveCursor(QTextCursor::End);
+  if (lines.size() > ShownLines) lines = lines.mid(lines.size() - ShownLines);
+  table_->setRowCount(static_cast<int>(lines.size()));
+  for (int row = 0; row < table_->rowCount(); ++row) {
+    const QStringList cells = Cells(lines[row]);
+    for (int column = 0; column < cells.size(); ++column) {
+      auto* item = new QTableWidgetItem(cells[column]);
+      item->setToolTip(cells[column]);
+      table_->setItem(row, column, item);
+    }
+  }
+  table_->resizeColumnsToContents();
+  // The newest row in view, and the rows from their start: time, node and outcome.
+  table_->scrollToBottom();
+  table_->horizontalScrollBar()->setValue(0);
 }
 
-QString TLogForm::Rows() const { return text_->toPlainText(); }
+QString TLogForm::Rows() const {
+  QStringList rows;
+  for (int row = 0; row < table_->rowCount(); ++row) {
+    QStringList cells;
+    for (int column = 0; column < table_->columnCount(); ++column) {
+      if (const QTableWidgetItem* item = table_->item(row, column)) cells << item->text();
+    }
+    rows << cells.join(QStringLiteral("  "));
+  }
+  return rows.join('\n');
+}
 
-QString TLogForm::Row(const QByteArray& line) {
+QStringList TLogForm::Headings() {
+  return {QStringLiteral("Time"),      QStringLiteral("Node"),   QStringLiteral("Model"),
+          QStringLiteral("Operation"), QStringLiteral("File"),   QStringLiteral("SHA-256"),
+          QStringLiteral("Outcome"),   QStringLiteral("Seconds")};
+}
+
+QStringList TLogForm::Cells(const QByteArray& line) {
   const QJsonDocument document = QJsonDocument::fromJson(line);
-  if (!document.isObject()) return QString::fromLocal8Bit(line);
+  if (!document.isObject()) return {QString::fromLocal8Bit(line)};
   const QJsonObject entry = document.object();
   const QString file = entry["file"].toString();
-  QStringList fields{
-      entry["time"].toString(),
-      QStringLiteral("%1 (%2)").arg(entry["device"].toString()).arg(entry["address"].toInt()),
-      entry["model"].toString(),
-      entry["operation"].toString(),
-      file.isEmpty() ? QStringLiteral("(not saved)") : file,
-      QStringLiteral("sha256 ") + entry["sha256"].toString().left(ShortHash),
-      entry["outcome"].toString(),
-      QStringLiteral("%1 s").arg(entry["seconds"].toDouble(), 0, 'f', 1)};
-  return fields.join(QStringLiteral("  "));
+  return {entry["time"].toString(),
+          QStringLiteral("%1 (%2)").arg(entry["device"].toString()).arg(entry["address"].toInt()),
+          entry["model"].toString(),
+          entry["operation"].toString(),
+          file.isEmpty() ? QStringLiteral("(not saved)") : file,
+          entry["sha256"].toString().left(ShortHash),
+          entry["outcome"].toString(),
+          QStringLiteral("%1 s").arg(entry["seconds"].toDouble(), 0, 'f', 1)};
 }
+
+QString TLogForm::Row(const QByteArray& line) { return Cells(line).join(QStringLiteral("  ")); }

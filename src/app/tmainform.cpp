@@ -1,5 +1,6 @@
 #include "app/tmainform.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -7,13 +8,17 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
+#include <QWheelEvent>
 
 #include "app/cancelglyph.h"
 #include "app/devicecombobox.h"
@@ -22,6 +27,7 @@
 #include "app/fonts.h"
 #include "app/keeponscreen.h"
 #include "app/messageboxes.h"
+#include "app/progressbar.h"
 #include "app/qtext.h"
 #include "app/recentfiles.h"
 #include "app/statusbar.h"
@@ -72,6 +78,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect 
   return label;
 }
 
+// The caption's '&' marks its Alt letter; the letters differ across the window, so the
+// Write, Read and Verify of the EEPROM group take other letters than those of flash.
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, QRect place,
                         int fontSize) {
   auto* button = Place(new QPushButton(QString::fromLatin1(caption), parent), name, place);
@@ -140,15 +148,15 @@ void TMainForm::CreateFileGroup() {
   QFrame* fileNamePanel = MakePanel(fileGroupBox, "FileNamePanel", {8, 16, 313, 25}, false);
   fileNameLabel_ = MakeLabel(fileNamePanel, "FileNameLabel", QString(), {0, 4, 309, 16});
   openFileButton_ =
-      MakeButton(fileGroupBox, "OpenFileButton", "Open File", {236, 52, 75, 25}, SmallFont);
+      MakeButton(fileGroupBox, "OpenFileButton", "&Open File", {236, 52, 75, 25}, SmallFont);
   openFileButton_->setEnabled(false);
   aboutButton_ = MakeButton(fileGroupBox, "AboutButton", "?", {16, 52, 25, 25}, LargeFont);
   // Read data whose save failed or was declined can be saved again without a new read.
   saveFileButton_ =
-      MakeButton(fileGroupBox, "SaveFileButton", "Save As...", {156, 52, 75, 25}, SmallFont);
+      MakeButton(fileGroupBox, "SaveFileButton", "&Save As...", {156, 52, 75, 25}, SmallFont);
   saveFileButton_->setEnabled(false);
   connect(saveFileButton_, &QPushButton::clicked, this, &TMainForm::SaveFileButtonClick);
-  logButton_ = MakeButton(fileGroupBox, "LogButton", "Log", {48, 52, 50, 25}, SmallFont);
+  logButton_ = MakeButton(fileGroupBox, "LogButton", "&Log", {48, 52, 50, 25}, SmallFont);
   connect(logButton_, &QPushButton::clicked, this, &TMainForm::LogButtonClick);
   connect(openFileButton_, &QPushButton::clicked, this, &TMainForm::OpenFileButtonClick);
   openFileButton_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -172,7 +180,7 @@ void TMainForm::CreateDeviceGroup() {
   // activated, not currentIndexChanged: picking the same device again identifies it
   // again, which is the way back after a device was lost.
   connect(deviceComboBox_, &QComboBox::activated, this, &TMainForm::DeviceComboBoxChange);
-  severalNodesButton_ = MakeButton(devicePanel, "SeveralNodesButton", "Several nodes...",
+  severalNodesButton_ = MakeButton(devicePanel, "SeveralNodesButton", "Several &nodes...",
                                    {16, 64, 117, 22}, SmallFont);
   severalNodesButton_->setEnabled(false);
   connect(severalNodesButton_, &QPushButton::clicked, this, &TMainForm::SeveralNodesButtonClick);
@@ -190,26 +198,26 @@ void TMainForm::CreateDeviceGroup() {
 
 void TMainForm::CreateTransmitterGroup() {
   QGroupBox* group = MakeGroupBox(this, "TransmitterGroupBox", "Transceiver", {8, 220, 329, 213});
-  progressBar_ = Place(new QProgressBar(group), "ProgressBar", {8, 20, 229, 25});
+  progressBar_ = Place(new ProgressBar(group), "ProgressBar", {8, 20, 229, 25});
   progressBar_->setRange(0, 100);
   progressBar_->setValue(0);
   progressBar_->setTextVisible(false);
-  cancelButton_ = MakeButton(group, "CancelButton", "Cancel", {244, 20, 75, 25}, SmallFont);
+  cancelButton_ = MakeButton(group, "CancelButton", "&Cancel", {244, 20, 75, 25}, SmallFont);
   cancelButton_->setIcon(CancelGlyph());
   connect(cancelButton_, &QPushButton::clicked, this, [this] { operations_->CancelButtonClick(); });
 
   QGroupBox* flash = MakeGroupBox(group, "FlashGroupBox", "Flash", {8, 48, 313, 77});
   QFrame* flashPanel = MakePanel(flash, "FlashPanel", {12, 20, 289, 45}, true);
-  writeFlashButton_ = CreateOperationButton(flashPanel, "WriteFlashButton", "Write", 12, 76);
-  readFlashButton_ = CreateOperationButton(flashPanel, "ReadFlashButton", "Read", 104, 76);
-  verifyFlashButton_ = CreateOperationButton(flashPanel, "VerifyFlashButton", "Verify", 196, 75);
+  writeFlashButton_ = CreateOperationButton(flashPanel, "WriteFlashButton", "&Write", 12, 76);
+  readFlashButton_ = CreateOperationButton(flashPanel, "ReadFlashButton", "&Read", 104, 76);
+  verifyFlashButton_ = CreateOperationButton(flashPanel, "VerifyFlashButton", "&Verify", 196, 75);
   writeVerifyFlashCheckBox_ = MakeWriteVerifyBox(flash, "WriteVerifyFlashCheckBox");
 
   QGroupBox* eep = MakeGroupBox(group, "EEPGroupBox", "EEPROM", {8, 128, 313, 77});
   QFrame* eepPanel = MakePanel(eep, "EepPanel", {12, 20, 289, 45}, true);
-  writeEEPButton_ = CreateOperationButton(eepPanel, "WriteEEPButton", "Write", 12, 76);
-  readEEPButton_ = CreateOperationButton(eepPanel, "ReadEEPButton", "Read", 104, 76);
-  verifyEEPButton_ = CreateOperationButton(eepPanel, "VerifyEEPButton", "Verify", 196, 76);
+  writeEEPButton_ = CreateOperationButton(eepPanel, "WriteEEPButton", "Wri&te", 12, 76);
+  readEEPButton_ = CreateOperationButton(eepPanel, "ReadEEPButton", "R&ead", 104, 76);
+  verifyEEPButton_ = CreateOperationButton(eepPanel, "VerifyEEPButton", "Ver&ify", 196, 76);
   writeVerifyEEPCheckBox_ = MakeWriteVerifyBox(eep, "WriteVerifyEEPCheckBox");
 
   ConnectOperation(writeFlashButton_, Step::WriteFlash);
@@ -304,7 +312,67 @@ void TMainForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (placedOnScreen_ || screen() == nullptr) return;
   placedOnScreen_ = true;
-  move(KeepOnScreen(frameGeometry(), screen()->availableGeometry()));
+  FitToScreen(screen()->availableGeometry());
+}
+
+void TMainForm::FitToScreen(const QRect& available) {
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                       outer.right() - inner.right(), outer.bottom() - inner.bottom());
+  const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+  // Before the window manager has framed the window its frame is not known: allow for a
+  // title bar.
+  const int frameHeight = frame.isNull() ? title : frame.top() + frame.bottom();
+  const int room = available.height() - frameHeight;
+  if (clientScrollBar_ == nullptr) {
+    clientScrollBar_ = new QScrollBar(Qt::Vertical, this);
+    clientScrollBar_->setObjectName(QStringLiteral("ClientScrollBar"));
+    clientScrollBar_->hide();
+    connect(clientScrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
+      // The controls move; the scroll bar itself stays where it is.
+      const int by = clientScroll_ - value;
+      clientScroll_ = value;
+      for (QObject* child : children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget != nullptr && widget != clientScrollBar_ && widget->isWindow() == false)
+          widget->move(widget->x(), widget->y() + by);
+      }
+    });
+  }
+  clientScrollBar_->setValue(0);
+  if (room >= ClientHeight) {
+    clientScrollBar_->hide();
+    setFixedSize(ClientWidth, ClientHeight);
+  } else {
+    const int width = clientScrollBar_->sizeHint().width();
+    const int height = std::max(room, width * 4);
+    setFixedSize(ClientWidth + width, height);
+    clientScrollBar_->setGeometry(ClientWidth, 0, width, height);
+    clientScrollBar_->setRange(0, ClientHeight - height);
+    clientScrollBar_->setPageStep(height);
+    clientScrollBar_->setSingleStep(20);
+    clientScrollBar_->show();
+  }
+  move(WindowPosition(geometry(), frame, available, title));
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+  auto* button = qobject_cast<QPushButton*>(focusWidget());
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && button != nullptr &&
+      button->isEnabled() && button->isVisible()) {
+    button->animateClick();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TMainForm::wheelEvent(QWheelEvent* event) {
+  if (clientScrollBar_ != nullptr && clientScrollBar_->isVisible()) {
+    QApplication::sendEvent(clientScrollBar_, event);
+    return;
+  }
+  QWidget::wheelEvent(event);
 }
 
 namespace {

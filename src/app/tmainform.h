@@ -22,6 +22,9 @@ class QCloseEvent;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QKeyEvent;
+class QScrollBar;
+class QWheelEvent;
 class QMenu;
 class QShowEvent;
 class QComboBox;
@@ -57,6 +60,11 @@ class TMainForm : public QWidget, public Shell {
   // been shown (a box, or the port's own box); the program then ends with exit code 0.
   bool StartUp();
 
+  // Fits the window into the screen's available area: at its place when it fits, else
+  // moved as little as needed; a window taller than the area is cut to the area's height
+  // and its controls scroll, so that its title bar and status bar can be reached.
+  void FitToScreen(const QRect& available);
+
   // The box that the "?" button shows; null shows nothing.
   void SetAboutForm(TAboutForm* about);
   DeviceOperations& Operations() { return *operations_; }
@@ -90,6 +98,10 @@ class TMainForm : public QWidget, public Shell {
   void closeEvent(QCloseEvent* event) override;
   // The first show keeps the window within the screen's available area.
   void showEvent(QShowEvent* event) override;
+  // Enter on a focused button presses it, as Space does.
+  void keyPressEvent(QKeyEvent* event) override;
+  // The wheel scrolls the controls when the window had to be cut to fit its screen.
+  void wheelEvent(QWheelEvent* event) override;
   // A .hex or .eep file dropped onto the window is opened as if picked in the dialog.
   // The drop is always a copy, never a move.
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -191,6 +203,8 @@ class TMainForm : public QWidget, public Shell {
   BatchRun* batch_ = nullptr;            // the run of several nodes in progress, if any
   QWidget* operationStarter_ = nullptr;  // the control that started the running operation
   bool placedOnScreen_ = false;
+  QScrollBar* clientScrollBar_ = nullptr;  // shown only when the window is cut to fit
+  int clientScroll_ = 0;                   // how far the controls are scrolled up
   bool startedUp_ = false;
   std::string portName_;  // as config.cfg gave them, for opening the port again
   std::int32_t baudrate_ = 0;
