@@ -7,8 +7,8 @@
 class QWidget;
 
 // The open and save dialogs, behind an interface so that tests pick files from a
-// script. Filters are written "Description|*.a; *.b". Paths come back as the bytes
-// the file system knows; nothing when the user cancels.
+// script. Filters are written "Description|*.a; *.b", pairs joined by "|". Paths come back as the
+// bytes the file system knows; nothing when the user cancels.
 class FileDialogs {
  public:
   virtual ~FileDialogs() = default;

@@ -15,11 +15,15 @@ std::optional<std::string> Run(QFileDialog& dialog) {
 }  // namespace
 
 QString QtNameFilter(const QString& filter) {
-  const qsizetype bar = filter.indexOf('|');
-  if (bar < 0) return filter;
-  QStringList patterns = filter.mid(bar + 1).split(';', Qt::SkipEmptyParts);
-  for (QString& pattern : patterns) pattern = pattern.trimmed();
-  return filter.left(bar) + " (" + patterns.join(' ') + ")";
+  const QStringList parts = filter.split('|');
+  if (parts.size() < 2) return filter;
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
+    for (QString& pattern : patterns) pattern = pattern.trimmed();
+    filters << parts[i] + " (" + patterns.join(' ') + ")";
+  }
+  return filters.join(";;");
 }
 
 std::optional<std::string> QtFileDialogs::GetOpenFileName(QWidget* parent, const QString& filter) {

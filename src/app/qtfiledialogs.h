@@ -16,5 +16,6 @@ class QtFileDialogs : public FileDialogs {
   QString startFolder_;
 };
 
-// "Intel HEX format|*.hex; *.eep" in Qt's form: "Intel HEX format (*.hex *.eep)".
+// "Intel HEX format|*.hex; *.eep" in Qt's form: "Intel HEX format (*.hex *.eep)"; more
+// pairs ("...|Binary image|*.bin") become more filters, joined by ";;".
 QString QtNameFilter(const QString& filter);

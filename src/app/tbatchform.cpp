@@ -13,6 +13,7 @@
 
 #include "app/filedialogs.h"
 #include "app/qtext.h"
+#include "image/sourceformat.h"
 
 namespace {
 
@@ -52,17 +53,17 @@ TBatchForm::TBatchForm(const std::vector<BatchRun::Node>& nodes, const std::stri
   eepromEdit_ = Named(new QLineEdit(ToQt(eepromFile), this), "EepromFileEdit");
   auto* flashBrowse = new QPushButton(QStringLiteral("Browse..."), this);
   auto* eepromBrowse = new QPushButton(QStringLiteral("Browse..."), this);
-  files->addWidget(new QLabel(QStringLiteral("Flash file (.hex):"), this), 0, 0);
+  files->addWidget(new QLabel(QStringLiteral("Flash file:"), this), 0, 0);
   files->addWidget(flashEdit_, 0, 1);
   files->addWidget(flashBrowse, 0, 2);
-  files->addWidget(new QLabel(QStringLiteral("EEPROM file (.eep):"), this), 1, 0);
+  files->addWidget(new QLabel(QStringLiteral("EEPROM file:"), this), 1, 0);
   files->addWidget(eepromEdit_, 1, 1);
   files->addWidget(eepromBrowse, 1, 2);
   layout->addLayout(files);
   connect(flashBrowse, &QPushButton::clicked, this,
-          [this] { Browse(flashEdit_, QStringLiteral("Flash data (.hex)|*.hex")); });
+          [this] { Browse(flashEdit_, ToQt(SourceFileFilter())); });
   connect(eepromBrowse, &QPushButton::clicked, this,
-          [this] { Browse(eepromEdit_, QStringLiteral("EEPROM data (.eep)|*.eep")); });
+          [this] { Browse(eepromEdit_, ToQt(SourceFileFilter())); });
 
   verifyCheckBox_ =
       Named(new QCheckBox(QStringLiteral("Verify after each write"), this), "VerifyCheckBox");

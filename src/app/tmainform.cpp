@@ -23,7 +23,6 @@
 #include "app/cancelglyph.h"
 #include "app/devicecombobox.h"
 #include "app/deviceentrydelegate.h"
-#include "app/fileextension.h"
 #include "app/fonts.h"
 #include "app/keeponscreen.h"
 #include "app/messageboxes.h"
@@ -34,6 +33,7 @@
 #include "app/taboutform.h"
 #include "app/tlogform.h"
 #include "app/windowicon.h"
+#include "image/sourceformat.h"
 #include "link/transceiver.h"
 #include "operations/deviceoperations.h"
 #include "operations/identification.h"
@@ -377,12 +377,12 @@ void TMainForm::wheelEvent(QWheelEvent* event) {
 
 namespace {
 
-// The one local .hex or .eep file a drag carries; empty otherwise.
+// The one local source file a drag carries, named as one of the formats names its files;
+// empty otherwise.
 std::string DroppedSource(const QMimeData* data) {
   if (data == nullptr || data->urls().size() != 1 || !data->urls().front().isLocalFile()) return {};
   const std::string path = PathFromQt(data->urls().front().toLocalFile());
-  const std::string extension = LowerCaseExtension(path);
-  return extension == ".hex" || extension == ".eep" ? path : std::string();
+  return FormatOfFileName(path) ? path : std::string();
 }
 
 // Takes the drag as a copy: after a move the drag source deletes the user's file. A

@@ -102,7 +102,7 @@ class TMainForm : public QWidget, public Shell {
   void keyPressEvent(QKeyEvent* event) override;
   // The wheel scrolls the controls when the window had to be cut to fit its screen.
   void wheelEvent(QWheelEvent* event) override;
-  // A .hex or .eep file dropped onto the window is opened as if picked in the dialog.
+  // A source file dropped onto the window is opened as if picked in the dialog.
   // The drop is always a copy, never a move.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;

@@ -8,20 +8,21 @@
 
 #include "app/boxcaption.h"
 #include "app/filedialogs.h"
-#include "app/fileextension.h"
 #include "app/fitpathtowidth.h"
 #include "app/messageboxes.h"
 #include "app/qtext.h"
 #include "app/recentfiles.h"
+#include "app/sourcememories.h"
 #include "app/tmainform.h"
 #include "image/configtext.h"
+#include "image/sourceformat.h"
+#include "image/sourceimage.h"
 #include "operations/operationlog.h"
 #include "operations/programstate.h"
 #include "operations/savesourcelines.h"
 
 namespace {
 
-const QString OpenFilter = QStringLiteral("Intel HEX format|*.hex; *.eep");
 const QString JustRead = QStringLiteral("Noname (just read)");
 
 }  // namespace
@@ -38,7 +39,8 @@ void TMainForm::ShowSourceToolTip(const QString& where) {
 
 void TMainForm::OpenFileButtonClick() {
   environment_.Dialogs->SetStartFolder(recentFiles_->LastFolder());
-  const std::optional<std::string> path = environment_.Dialogs->GetOpenFileName(this, OpenFilter);
+  const std::optional<std::string> path =
+      environment_.Dialogs->GetOpenFileName(this, ToQt(SourceFileFilter()));
   if (path) OpenSourceFile(*path);
 }
 
@@ -94,9 +96,10 @@ void TMainForm::OpenSourceFile(const std::string& openedPath) {
   readDataUnsaved_ = false;
   RestoreControls();
   state_.SourceLines.clear();
+  state_.Source = SourceImage{};
   state_.SourceName.clear();
   try {
-    state_.SourceLines = ReadTextFile(*path, NulCharacter::Kept);
+    state_.Source = ReadSourceFile(*path);
     state_.SourceName = *path;
   } catch (const FileOpenError& error) {
     recentFiles_->Remove(ToQt(*path));
@@ -108,9 +111,9 @@ void TMainForm::OpenSourceFile(const std::string& openedPath) {
   sourceSha256_ = Sha256OfFile(*path);
   recentFiles_->Add(ToQt(*path));
   SetStatusText("");
-  const std::string extension = LowerCaseExtension(*path);
-  state_.FlashFileLoaded = extension == ".hex";
-  state_.EepromFileLoaded = extension == ".eep";
+  const SourceMemories memories = MemoriesOf(*path, state_.Source);
+  state_.FlashFileLoaded = memories.Flash;
+  state_.EepromFileLoaded = memories.Eeprom;
   RestoreControls();
 }
 

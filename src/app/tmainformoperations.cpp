@@ -12,6 +12,7 @@
 #include "app/tlogform.h"
 #include "app/tmainform.h"
 #include "image/configtext.h"
+#include "image/sourceimage.h"
 #include "operations/deviceoperations.h"
 #include "operations/operationlog.h"
 #include "operations/programstate.h"
@@ -42,7 +43,7 @@ void TMainForm::ConnectOperation(QPushButton* button, Step step) {
       const std::string sha =
           origin_ || sourceSha256_.empty() ? Sha256OfLines(state_.SourceLines) : sourceSha256_;
       (IsFlashStep(step) ? plan.FlashSource : plan.EepromSource) =
-          SourceImage{state_.SourceLines, state_.SourceName, sourcePath_, sha};
+          SequenceSource{state_.Source, state_.SourceName, sourcePath_, sha};
     }
     Sequence::Hooks hooks = WindowHooks();
     hooks.Finished = [this](const SequenceResult& result) { FollowUp(result); };
@@ -174,7 +175,7 @@ void TMainForm::RunBatch(TBatchForm& form, const TBatchForm::Request& request) {
       plan.Steps.push_back(write);
       if (request.Verify) plan.Steps.push_back(VerifyStepOf(write));
       (flash ? plan.FlashSource : plan.EepromSource) =
-          SourceImage{ReadTextFile(path), path, path, Sha256OfFile(path)};
+          SequenceSource{ReadSourceFile(path), path, path, Sha256OfFile(path)};
     }
   } catch (const FileOpenError& error) {
     ShowError(error.what());
@@ -182,7 +183,7 @@ void TMainForm::RunBatch(TBatchForm& form, const TBatchForm::Request& request) {
   }
 
   // The source of the window comes back after the run.
-  const TextLines lines = state_.SourceLines;
+  const SourceImage source = state_.Source;
   const std::string name = state_.SourceName;
   const bool flashLoaded = state_.FlashFileLoaded;
   const bool eepromLoaded = state_.EepromFileLoaded;
@@ -208,7 +209,7 @@ void TMainForm::RunBatch(TBatchForm& form, const TBatchForm::Request& request) {
   form.ShowSummary(run.Summary());
   SetStatusText(FromQt(run.Summary()));
 
-  state_.SourceLines = lines;
+  state_.Source = source;
   state_.SourceName = name;
   state_.FlashFileLoaded = flashLoaded;
   state_.EepromFileLoaded = eepromLoaded;

@@ -9,7 +9,6 @@
 #include "cli/jsonsummary.h"
 #include "cli/outputpath.h"
 #include "cli/sourceinput.h"
-#include "cli/sourcelines.h"
 #include "cli/summaryline.h"
 #include "cli/tracingdevice.h"
 #include "image/configtext.h"
@@ -162,17 +161,20 @@ ExitCode CommandRunner::ReadSource() {
     const InterruptWatcher::Pause waitingForInput;
     const std::string bytes = ReadSourceBytes(options_.File);
     sourceSha256_ = Sha256Of(bytes);
-    source_ = SourceLines(bytes, options_.Format.value_or(FormatOfFileName(options_.File)),
-                          IsFlash(options_.Cmd) ? MemoryKind::Flash : MemoryKind::Eeprom);
+    source_ = ReadSourceImage(bytes, options_.Format.value_or(DetectFormat(options_.File, bytes)));
   } catch (const FileOpenError& error) {
     unreached_ = Outcome::SourceFileError;
     return StopWith(ExitCode::SourceFile, error.what());
-  } catch (const SourceFormatError& error) {
-    unreached_ = Outcome::SourceFormatError;
-    return StopWith(ExitCode::SourceFile,
-                    std::string("Source file format error.\n") + error.what());
   }
-  console_.Detail("source " + options_.File + ": " + std::to_string(source_.size()) + " lines");
+  // A file that is not what its format says is refused once, before any device is asked.
+  const SourceData& data =
+      source_.For(IsFlash(options_.Cmd) ? MemoryKind::Flash : MemoryKind::Eeprom);
+  if (!data.Image) {
+    unreached_ = Outcome::SourceFormatError;
+    return StopWith(ExitCode::SourceFile, "Source file format error.\n" + data.Problem);
+  }
+  console_.Detail("source " + options_.File + ": " + FormatTitle(source_.Format) + ", " +
+                  std::to_string(data.Image->Length()) + " bytes");
   return ExitCode::Success;
 }
 
@@ -355,7 +357,7 @@ SequencePlan CommandRunner::PlanFor(const DeviceTarget& target) const {
   plan.Steps.push_back(step);
   if (IsWriteStep(step) && options_.Verify) plan.Steps.push_back(VerifyStepOf(step));
   if (!IsReadStep(step)) {
-    SourceImage source{source_, options_.File, options_.File, sourceSha256_};
+    SequenceSource source{source_, options_.File, options_.File, sourceSha256_};
     (IsFlashStep(step) ? plan.FlashSource : plan.EepromSource) = std::move(source);
   }
   return plan;

@@ -12,7 +12,7 @@
 #include "cli/operationrunner.h"
 #include "cli/options.h"
 #include "cli/runreport.h"
-#include "image/textlines.h"
+#include "image/sourceimage.h"
 #include "link/transceiver.h"
 #include "operations/deviceoperations.h"
 #include "operations/operationlog.h"
@@ -74,6 +74,6 @@ class CommandRunner {
   InterruptWatcher watcher_;
   CliConfig config_;
   std::vector<DeviceTarget> targets_;
-  TextLines source_;
+  SourceImage source_;
   RunReport report_;
 };

@@ -112,6 +112,14 @@ void DataContainer::Append(const DataContainer& other) {
   length_ += count;
 }
 
+void DataContainer::Store(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) {
+  if (count == 0) return;
+  const std::uint64_t end = offset + count;
+  if (end > capacity_) GrowToHold(std::max<std::uint64_t>(end, std::uint64_t{capacity_} * 2));
+  std::copy_n(bytes, count, buffer_.get() + offset);
+  length_ = std::max(length_, static_cast<std::uint32_t>(end));
+}
+
 DataContainer DataContainer::Page(std::int32_t index, std::int32_t size) const {
   if (size <= 0) {
     return DataContainer(std::uint32_t{0});

@@ -46,6 +46,10 @@ class DataContainer {
   void Push(std::uint8_t byte);
   // Appends the other's bytes in use, growing in 1024-byte steps first.
   void Append(const DataContainer& other);
+  // Copies count bytes to offset, growing first (at least doubling the capacity, so that
+  // a reader storing record after record copies the buffer only a few times); the length
+  // becomes at least offset + count. Throws std::bad_alloc past 4 GB.
+  void Store(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count);
   // Copy of size bytes from offset index * size, with length and capacity size; offsets
   // at or past the capacity (or below 0) read 0xFF. Size 0 or less: empty, capacity 0.
   DataContainer Page(std::int32_t index, std::int32_t size) const;
@@ -67,8 +71,9 @@ class DataContainer {
   // segment (02, base = segment * 16; the segment record ":020000020000FC" that marks
   // flash files is segment 0) and extended linear (04, base = upper * 65536) records set
   // the base added to the 16-bit address of later data records. Every record must be
-  // whole, hold hexadecimal digits only (blanks may follow it) and carry its right
-  // checksum; the end record (type 01) must come, and the lines after it are not read.
+  // whole, hold hexadecimal digits only (blanks may follow it, and a Ctrl-Z the end
+  // record, as old DOS tools wrote it) and carry its right checksum; the end record
+  // (type 01) must come, and the lines after it are not read.
   // Length is the highest end of a data record, whatever the order of the records.
   // Grows the buffer in 1024-byte steps as far as the records need. False, with length 0
   // and nothing stored, for a malformed line, a NUL, another record type, a data byte at

@@ -2,16 +2,19 @@
 // the program headers and the section names of 32-bit little-endian files only, which
 // is less code than binding libelf and checking every value it hands back.
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
-#include "image/sourceformat.h"
+#include "image/sourcereaders.h"
 
 namespace {
 
 constexpr std::uint16_t MachineAvr = 83;  // EM_AVR
 constexpr std::uint32_t LoadSegment = 1;  // PT_LOAD
 constexpr std::uint32_t ProgramBits = 1;  // SHT_PROGBITS
+constexpr std::uint32_t NoteSection = 7;  // SHT_NOTE
 // The AVR toolchain puts the data space and the EEPROM at these offsets of its one
 // address space; flash is below the first.
 constexpr std::uint32_t DataSpace = 0x800000;
@@ -81,9 +84,9 @@ Table TableAt(const ElfFile& file, std::uint64_t startField, std::uint64_t sizeF
   return table;
 }
 
-MemoryImage FlashImage(const ElfFile& file) {
+DataContainer FlashImage(const ElfFile& file) {
   const Table segments = TableAt(file, 28, 42, 44, ProgramHeaderSize, "the program header table");
-  MemoryImage image;
+  DataContainer image(std::uint32_t{0});
   for (std::uint32_t i = 0; i < segments.Count; ++i) {
     const std::uint64_t entry = segments.Start + std::uint64_t{i} * segments.EntrySize;
     const std::uint32_t offset = file.Word(entry + 4);
@@ -92,7 +95,7 @@ MemoryImage FlashImage(const ElfFile& file) {
     if (file.Word(entry) != LoadSegment || size == 0 || loadAddress >= DataSpace) continue;
     PlaceBytes(image, loadAddress, file.Bytes(offset, size, "a segment"), size, Offset(entry));
   }
-  if (image.empty()) throw SourceFormatError("No loadable program for flash in the ELF file");
+  if (image.Length() == 0) throw SourceFormatError("No loadable program for flash in the ELF file");
   return image;
 }
 
@@ -109,12 +112,20 @@ std::string SectionName(const ElfFile& file, const Table& sections, std::uint32_
   return name;
 }
 
-MemoryImage EepromImage(const ElfFile& file) {
+// The header of the first section of that name; none when the file has none.
+std::optional<std::uint64_t> SectionNamed(const ElfFile& file, const std::string& name) {
   const Table sections = TableAt(file, 32, 46, 48, SectionHeaderSize, "the section header table");
   for (std::uint32_t i = 0; i < sections.Count; ++i) {
     const std::uint64_t entry = sections.Start + std::uint64_t{i} * sections.EntrySize;
-    if (SectionName(file, sections, file.Word(entry)) != ".eeprom") continue;
-    MemoryImage image;
+    if (SectionName(file, sections, file.Word(entry)) == name) return entry;
+  }
+  return std::nullopt;
+}
+
+DataContainer EepromImage(const ElfFile& file) {
+  if (const auto section = SectionNamed(file, ".eeprom")) {
+    const std::uint64_t entry = *section;
+    DataContainer image(std::uint32_t{0});
     const std::uint32_t address = file.Word(entry + 12);
     const std::uint32_t size = file.Word(entry + 20);
     if (file.Word(entry + 4) == ProgramBits && size > 0) {
@@ -122,16 +133,62 @@ MemoryImage EepromImage(const ElfFile& file) {
                  file.Bytes(file.Word(entry + 16), size, "the .eeprom section"), size,
                  Offset(entry));
     }
-    if (image.empty()) throw SourceFormatError("The .eeprom section of the ELF file is empty");
+    if (image.Length() == 0)
+      throw SourceFormatError("The .eeprom section of the ELF file is empty");
     return image;
   }
   throw SourceFormatError("No .eeprom section in the ELF file");
 }
 
+std::uint32_t Align4(std::uint32_t size) { return (size + 3) & ~3u; }
+
+// The note the AVR toolchain's start-up code leaves: name "AVR", type 1, and a
+// description of six words (flash, RAM and EEPROM start and size), a table of string
+// offsets (its own size in bytes, then the offset of the part's name) and the strings.
+std::string DeviceNameOfNote(const ElfFile& file, std::uint64_t entry) {
+  const std::string where = Offset(entry) + ": the note .note.gnu.avr.deviceinfo";
+  if (file.Word(entry + 4) != NoteSection) throw SourceFormatError(where + " is not a note");
+  const std::uint32_t start = file.Word(entry + 16);
+  const std::uint32_t size = file.Word(entry + 20);
+  const std::uint8_t* note = file.Bytes(start, size, "the note .note.gnu.avr.deviceinfo");
+  const auto word = [&](std::uint32_t at) -> std::uint32_t {
+    if (at > size || size - at < 4) throw SourceFormatError(where + " is cut short");
+    return static_cast<std::uint32_t>(note[at] | note[at + 1] << 8 | note[at + 2] << 16 |
+                                      std::uint32_t{note[at + 3]} << 24);
+  };
+  const std::uint32_t nameSize = word(0);
+  const std::uint32_t descriptionSize = word(4);
+  constexpr std::uint32_t NoteName = 12;
+  if (nameSize != 4 || word(8) != 1 || word(NoteName) != 0x00525641)  // "AVR\0"
+    throw SourceFormatError(where + " is not the toolchain's");
+  const std::uint32_t description = NoteName + Align4(nameSize);
+  if (descriptionSize > size - std::min(size, description))
+    throw SourceFormatError(where + " is cut short");
+  constexpr std::uint32_t OffsetTable = 6 * 4;
+  const std::uint32_t tableSize = word(description + OffsetTable);
+  if (tableSize < 8 || tableSize > descriptionSize - std::min(descriptionSize, OffsetTable))
+    throw SourceFormatError(where + " has no name of the part");
+  const std::uint32_t strings = description + OffsetTable + tableSize;
+  const std::uint32_t nameAt = word(description + OffsetTable + 4);
+  const std::uint32_t end = description + descriptionSize;
+  if (nameAt >= end - strings) throw SourceFormatError(where + " has no name of the part");
+  std::string name;
+  for (std::uint32_t at = strings + nameAt; at < end && note[at] != 0; ++at)
+    name += static_cast<char>(note[at]);
+  return name;
+}
+
 }  // namespace
 
-MemoryImage ReadElfImage(const std::string& bytes, MemoryKind kind) {
+DataContainer ReadElfImage(const std::string& bytes, MemoryKind kind) {
   const ElfFile file(bytes);
   CheckHeader(file);
   return kind == MemoryKind::Flash ? FlashImage(file) : EepromImage(file);
+}
+
+std::string ReadElfDeviceName(const std::string& bytes) {
+  const ElfFile file(bytes);
+  CheckHeader(file);
+  const auto note = SectionNamed(file, ".note.gnu.avr.deviceinfo");
+  return note ? DeviceNameOfNote(file, *note) : std::string();
 }

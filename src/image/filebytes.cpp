@@ -41,8 +41,12 @@ std::string ReadStreamBytes(int fd, const std::string& name) {
 std::string ReadFileBytes(const std::string& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat info {};
-  if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) {
     throw FileOpenError(path);
+  }
+  // A FIFO, a device or a folder typed as a file name: say so, not just "cannot open".
+  if (!S_ISREG(info.st_mode)) {
+    throw FileOpenError(path, "is not a regular file");
   }
   // A file picked by mistake (an image of a disk, a log) would take all memory.
   if (static_cast<std::uintmax_t>(info.st_size) > MaxTextFileSize) {

@@ -40,6 +40,8 @@ std::uint8_t Field(const std::string& line, std::size_t pos) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+constexpr char DosEndOfFile = '\x1A';
+
 enum class LineOutcome { Next, End, Fail };
 
 // Reads the lines of one image, storing the data bytes into a container when it has one;
@@ -140,9 +142,12 @@ std::optional<std::string> HexReader::RecordProblem(const std::string& line) con
     if (!IsDigit(pos)) return "not a hexadecimal digit";
   }
   if (line.size() < length) return "record cut short";
+  // Old DOS tools close the text with a Ctrl-Z, on the end record's line.
+  const bool endRecord = Field(line, TypePos) == EndOfFile;
   for (std::size_t pos = length; pos < line.size(); ++pos) {
     // Two records run together on one line would lose the second one.
-    if (!IsBlank(line[pos])) return "text after the checksum";
+    if (!IsBlank(line[pos]) && !(endRecord && line[pos] == DosEndOfFile))
+      return "text after the checksum";
   }
   unsigned sum = 0;
   for (std::size_t pos = CountPos; pos < length; pos += 2) sum += Field(line, pos);

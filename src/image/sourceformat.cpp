@@ -1,9 +1,8 @@
 #include "image/sourceformat.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <utility>
+#include <string_view>
 
 namespace {
 
@@ -20,46 +19,79 @@ std::string Extension(const std::string& path) {
   return Lower(path.substr(dot + 1));
 }
 
+std::string Patterns(const std::vector<std::string>& extensions) {
+  std::string text;
+  for (const std::string& extension : extensions) {
+    if (!text.empty()) text += "; ";
+    text += "*." + extension;
+  }
+  return text;
+}
+
 }  // namespace
 
+const std::vector<SourceFormatInfo>& SourceFormats() {
+  static const std::vector<SourceFormatInfo> formats{
+      {SourceFormat::IntelHex, "ihex", "Intel HEX format", {"hex", "eep", "ihex", "ihx"}},
+      {SourceFormat::Binary, "bin", "Binary image", {"bin"}},
+      {SourceFormat::SRecord, "srec", "Motorola S-record", {"srec", "s19", "s28", "s37", "mot"}},
+      {SourceFormat::Elf, "elf", "ELF program", {"elf"}},
+  };
+  return formats;
+}
+
+const std::string& FormatTitle(SourceFormat format) {
+  for (const SourceFormatInfo& info : SourceFormats()) {
+    if (info.Format == format) return info.Title;
+  }
+  return SourceFormats().front().Title;
+}
+
 std::optional<SourceFormat> FormatNamed(const std::string& name) {
-  static const std::array<std::pair<const char*, SourceFormat>, 5> names{{
-      {"ihex", SourceFormat::IntelHex},
-      {"hex", SourceFormat::IntelHex},
-      {"bin", SourceFormat::Binary},
-      {"srec", SourceFormat::SRecord},
-      {"elf", SourceFormat::Elf},
-  }};
-  for (const auto& [text, format] : names) {
-    if (Lower(name) == text) return format;
+  const std::string lower = Lower(name);
+  if (lower == "hex") return SourceFormat::IntelHex;
+  for (const SourceFormatInfo& info : SourceFormats()) {
+    if (info.Name == lower) return info.Format;
   }
   return std::nullopt;
 }
 
-SourceFormat FormatOfFileName(const std::string& path) {
+std::optional<SourceFormat> FormatOfFileName(const std::string& path) {
   const std::string extension = Extension(path);
-  if (extension == "bin") return SourceFormat::Binary;
-  if (extension == "srec" || extension == "s19" || extension == "s28" || extension == "s37" ||
-      extension == "mot")
+  for (const SourceFormatInfo& info : SourceFormats()) {
+    if (std::find(info.Extensions.begin(), info.Extensions.end(), extension) !=
+        info.Extensions.end())
+      return info.Format;
+  }
+  return std::nullopt;
+}
+
+std::optional<SourceFormat> FormatOfContent(const std::string& bytes) {
+  std::string_view text(bytes);
+  if (text.starts_with("\x7F"
+                       "ELF"))
+    return SourceFormat::Elf;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return std::nullopt;
+  text.remove_prefix(first);
+  if (text[0] == ':' || text[0] == ';') return SourceFormat::IntelHex;
+  if (text.size() >= 2 && text[0] == 'S' && std::isdigit(static_cast<unsigned char>(text[1])))
     return SourceFormat::SRecord;
-  if (extension == "elf") return SourceFormat::Elf;
-  return SourceFormat::IntelHex;
+  return std::nullopt;
 }
 
-void PlaceBytes(MemoryImage& image, std::uint64_t address, const std::uint8_t* data,
-                std::size_t count, const std::string& where) {
-  if (count == 0) return;
-  if (address >= MaxSourceImage || count > MaxSourceImage - address)
-    throw SourceFormatError(where + ": data beyond the 16 MB an image may reach");
-  const std::size_t end = static_cast<std::size_t>(address) + count;
-  if (image.size() < end) image.resize(end, 0xFF);
-  std::copy(data, data + count, image.begin() + static_cast<std::ptrdiff_t>(address));
+SourceFormat DetectFormat(const std::string& path, const std::string& bytes) {
+  if (const auto named = FormatOfFileName(path)) return *named;
+  return FormatOfContent(bytes).value_or(SourceFormat::IntelHex);
 }
 
-MemoryImage ReadBinaryImage(const std::string& bytes) {
-  if (bytes.empty()) throw SourceFormatError("Offset 0: the file is empty");
-  MemoryImage image;
-  PlaceBytes(image, 0, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
-             "Offset 0");
-  return image;
+std::string SourceFileFilter() {
+  std::vector<std::string> every;
+  std::string formats;
+  for (const SourceFormatInfo& info : SourceFormats()) {
+    every.insert(every.end(), info.Extensions.begin(), info.Extensions.end());
+    formats += "|" + info.Title + "|" + Patterns(info.Extensions);
+  }
+  return "Source files|" + Patterns(every) + formats + "|All files|*";
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,34 +18,37 @@ class SourceFormatError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The format named by --format: "ihex" (or "hex"), "bin", "srec", "elf".
+// One row of the format table.
+struct SourceFormatInfo {
+  SourceFormat Format;
+  std::string Name;                     // as --format names it: "ihex"
+  std::string Title;                    // as a file dialog lists it: "Intel HEX format"
+  std::vector<std::string> Extensions;  // lower case, without the dot: "hex", "eep"
+};
+
+// Every format, Intel HEX first.
+const std::vector<SourceFormatInfo>& SourceFormats();
+
+// The format's title in the table: "Intel HEX format", "ELF program".
+const std::string& FormatTitle(SourceFormat format);
+
+// The format named by --format: "ihex" (or "hex"), "bin", "srec", "elf", in any case.
 std::optional<SourceFormat> FormatNamed(const std::string& name);
 
-// The format a file name suggests: .bin binary; .srec, .s19, .s28, .s37, .mot S-record;
-// .elf ELF; Intel HEX for .hex, .eep, .ihex and every other name.
-SourceFormat FormatOfFileName(const std::string& path);
+// The format a file name's extension names, in any letter case: .hex, .eep, .ihex,
+// .ihx Intel HEX; .bin binary; .srec, .s19, .s28, .s37, .mot S-record; .elf ELF. None
+// for any other name.
+std::optional<SourceFormat> FormatOfFileName(const std::string& path);
 
-// The lowest address above which no image may reach (as for Intel HEX): 16 MB.
-constexpr std::uint32_t MaxSourceImage = 16u * 1024u * 1024u;
+// The format the bytes show: the ELF magic number; ":" or ";" (after a byte-order mark
+// and blank lines) Intel HEX; "S" and a digit S-record. None otherwise: a binary image
+// has no mark of its own.
+std::optional<SourceFormat> FormatOfContent(const std::string& bytes);
 
-// A memory image: byte i is at address i; bytes no record sets are 0xFF (erased).
-using MemoryImage = std::vector<std::uint8_t>;
+// The format of a source file: the one its extension names, else the one its bytes
+// show, else Intel HEX (whose reader then says what is wrong).
+SourceFormat DetectFormat(const std::string& path, const std::string& bytes);
 
-// Raw binary: the file's bytes from address 0.
-MemoryImage ReadBinaryImage(const std::string& bytes);
-
-// Motorola S-records: S1, S2 and S3 data records with 16-, 24- and 32-bit addresses;
-// S0 headers and S5/S6 counts are checked and skipped; S7, S8 or S9 ends the file and
-// must come.
-MemoryImage ReadSRecordImage(const std::string& text);
-
-// A 32-bit little-endian AVR ELF executable. Flash: what the loadable segments put below
-// the data space (0x800000) at their load address, so .data follows .text as a
-// programmer writes it. EEPROM: the bytes of the .eeprom section, at their address less
-// 0x810000.
-MemoryImage ReadElfImage(const std::string& bytes, MemoryKind kind);
-
-// Puts count bytes at address into the image, growing it with 0xFF as needed. Throws
-// SourceFormatError, starting with where, when they would reach MaxSourceImage.
-void PlaceBytes(MemoryImage& image, std::uint64_t address, const std::uint8_t* data,
-                std::size_t count, const std::string& where);
+// The file dialog's filter for source files, "Description|*.a; *.b" pairs joined by "|":
+// every source file first, then each format, then every file (read by its content).
+std::string SourceFileFilter();

@@ -5,9 +5,11 @@
 
 #include "image/configtext.h"
 #include "image/hexdigit.h"
-#include "image/sourceformat.h"
+#include "image/sourcereaders.h"
 
 namespace {
+
+constexpr char DosEndOfFile = '\x1A';
 
 class Record {
  public:
@@ -26,7 +28,8 @@ class Record {
     if (line_.size() < 4 + 2 * static_cast<std::size_t>(count))
       throw SourceFormatError(where_ + ": record cut short");
     for (std::size_t at = 4 + 2 * static_cast<std::size_t>(count); at < line_.size(); ++at) {
-      if (line_[at] != ' ' && line_[at] != '\t')
+      if (line_[at] == DosEndOfFile) endsText_ = true;
+      if (line_[at] != ' ' && line_[at] != '\t' && line_[at] != DosEndOfFile)
         throw SourceFormatError(where_ + ": text after the record");
     }
     unsigned sum = static_cast<unsigned>(count);
@@ -42,6 +45,8 @@ class Record {
   }
 
   int Type() const { return type_; }
+  // A Ctrl-Z after the record: the text ends with it.
+  bool EndsText() const { return endsText_; }
   // The address of a record with an address of size bytes, and its data after it.
   std::uint32_t Address(std::size_t size) const {
     if (bytes_.size() < size)
@@ -64,20 +69,40 @@ class Record {
   const std::string& line_;
   std::string where_;
   int type_ = 0;
+  bool endsText_ = false;
   std::vector<std::uint8_t> bytes_;
 };
 
 // The size of the address of each record type; 0 for S4, which no one uses.
 constexpr std::size_t AddressSize[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
 
+bool IsBlankOrEnd(const std::string& line) {
+  return line.find_first_not_of(std::string(" \t") + DosEndOfFile) == std::string::npos;
+}
+
+// An S5 or S6 record: the count of data records sent before it, in a field of 16 or 24
+// bits (compared modulo its size, for a writer that let it wrap).
+void CheckCount(const Record& record, std::uint32_t count, std::uint32_t dataRecords) {
+  const std::uint32_t field = record.Type() == 5 ? 0xFFFFu : 0xFFFFFFu;
+  if (count != (dataRecords & field))
+    throw SourceFormatError(record.Where() + ": the count record says " + std::to_string(count) +
+                            " data records, the file has " + std::to_string(dataRecords) +
+                            " before it");
+}
+
 }  // namespace
 
-MemoryImage ReadSRecordImage(const std::string& text) {
-  MemoryImage image;
+DataContainer ReadSRecordImage(const std::string& text) {
+  DataContainer image(std::uint32_t{0});
   bool data = false;
+  std::uint32_t dataRecords = 0;
   const TextLines lines = SplitLines(text, NulCharacter::Kept);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].find_first_not_of(" \t") == std::string::npos) continue;
+    if (IsBlankOrEnd(lines[i])) {
+      // A Ctrl-Z alone ends the text, as an old DOS tool wrote it.
+      if (lines[i].find(DosEndOfFile) != std::string::npos) break;
+      continue;
+    }
     Record record(lines[i], i + 1);
     record.Parse();
     const int type = record.Type();
@@ -88,12 +113,17 @@ MemoryImage ReadSRecordImage(const std::string& text) {
       if (!data) throw SourceFormatError(record.Where() + ": end record before any data");
       return image;
     }
+    if (type == 5 || type == 6) CheckCount(record, address, dataRecords);
     if (type >= 1 && type <= 3) {
       const std::vector<std::uint8_t>& bytes = record.Bytes();
       PlaceBytes(image, address, bytes.data() + size, bytes.size() - size, record.Where());
       data = data || bytes.size() > size;
+      ++dataRecords;
     }
+    if (record.EndsText()) break;
   }
-  throw SourceFormatError(data ? "No end record (S7, S8 or S9): the file may be truncated"
-                               : "No S-record data in the file");
+  // Without an end record, a file cut at a line end cannot be told from a whole one; a
+  // cut inside a record fails its length or its checksum, and a count record its count.
+  if (!data) throw SourceFormatError("No S-record data in the file");
+  return image;
 }

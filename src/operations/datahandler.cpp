@@ -133,6 +133,8 @@ void DataHandler::HandOverReadData() {
   state.ImageBuffer.SaveHex(state.SourceLines, memory == Memory::Flash
                                                    ? DataContainer::HexMarker::FlashSegmentRecord
                                                    : DataContainer::HexMarker::None);
+  state.Source = SourceImageOfData(
+      state.ImageBuffer, memory == Memory::Flash ? MemoryKind::Flash : MemoryKind::Eeprom);
   state.SourceName.clear();
   const bool saved = Context.Shell.SaveReadData();
   Context.Exchange.EndOperation(saved ? Outcome::Complete : Outcome::SaveFailed);

@@ -36,7 +36,7 @@ DeviceOperations::~DeviceOperations() = default;
 void DeviceOperations::WriteFlashButtonClick() {
   shell_.BeginRecord();
   if (!Accepted(FlashModelProblem(state_.CurrentDevice, true))) return;
-  if (!PrepareImage(state_.CurrentDevice.FlashSize)) return;
+  if (!PrepareImage(MemoryKind::Flash, state_.CurrentDevice.FlashSize)) return;
   if (!ConfirmWrite(true)) return;
   const std::uint32_t length = state_.ImageBuffer.Length();
   const auto pageSize = static_cast<std::uint32_t>(state_.CurrentDevice.PageSize);
@@ -51,7 +51,7 @@ void DeviceOperations::WriteFlashButtonClick() {
 void DeviceOperations::WriteEEPButtonClick() {
   shell_.BeginRecord();
   if (!Accepted(EepromModelProblem(state_.CurrentDevice))) return;
-  if (!PrepareImage(state_.CurrentDevice.EepromSize)) return;
+  if (!PrepareImage(MemoryKind::Eeprom, state_.CurrentDevice.EepromSize)) return;
   const std::uint32_t length = state_.ImageBuffer.Length();
   if (!Accepted(EepromImageProblem(length))) return;
   if (!ConfirmWrite(false)) return;
@@ -83,7 +83,7 @@ void DeviceOperations::ReadEEPButtonClick() { StartEepromRead(readEEPDataHandler
 void DeviceOperations::VerifyFlashButtonClick() {
   shell_.BeginRecord();
   if (!Accepted(FlashModelProblem(state_.CurrentDevice, false))) return;
-  if (!PrepareImage(state_.CurrentDevice.FlashSize)) return;
+  if (!PrepareImage(MemoryKind::Flash, state_.CurrentDevice.FlashSize)) return;
   state_.PageBuffer.Reset(static_cast<std::uint32_t>(state_.CurrentDevice.PageSize));
   const auto pageSize = static_cast<std::uint32_t>(state_.CurrentDevice.PageSize);
   BeginOperation(static_cast<int>(state_.ImageBuffer.Length() / pageSize + 1));
@@ -116,15 +116,16 @@ bool DeviceOperations::Accepted(const std::optional<std::string>& problem) {
   return false;
 }
 
-bool DeviceOperations::PrepareImage(std::int32_t memorySize) {
+bool DeviceOperations::PrepareImage(MemoryKind memory, std::int32_t memorySize) {
   auto& image = state_.ImageBuffer;
   image.Reset(static_cast<std::uint32_t>(memorySize));
-  std::string problem;
-  if (!image.LoadHex(state_.SourceLines, &problem)) {
-    shell_.ShowError("Source file format error.\n" + problem);
+  const SourceData& source = state_.Source.For(memory);
+  if (!source.Image) {
+    shell_.ShowError("Source file format error.\n" + source.Problem);
     exchange_->ReportEnd(Outcome::SourceFormatError);
     return false;
   }
+  image.Append(*source.Image);
   if (image.Length() > static_cast<std::uint32_t>(memorySize)) {
     shell_.ShowError("Source file contains data which too big for " +
                      state_.CurrentDevice.DeviceName);
@@ -137,8 +138,7 @@ bool DeviceOperations::PrepareImage(std::int32_t memorySize) {
 bool DeviceOperations::ConfirmWrite(bool flash) {
   // Only the file's own evidence of the other memory draws the warning; the warning's
   // default answer is No, so that Enter does not write an EEPROM file into flash.
-  const bool otherMemory =
-      flash ? NamedAsEepromFile(state_.SourceName) : MarkedAsFlashFile(state_.SourceLines);
+  const bool otherMemory = flash ? NamedAsEepromFile(state_.SourceName) : state_.Source.FlashMarked;
   const std::string memory = flash ? "Flash" : "EEPROM";
   const bool yes =
       otherMemory

@@ -70,7 +70,7 @@ class DeviceOperations {
   // A refusal before anything is disabled or sent: the problem's error box and the
   // end reported. True when there is no problem.
   bool Accepted(const std::optional<std::string>& problem);
-  bool PrepareImage(std::int32_t memorySize);
+  bool PrepareImage(MemoryKind memory, std::int32_t memorySize);
   bool ConfirmWrite(bool flash);
   bool DeviceStillThere();
   // Progress maximum, position 0, status text empty, commands disabled.

@@ -161,10 +161,10 @@ void Sequence::StartStep(std::size_t index) {
 
 void Sequence::UseSource(Step step) {
   if (IsReadStep(step)) return;
-  const std::optional<SourceImage>& source =
+  const std::optional<SequenceSource>& source =
       IsFlashStep(step) ? plan_.FlashSource : plan_.EepromSource;
   if (!source) return;
-  state_.SourceLines = source->Lines;
+  state_.Source = source->Image;
   state_.SourceName = source->Name;
   state_.FlashFileLoaded = IsFlashStep(step);
   state_.EepromFileLoaded = !IsFlashStep(step);
@@ -241,7 +241,7 @@ LogEntry Sequence::Entry(const SequencePlan& plan, const std::string& operation,
   const std::optional<Step> used =
       step ? step : (plan.Steps.empty() ? std::optional<Step>() : plan.Steps.front());
   if (used && !IsReadStep(*used)) {
-    const std::optional<SourceImage>& source =
+    const std::optional<SequenceSource>& source =
         IsFlashStep(*used) ? plan.FlashSource : plan.EepromSource;
     if (source) {
       entry.File = LoggedPath(source->Path);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image/textlines.h"
+#include "image/sourceimage.h"
 #include "operations/outcome.h"
 #include "operations/plc.h"
 
@@ -35,8 +35,8 @@ struct SequenceNode {
 };
 
 // The source file of the write and verify steps of one memory.
-struct SourceImage {
-  TextLines Lines;     // the file's lines as the operations parse them
+struct SequenceSource {
+  SourceImage Image;   // the file as its reader decoded it, or the data just read
   std::string Name;    // the name the questions look at (SourceName); empty for read data
   std::string Path;    // the file as the log names it; empty for read data not saved
   std::string Sha256;  // of the file's bytes (of the data as a saved file holds them)
@@ -51,8 +51,8 @@ struct SequencePlan {
   // The models the firmware suits (names or six-digit signatures); empty: any.
   std::vector<std::string> ExpectedModels;
   std::vector<Step> Steps;
-  std::optional<SourceImage> FlashSource;
-  std::optional<SourceImage> EepromSource;
+  std::optional<SequenceSource> FlashSource;
+  std::optional<SequenceSource> EepromSource;
 };
 
 // How one step ended.

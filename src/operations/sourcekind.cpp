@@ -5,13 +5,8 @@
 #include <string_view>
 
 namespace {
-constexpr std::string_view SegmentRecord = ":020000020000FC";
 constexpr std::string_view EepromExtension = ".eep";
 }  // namespace
-
-bool MarkedAsFlashFile(const TextLines& lines) {
-  return !lines.empty() && lines.front() == SegmentRecord;
-}
 
 bool NamedAsEepromFile(const std::string& path) {
   if (path.size() < EepromExtension.size()) return false;

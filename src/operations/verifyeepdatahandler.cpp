@@ -9,12 +9,13 @@ void VerifyEEPDataHandler::OnData() { EndData(CompareWithSource()); }
 Outcome VerifyEEPDataHandler::CompareWithSource() {
   const auto& state = Context.State;
   const auto eepromSize = static_cast<std::uint32_t>(state.CurrentDevice.EepromSize);
-  DataContainer model(eepromSize);
-  std::string problem;
-  if (!model.LoadHex(state.SourceLines, &problem)) {
-    Context.Shell.ShowError("Model's file format error.\n" + problem);
+  const SourceData& source = state.Source.Eeprom;
+  if (!source.Image) {
+    Context.Shell.ShowError("Model's file format error.\n" + source.Problem);
     return Outcome::SourceFormatError;
   }
+  DataContainer model(eepromSize);
+  model.Append(*source.Image);
   if (model.Length() > eepromSize) {
     Context.Shell.ShowError("Model's file contains data which too big for " +
                             state.CurrentDevice.DeviceName);

@@ -7,6 +7,7 @@
 #include "app/fileextension.h"
 #include "app/fitpathtowidth.h"
 #include "app/fonts.h"
+#include "image/sourceformat.h"
 #include "windowfixture.h"
 
 namespace {
@@ -21,11 +22,12 @@ TEST_F(WindowSourceFileTest, OpeningAHexFileEnablesTheFlashWriteAndVerify) {
   OpenSource(path);
   EXPECT_TRUE(boxes.Boxes.empty());
   ASSERT_EQ(dialogs.OpenFilters.size(), 1u);
-  EXPECT_EQ(dialogs.OpenFilters[0], "Intel HEX format|*.hex; *.eep");
+  EXPECT_EQ(dialogs.OpenFilters[0].toStdString(), SourceFileFilter());
   EXPECT_EQ(Label("FileNameLabel")->text().toStdString(), path);
   EXPECT_TRUE(state.FlashFileLoaded);
   EXPECT_FALSE(state.EepromFileLoaded);
-  EXPECT_EQ(state.SourceLines, (TextLines{":020000020000FC", ":00000001FF"}));
+  EXPECT_EQ(state.Source.Format, SourceFormat::IntelHex);
+  EXPECT_TRUE(state.Source.FlashMarked);
   EXPECT_EQ(StatusText(), "");
   EXPECT_EQ(OperationButtons(), "111010");
   EXPECT_TRUE(Button("OpenFileButton")->isEnabled());
@@ -52,7 +54,7 @@ TEST_F(WindowSourceFileTest, FilesOfNeitherKindAreLoadedButEnableNoWriteOrVerify
     EXPECT_EQ(Label("FileNameLabel")->text().toStdString(), path);
     EXPECT_FALSE(state.FlashFileLoaded);
     EXPECT_FALSE(state.EepromFileLoaded);
-    EXPECT_EQ(state.SourceLines, (TextLines{"first line", "second line"}));
+    EXPECT_EQ(state.Source.Flash.Problem, "Line 1: not an Intel HEX record");
     EXPECT_EQ(OperationButtons(), "010010");
   }
 }
@@ -79,6 +81,43 @@ TEST_F(WindowSourceFileTest, ExtensionsCountInAnyLetterCase) {
   }
 }
 
+std::string Fixture(const std::string& name) {
+  return ReadFile(std::string(TARVELIN_TEST_DATA) + "/formats/" + name);
+}
+
+// Every format the command line reads opens in the window too, by its extension or, for
+// a name that says nothing, by its content.
+TEST_F(WindowSourceFileTest, EveryFormatOpensAndEnablesTheMemoriesItHolds) {
+  ASSERT_TRUE(Start());
+  Select(0);
+  const std::string flash = Fixture("formats.bin");
+  struct Case {
+    const char* name;
+    const char* fixture;
+    SourceFormat format;
+    const char* buttons;
+  };
+  const Case cases[] = {
+      {"formats.bin", "formats.bin", SourceFormat::Binary, "111010"},
+      {"formats.srec", "formats.srec", SourceFormat::SRecord, "111010"},
+      {"FORMATS.S19", "formats.srec", SourceFormat::SRecord, "111010"},
+      {"formats.elf", "formats.elf", SourceFormat::Elf, "111111"},  // .text and .eeprom
+      {"firmware", "formats.elf", SourceFormat::Elf, "111111"},
+      {"firmware.txt", "formats.srec", SourceFormat::SRecord, "111010"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenSource(dir.Write(c.name, Fixture(c.fixture)));
+    EXPECT_TRUE(boxes.Boxes.empty());
+    EXPECT_EQ(state.Source.Format, c.format);
+    ASSERT_NE(state.Source.Flash.Image, nullptr) << state.Source.Flash.Problem;
+    EXPECT_EQ(std::string(state.Source.Flash.Image->Data(),
+                          state.Source.Flash.Image->Data() + state.Source.Flash.Image->Length()),
+              flash);
+    EXPECT_EQ(OperationButtons(), c.buttons);
+  }
+}
+
 TEST_F(WindowSourceFileTest, CancellingTheOpenDialogChangesNothing) {
   ASSERT_TRUE(Start());
   Select(0);
@@ -88,7 +127,7 @@ TEST_F(WindowSourceFileTest, CancellingTheOpenDialogChangesNothing) {
   Click("OpenFileButton");
   EXPECT_EQ(Label("FileNameLabel")->text().toStdString(), path);
   EXPECT_TRUE(state.FlashFileLoaded);
-  EXPECT_EQ(state.SourceLines, TextLines{":00000001FF"});
+  EXPECT_EQ(state.Source.Flash.Problem, "The file holds no data");
   EXPECT_EQ(OperationButtons(), "111010");
 }
 
@@ -103,7 +142,7 @@ TEST_F(WindowSourceFileTest, MissingFileShowsCannotOpenAndLeavesNothingLoaded) {
   EXPECT_EQ(Label("FileNameLabel")->text(), "");
   EXPECT_FALSE(state.FlashFileLoaded);
   EXPECT_FALSE(state.EepromFileLoaded);
-  EXPECT_TRUE(state.SourceLines.empty());
+  EXPECT_EQ(state.Source.Flash.Image, nullptr);
   EXPECT_EQ(OperationButtons(), "010010");
   EXPECT_TRUE(Button("OpenFileButton")->isEnabled());
 }

@@ -52,7 +52,7 @@ TEST_F(WindowStartupTest, EachFailingConfigurationShowsItsMessageAndEndsWithExit
       {"bad prefix line", "Port=sim:test\nBaudrate=9600", "A=1", "$55\n0x", "Tarvelin v2.1",
        "File prefix.cfg format error\n'0x' is not a valid integer value"},
       {"prefix.cfg that cannot be opened", "Port=sim:test\nBaudrate=9600", "A=1", "/",
-       "Tarvelin v2.1", "Cannot open file prefix.cfg"},
+       "Tarvelin v2.1", "Cannot open file prefix.cfg (is not a regular file)"},
   };
   for (const FailingStart& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -29,18 +29,17 @@ TEST_F(CliFailure, ASourceFileThatIsNoIntelHexChangesNothingOnTheDevice) {
   File("bad.hex", "this is not a hex file\r\n");
   File("bad.eep", ":10000000ZZ\r\n");
 
-  for (const char* command : {"write-flash", "verify-flash", "write-eeprom"}) {
+  // Refused once, before the port is opened: not per device, not after a signature query.
+  for (const char* command : {"write-flash", "verify-flash", "write-eeprom", "verify-eeprom"}) {
     SCOPED_TRACE(command);
-    const std::string file =
-        std::string(command).find("eeprom") != std::string::npos ? "bad.eep" : "bad.hex";
-    const CliResult result = Run({command, file, "--address", "5", "--yes"});
+    const bool eeprom = std::string(command).find("eeprom") != std::string::npos;
+    const CliResult result =
+        Run({command, eeprom ? "bad.eep" : "bad.hex", "-a", "17,5", "--yes", "--trace"});
     EXPECT_EQ(result.ExitCode, 4);
-    EXPECT_TRUE(Has(result.Err, "Source file format error.")) << result.Err;
-    EXPECT_EQ(result.Out, std::string("address 5: ") + command + ": source file error (exit 4)\n");
+    EXPECT_EQ(result.Err, eeprom ? "Source file format error.\nLine 1: not a hexadecimal digit\n"
+                                 : "Source file format error.\nLine 1: not an Intel HEX record\n");
+    EXPECT_EQ(result.Out, "");
   }
-  const CliResult eeprom = Run({"verify-eeprom", "bad.eep", "--address", "5"});
-  EXPECT_EQ(eeprom.ExitCode, 4);
-  EXPECT_TRUE(Has(eeprom.Err, "Model's file format error.")) << eeprom.Err;
   EXPECT_EQ(ReadBack("read-flash", "Pump", PumpFlash), Padded(Pattern(200, 8), PumpFlash));
 }
 

@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "image/sourceformat.h"
+#include "image/sourceimage.h"
+#include "image/sourcereaders.h"
 
 namespace {
 
@@ -15,24 +16,24 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-template <typename Read>
-void Try(Read read) {
-  try {
-    const MemoryImage image = read();
-    Check(!image.empty());
-    Check(image.size() <= MaxSourceImage);
-  } catch (const SourceFormatError& error) {
-    Check(error.what()[0] != '\0');
+void CheckData(const SourceData& data) {
+  if (!data.Image) {
+    Check(!data.Problem.empty());
+    return;
   }
+  Check(data.Image->Length() != 0);
+  Check(data.Image->Length() <= MaxSourceImage);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  Try([&] { return ReadSRecordImage(bytes); });
-  Try([&] { return ReadElfImage(bytes, MemoryKind::Flash); });
-  Try([&] { return ReadElfImage(bytes, MemoryKind::Eeprom); });
-  Try([&] { return ReadBinaryImage(bytes); });
+  for (const SourceFormat format :
+       {SourceFormat::SRecord, SourceFormat::Elf, SourceFormat::Binary}) {
+    const SourceImage source = ReadSourceImage(bytes, format);
+    CheckData(source.Flash);
+    CheckData(source.Eeprom);
+  }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "image/sourceimage.h"
 #include "intelhexwriter.h"
 #include "link/frames.h"
 #include "operations/identification.h"
@@ -163,7 +164,7 @@ void WireRun::Identify() {
   device.EepromSize = static_cast<std::int32_t>(script_.EepromSize);
   device.PageSize = static_cast<std::int32_t>(script_.PageSize);
   state_.Connected = true;
-  state_.SourceLines = IntelHexLines(image_, script_.Flash());
+  state_.Source = ReadSourceImage(IntelHexText(image_, script_.Flash()), SourceFormat::IntelHex);
   state_.SourceName.clear();
   state_.FlashFileLoaded = script_.Flash();
   state_.EepromFileLoaded = !script_.Flash();

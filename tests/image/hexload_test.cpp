@@ -167,6 +167,17 @@ TEST(LoadHex, BlanksAfterTheChecksumDoNoHarm) {
   CheckLoads({{"spaces and a tab", {Byte55 + "  \t", End}, true, 1, {{0, 0x55}}}});
 }
 
+// Old DOS tools close the text with a Ctrl-Z; after the end record it is no damage, on a
+// data record it still is (the record may have lost what followed).
+TEST(LoadHex, ACtrlZMayFollowTheEndRecord) {
+  CheckLoads({
+      {"Ctrl-Z after the end record", {Byte55, End + "\x1A"}, true, 1, {{0, 0x55}}},
+      {"blanks and Ctrl-Z", {Byte55, End + " \x1A\x1A"}, true, 1},
+      {"Ctrl-Z after a data record", {Byte55 + "\x1A", End}, false, 0},
+      {"Ctrl-Z before the end record's checksum", {Byte55, ":00000001\x1A"}, false, 0},
+  });
+}
+
 TEST(LoadHex, LengthIsTheEndOfTheHighestDataRecord) {
   CheckLoads({
       {"three bytes at 0x30",

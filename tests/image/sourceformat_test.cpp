@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "image/sourcereaders.h"
 #include "testfiles.h"
 
 namespace {
@@ -13,30 +14,42 @@ std::string Fixture(const std::string& name) {
   return ReadFile(std::string(TARVELIN_TEST_DATA) + "/formats/" + name);
 }
 
-MemoryImage Bytes(const std::string& text) { return MemoryImage(text.begin(), text.end()); }
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The bytes in use of an image read.
+Bytes BytesOf(const DataContainer& image) {
+  return Bytes(image.Data(), image.Data() + image.Length());
+}
 
 // The fixtures were made by avr-as, avr-ld and avr-objcopy from formats.S: the readers
 // must agree with avr-objcopy's binary output byte for byte.
 TEST(SourceFormats, SRecordAndElfGiveTheImageAvrObjcopyGives) {
-  const MemoryImage flash = Bytes(Fixture("formats.bin"));
-  const MemoryImage eeprom = Bytes(Fixture("formats-eeprom.bin"));
+  const Bytes flash = BytesOf(Fixture("formats.bin"));
+  const Bytes eeprom = BytesOf(Fixture("formats-eeprom.bin"));
   ASSERT_EQ(flash.size(), 0x142u);  // .text, then .data at its load address
-  EXPECT_EQ(ReadSRecordImage(Fixture("formats.srec")), flash);
-  EXPECT_EQ(ReadElfImage(Fixture("formats.elf"), MemoryKind::Flash), flash);
-  EXPECT_EQ(ReadBinaryImage(Fixture("formats.bin")), flash);
-  EXPECT_EQ(ReadSRecordImage(Fixture("formats-eeprom.srec")), eeprom);
-  EXPECT_EQ(ReadElfImage(Fixture("formats.elf"), MemoryKind::Eeprom), eeprom);
+  EXPECT_EQ(BytesOf(ReadSRecordImage(Fixture("formats.srec"))), flash);
+  EXPECT_EQ(BytesOf(ReadElfImage(Fixture("formats.elf"), MemoryKind::Flash)), flash);
+  EXPECT_EQ(BytesOf(ReadBinaryImage(Fixture("formats.bin"))), flash);
+  EXPECT_EQ(BytesOf(ReadSRecordImage(Fixture("formats-eeprom.srec"))), eeprom);
+  EXPECT_EQ(BytesOf(ReadElfImage(Fixture("formats.elf"), MemoryKind::Eeprom)), eeprom);
+  // avr-gcc's own output: .text with the start-up code, .data, and the note of the part.
+  EXPECT_EQ(BytesOf(ReadElfImage(Fixture("atmega328p.elf"), MemoryKind::Flash)),
+            BytesOf(Fixture("atmega328p.bin")));
+  EXPECT_EQ(BytesOf(ReadElfImage(Fixture("atmega328p.elf"), MemoryKind::Eeprom)),
+            BytesOf(Fixture("atmega328p-eeprom.bin")));
 }
 
 TEST(SourceFormats, SRecordsOfEveryAddressSizePlaceTheirBytes) {
-  const MemoryImage image = ReadSRecordImage(
+  const DataContainer image = ReadSRecordImage(
       "S00600004844521B\n"
       "S1050010AABB85\r\n"
       "S206000020CCDD30\n"
       "S30700000030EEFFDB\n"
       "S5030003F9\n"
       "S9030000FC\n");
-  ASSERT_EQ(image.size(), 0x32u);
+  ASSERT_EQ(image.Length(), 0x32u);
   EXPECT_EQ(image[0x10], 0xAA);
   EXPECT_EQ(image[0x11], 0xBB);
   EXPECT_EQ(image[0x20], 0xCC);
@@ -50,12 +63,25 @@ struct BadFile {
   std::string Reason;
 };
 
-TEST(SourceFormats, ABadSRecordFileNamesTheLineAndTheReason) {
+TEST(SourceFormats, AnSRecordFileIsRefusedOnlyWhenProvablyDamagedAndSaysWhere) {
   const std::vector<BadFile> cases{
       {"S1050010AABB7E\nS9030000FC\n", "Line 1: checksum error"},
       {"S1050010AABB85\nS9030000FC\n:00000001FF\n", ""},  // nothing is read after the end
       {"S1050010AABB85\nS10500\n", "Line 2: record cut short"},
-      {"S1050010AABB85\n", "No end record (S7, S8 or S9): the file may be truncated"},
+      // srec_cat leaves the end record out when there is no start address.
+      {"S00600004844521B\nS1050010AABB85\nS5030001FB\n", ""},
+      {"S1050010AABB85\n", ""},
+      {"S1050010AABB85\nS9030000FC\x1A\n", ""},  // a DOS end-of-file mark
+      {"S1050010AABB85\n\x1A\n", ""},
+      {"S1050010AABB85\x1A\nS1050010AABB7E\n", ""},  // nothing is read after it
+      // A count record that disagrees with the records before it: lines were lost.
+      {"S1050010AABB85\nS5030005F7\n",
+       "Line 2: the count record says 5 data records, the "
+       "file has 1 before it"},
+      {"S1050010AABB85\nS604000000FB\nS9030000FC\n",
+       "Line 2: the count record says 0 data records, the file has 1 before it"},
+      {"S1050010AABB85\nS1050020AABB75\nS604000002F9\n", ""},
+      {"S1050010AABB85\nS1050020AA", "Line 2: record cut short"},
       {"\n\n", "No S-record data in the file"},
       {":0400000001020304F2\n", "Line 1: not an S-record (it must begin with S0 to S9)"},
       {"S1050010AXBB7F\n", "Line 1: not a hexadecimal digit"},
@@ -122,13 +148,15 @@ TEST(SourceFormats, ABadElfFileNamesTheOffsetAndTheReason) {
 
 TEST(SourceFormats, TheFormatComesFromTheNameOrIsNamed) {
   EXPECT_EQ(FormatOfFileName("fw.hex"), SourceFormat::IntelHex);
+  EXPECT_EQ(FormatOfFileName("PROG.HEX"), SourceFormat::IntelHex);
   EXPECT_EQ(FormatOfFileName("fw.eep"), SourceFormat::IntelHex);
-  EXPECT_EQ(FormatOfFileName("dir.bin/fw"), SourceFormat::IntelHex);
+  EXPECT_EQ(FormatOfFileName("dir.bin/fw"), std::nullopt);
   EXPECT_EQ(FormatOfFileName("fw.BIN"), SourceFormat::Binary);
   EXPECT_EQ(FormatOfFileName("fw.s19"), SourceFormat::SRecord);
   EXPECT_EQ(FormatOfFileName("fw.srec"), SourceFormat::SRecord);
   EXPECT_EQ(FormatOfFileName("build/fw.elf"), SourceFormat::Elf);
-  EXPECT_EQ(FormatOfFileName("-"), SourceFormat::IntelHex);
+  EXPECT_EQ(FormatOfFileName("-"), std::nullopt);
+  EXPECT_EQ(FormatOfFileName("notes.txt"), std::nullopt);
   EXPECT_EQ(FormatNamed("ihex"), SourceFormat::IntelHex);
   EXPECT_EQ(FormatNamed("ELF"), SourceFormat::Elf);
   EXPECT_EQ(FormatNamed("srec"), SourceFormat::SRecord);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/configtext.h"
@@ -157,13 +158,18 @@ TEST_F(TextFileTest, ReadTextFileThatCannotBeOpenedNamesThePath) {
   // A FIFO with no writer would block a plain open() for ever.
   const std::string fifo = Path("fifo.hex");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {Path("missing.cfg"), dir_, fifo, std::string("/dev/null")}) {
+  const std::string notRegular = " (is not a regular file)";
+  for (const auto& [path, reason] :
+       std::vector<std::pair<std::string, std::string>>{{Path("missing.cfg"), ""},
+                                                        {dir_, notRegular},
+                                                        {fifo, notRegular},
+                                                        {"/dev/null", notRegular}}) {
     SCOPED_TRACE(path);
     try {
       ReadTextFile(path);
       ADD_FAILURE() << "no error";
     } catch (const FileOpenError& error) {
-      EXPECT_EQ(std::string(error.what()), "Cannot open file " + path);
+      EXPECT_EQ(std::string(error.what()), "Cannot open file " + path + reason);
     }
   }
 }

@@ -100,7 +100,10 @@ TEST_F(EndToEnd, FlashVerifyPassesOnEqualDataAndReadsOnlyThePagesTheFileCovers) 
     EXPECT_EQ(shell.ProgressMaximum(), static_cast<int>(c.length / 128 + 1));
     EXPECT_EQ(bus->Counters(model.Address).PageReads, c.reads);
     // A verification changes neither the source nor the file flags.
-    EXPECT_EQ(state.SourceLines, IntelHexLines(file, true));
+    ASSERT_NE(state.Source.Flash.Image, nullptr);
+    EXPECT_EQ(state.Source.Flash.Image->Length(), c.length);
+    EXPECT_FALSE(state.Source.Flash.Image->Differs(
+        DataContainer(file.data(), static_cast<std::uint32_t>(c.length))));
     EXPECT_TRUE(state.FlashFileLoaded);
   }
 }
@@ -186,7 +189,8 @@ TEST_F(EndToEnd, EepromVerifyComparesTheBytesTheFileCovers) {
     const auto status =
         std::find(trace.begin(), trace.end(), std::string("SetStatusText: ") + c.status);
     EXPECT_LT(restore, status);
-    EXPECT_EQ(state.SourceLines, IntelHexLines(file, false));
+    ASSERT_NE(state.Source.Eeprom.Image, nullptr);
+    EXPECT_EQ(state.Source.Eeprom.Image->Length(), file.size());
   }
 }
 

@@ -1,5 +1,6 @@
 #include "operationsfixture.h"
 
+#include "image/sourceimage.h"
 #include "link/frames.h"
 #include "sim/sharedserialdevice.h"
 
@@ -45,7 +46,10 @@ void OperationsFixture::Identify(const Model& model) {
 }
 
 void OperationsFixture::LoadSource(const TextLines& lines, bool flash, const std::string& name) {
-  state.SourceLines = lines;
+  // The lines as the file a user opens would hold them.
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  state.Source = ReadSourceImage(text, SourceFormat::IntelHex);
   state.SourceName = name;
   state.FlashFileLoaded = flash;
   state.EepromFileLoaded = !flash;

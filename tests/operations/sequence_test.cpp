@@ -46,8 +46,8 @@ class SequenceTest : public SimFixture {
     plan.Node = {"Node", address};
     plan.Steps = {Step::WriteFlash, Step::VerifyFlash};
     const std::string text = IntelHexText(image, true);
-    plan.FlashSource =
-        SourceImage{IntelHexLines(image, true), "fw.hex", "/fw/fw.hex", Sha256Of(text)};
+    plan.FlashSource = SequenceSource{ReadSourceImage(text, SourceFormat::IntelHex), "fw.hex",
+                                      "/fw/fw.hex", Sha256Of(text)};
     return plan;
   }
 
@@ -101,7 +101,9 @@ TEST_F(SequenceTest, IdentifyWriteVerifyLogsALineForEachStep) {
 TEST_F(SequenceTest, ANodeThatDoesNotAnswerKeepsNothingOfTheNodeBefore) {
   ASSERT_EQ(Run(FlashPlan(9, Pattern(64, 1))).Result, Outcome::Complete);
   SequencePlan plan = FlashPlan(12, Pattern(64, 1));
-  plan.EepromSource = SourceImage{IntelHexLines(Pattern(8, 1), false), "e.eep", "/fw/e.eep", "x"};
+  plan.EepromSource =
+      SequenceSource{ReadSourceImage(IntelHexText(Pattern(8, 1), false), SourceFormat::IntelHex),
+                     "e.eep", "/fw/e.eep", "x"};
   const SequenceResult result = Run(plan);
   EXPECT_EQ(result.Result, Outcome::DeviceNotFound);
   EXPECT_TRUE(result.Steps.empty());

@@ -241,7 +241,7 @@ TEST(StartupConfigTest, MissingFilesNameThePathThatWasOpened) {
             "Cannot open file " + dir.File("items.cfg"));
   std::filesystem::create_directory(dir.File("prefix.cfg"));
   EXPECT_EQ(ErrorOf([&] { ReadPrefixBytes(dir.Path()); }),
-            "Cannot open file " + dir.File("prefix.cfg"));
+            "Cannot open file " + dir.File("prefix.cfg") + " (is not a regular file)");
 
   WorkingDirectory here(dir.Path());
   EXPECT_EQ(ErrorOf([] { ReadPortSettings(); }), "Cannot open file config.cfg");
