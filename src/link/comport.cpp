@@ -22,7 +22,7 @@ struct COMport::Threads {
           bool& afterQuiet)
       : device(std::move(opened)),
         handover([&port] { port.ProcessChunk(); }),
-        writer(*device, port.TxBuffer),
+        writer(*device, port.TxBuffer, [this] { reader.ReportFailure(); }),
         reader(*device, {port.RxBuffer, ReceiveSize, port.RxCount, afterQuiet, port.lineFailed_},
                gap, StaleGap + 2 * device->CharacterTime(), handover) {}
 
@@ -81,6 +81,7 @@ void COMport::Open(const std::string& name, std::int32_t baud) {
   if (lineOptions_.Echo) device = std::make_unique<EchoLine>(std::move(device));
   std::memset(RxBuffer, 0, sizeof RxBuffer);
   RxCount = 0;
+  sendParity_.reset();
   const std::chrono::microseconds gap = gap_.count() > 0 ? gap_ : device->ChunkGap();
   try {
     threads_ = std::make_unique<Threads>(*this, std::move(device), gap, chunkAfterQuiet_);
@@ -127,13 +128,19 @@ void COMport::WaitProcessingChunks(std::chrono::milliseconds duration) {
 
 void COMport::SetParity(Parity parity) {
   if (!threads_) throw PortError();
-  threads_->writer.WaitIdle();
-  if (!threads_->device->SetParity(parity)) {
-    LastErrno = threads_->device->LastErrno();
-    LastError = threads_->device->LastError();
-    Close();
-    throw PortError();
-  }
+  if (!threads_->writer.WaitIdle()) FailOnDevice();
+  // A block follows its command at the same parity: no drain and no line-settings call
+  // (on a network port, no SET-PARITY round) where nothing changes on the wire.
+  if (sendParity_ == parity) return;
+  if (!threads_->device->SetParity(parity)) FailOnDevice();
+  sendParity_ = parity;
+}
+
+void COMport::FailOnDevice() {
+  LastErrno = threads_->device->LastErrno();
+  LastError = threads_->device->LastError();
+  Close();
+  throw PortError();
 }
 
 void COMport::SendAddress(std::uint8_t address) {

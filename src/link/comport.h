@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "link/porterror.h"
@@ -86,8 +87,8 @@ class COMport {
   void Close();
   bool IsOpen() const;
   // Switches the sending parity after the previous send has been written and has left
-  // the line; discards the transmit queue. On failure (also on a closed port) it closes
-  // the port and throws PortError.
+  // the line; when the parity is already in force it only waits for the writer. On
+  // failure (also on a closed port) it closes the port and throws PortError.
   void SetParity(Parity parity);
   // The address byte with MARK parity, then a 4 ms pause and one character time from
   // the moment it has left the line. Throws PortError.
@@ -124,6 +125,8 @@ class COMport {
   void Hand(std::int32_t count);
   // The processing of one chunk, on the user-interface thread.
   void ProcessChunk();
+  // A send found the line broken: keep the device's reason, close, throw PortError.
+  [[noreturn]] void FailOnDevice();
   // The reader found the line failed: close, keep the reason, tell the handler.
   void LineFailed();
   // Moves the bytes not yet handed to a receiver to the front of RxBuffer.
@@ -134,6 +137,8 @@ class COMport {
   std::chrono::microseconds gap_{0};
   std::chrono::milliseconds addressPause_{4};
   std::uint64_t sends_ = 0;  // counts hand-overs to the writer
+  // The parity the device sends with since the last switch; none right after Open.
+  std::optional<Parity> sendParity_;
   bool chunkAfterQuiet_ = false;
   bool lineFailed_ = false;
   std::function<void()> lineFailedHandler_;

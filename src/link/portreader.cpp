@@ -51,8 +51,9 @@ void PortReader::Loop() {
   std::chrono::milliseconds backOff = FirstBackOff;
   while (!stopping_) {
     bool afterQuiet = false;
-    const ReadResult first = First(afterQuiet);
-    if (first.Status == ReadStatus::Failed) {
+    const ReadResult first =
+        failedElsewhere_ ? ReadResult{ReadStatus::Failed, 0} : First(afterQuiet);
+    if (first.Status == ReadStatus::Failed || failedElsewhere_.exchange(false)) {
       count_ = 0;
       lineFailed_ = true;
       const bool processed = handover_.Run();
@@ -91,6 +92,11 @@ std::size_t PortReader::Gather(std::size_t count) {
     count += more.Count;
   }
   return count;
+}
+
+void PortReader::ReportFailure() {
+  failedElsewhere_ = true;
+  device_.Interrupt();
 }
 
 void PortReader::BackOff(std::chrono::milliseconds time) {

@@ -42,6 +42,10 @@ class PortReader {
 
   // Ends the thread, also while it waits for the device or for a chunk's processing.
   void Stop();
+  // Any thread: the line failed on the sending side (a write the device refused). The
+  // reader wakes and reports it as if its own read had failed, so the exchange ends at
+  // once instead of waiting for an answer that cannot come.
+  void ReportFailure();
 
  private:
   void Loop();
@@ -62,6 +66,7 @@ class PortReader {
   ChunkHandover& handover_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> finished_{false};
+  std::atomic<bool> failedElsewhere_{false};
   std::mutex mutex_;
   std::condition_variable changed_;
   std::thread thread_;

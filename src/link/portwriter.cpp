@@ -5,14 +5,19 @@ namespace {
 constexpr std::chrono::milliseconds WakeRepeat{50};
 }  // namespace
 
-PortWriter::PortWriter(SerialDevice& device, const std::uint8_t* buffer)
-    : device_(device), buffer_(buffer), thread_([this] { Loop(); }) {}
+PortWriter::PortWriter(SerialDevice& device, const std::uint8_t* buffer,
+                       std::function<void()> onFailure)
+    : device_(device),
+      buffer_(buffer),
+      onFailure_(std::move(onFailure)),
+      thread_([this] { Loop(); }) {}
 
 PortWriter::~PortWriter() { Stop(); }
 
-void PortWriter::WaitIdle() {
+bool PortWriter::WaitIdle() {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return stopping_ || (!handed_ && !writing_); });
+  return !failed_;
 }
 
 void PortWriter::Write(std::int32_t count) {
@@ -46,10 +51,13 @@ void PortWriter::Loop() {
     writing_ = true;
     const std::int32_t count = count_;
     lock.unlock();
-    // A failed write is not reported here: the next send's parity switch finds the
-    // broken line and reports it.
-    if (count > 0) device_.Write(buffer_, static_cast<std::size_t>(count));
+    // A failed write is not reported here: the next send finds it in WaitIdle.
+    const bool written = count <= 0 || device_.Write(buffer_, static_cast<std::size_t>(count));
     lock.lock();
+    if (!written && !stopping_) {
+      failed_ = true;
+      if (onFailure_) onFailure_();
+    }
     writing_ = false;
     changed_.notify_all();
   }

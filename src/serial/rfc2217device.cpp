@@ -389,6 +389,10 @@ ReadResult Rfc2217Device::Receive(std::uint8_t* buffer, std::size_t max,
       Fail(errno, "The connection to " + where_ + " was lost: " + std::strerror(errno) + ".");
       return {ReadStatus::Failed, 0};
     }
+    // The kernel turns quick acknowledgements off again by itself; without them the
+    // server's answer to our last send waits on our delayed ACK (up to 40 ms a turn).
+    const int quick = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
     commands_.clear();
     const bool wasInside = decoder_.InSubnegotiation();
     const std::size_t data =

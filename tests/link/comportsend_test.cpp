@@ -34,9 +34,21 @@ TEST_F(ComPortSend, AddressByteGoesWithMarkAndEverythingElseWithSpace) {
   port.SendBuffer(2);
   port.WaitForWriter();
   EXPECT_EQ(Wire(fake->Writes()), (Strings{"05M", "FBS", "12S", "34S", "AAS", "55S"}));
-  // Each send is one write, after its own parity switch.
-  EXPECT_EQ(fake->Events(), (Strings{"parity M", "write 05", "parity S", "write FB 12 34",
-                                     "parity S", "write AA 55"}));
+  // Each send is one write; the parity is switched only where it changes.
+  EXPECT_EQ(fake->Events(),
+            (Strings{"parity M", "write 05", "parity S", "write FB 12 34", "write AA 55"}));
+}
+
+TEST_F(ComPortSend, FailedWriteClosesThePortAtTheNextSendAlsoWithoutAParitySwitch) {
+  port.SendCommandBytes(0xFB, 0x12, 0x34);
+  port.WaitForWriter();
+  fake->FailWrites(EIO);
+  Fill({0xAA});
+  port.SendBuffer(1);
+  EXPECT_THROW(port.SendBuffer(1), PortError);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(port.LastErrno, EIO);
+  EXPECT_EQ(Wire(fake->Writes()), (Strings{"FBS", "12S", "34S"}));
 }
 
 TEST_F(ComPortSend, SendAddressReturnsNoEarlierThanFourMillisecondsAfterHandingTheByteOver) {

@@ -73,7 +73,12 @@ bool FakeSerialDevice::Write(const std::uint8_t* data, std::size_t count) {
     const std::uint64_t wakeUps = wakeUps_;
     changed_.wait(lock, [&] { return !holdWrites_ || interrupted_ || wakeUps_ != wakeUps; });
     writeHeld_ = false;
+    if (writeError_ != 0) {
+      lastErrno_ = writeError_;
+      return false;
+    }
     record.Bytes.assign(data, data + count);
+    record.At = Clock::now();
     record.SentWith = parity_;
     writes_.push_back(record);
     events_.push_back("write " + Hex(data, count));
@@ -166,6 +171,11 @@ void FakeSerialDevice::FailOpen(int error) {
 void FakeSerialDevice::FailSetParity(int error) {
   std::lock_guard<std::mutex> lock(mutex_);
   parityError_ = error;
+}
+
+void FakeSerialDevice::FailWrites(int error) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  writeError_ = error;
 }
 
 void FakeSerialDevice::HoldWrites(bool hold) {

@@ -25,6 +25,7 @@ class FakeSerialDevice : public SerialDevice {
   struct WriteRecord {
     std::vector<std::uint8_t> Bytes;
     Parity SentWith = Parity::None;
+    Clock::time_point At;
   };
   struct ParitySwitch {
     Parity To = Parity::None;
@@ -55,9 +56,10 @@ class FakeSerialDevice : public SerialDevice {
   void SetBytesPerRead(std::size_t perRead);
   // Every read fails (a hung-up line) while set.
   void SetReadsFail(bool fail);
-  // Failures of Open and SetParity, with the errno they report.
+  // Failures of Open, SetParity and Write, with the errno they report.
   void FailOpen(int error);
   void FailSetParity(int error);
+  void FailWrites(int error);
   // While held, a write waits before it takes its bytes (it reads the buffer only
   // once released, so a sender that touched it meanwhile would show).
   void HoldWrites(bool hold);
@@ -101,6 +103,7 @@ class FakeSerialDevice : public SerialDevice {
   bool waitingForever_ = false;
   int openError_ = 0;
   int parityError_ = 0;
+  int writeError_ = 0;
   int lastErrno_ = 0;
   Parity parity_ = Parity::None;
   std::size_t perRead_ = 4098;

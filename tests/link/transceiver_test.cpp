@@ -276,12 +276,12 @@ TEST_F(TransceiverTest, PrefixGoesWithSpaceAheadOfEachQueryAndIsFollowedBy100Ms)
   Strings attempt = {"AAS", "0DS"};
   attempt.insert(attempt.end(), Query5.begin(), Query5.end());
   EXPECT_EQ(WireSoFar(), Repeat(attempt, 4));
-  // Per attempt: prefix (SPACE), address (MARK), command (SPACE).
-  const auto switches = fake->ParitySwitches();
-  ASSERT_EQ(switches.size(), 12u);
-  for (std::size_t i = 0; i < switches.size(); i += 3) {
-    EXPECT_GE(switches[i + 1].At - switches[i].At, std::chrono::milliseconds(100));
-    EXPECT_GE(switches[i + 2].At - switches[i + 1].At, std::chrono::milliseconds(4));
+  // Per attempt three writes: prefix (SPACE), address (MARK), command (SPACE).
+  const auto writes = fake->Writes();
+  ASSERT_EQ(writes.size(), 12u);
+  for (std::size_t i = 0; i < writes.size(); i += 3) {
+    EXPECT_GE(writes[i + 1].At - writes[i].At, std::chrono::milliseconds(100));
+    EXPECT_GE(writes[i + 2].At - writes[i + 1].At, std::chrono::milliseconds(4));
   }
 }
 

@@ -206,21 +206,19 @@ TEST_F(WriteFlash, AnyOtherReplyCodeIsAProtocolError) {
   }
 }
 
-TEST_F(WriteFlash, ABlockThatCannotBeSentLosesTheDeviceAndRestoresTheControls) {
+TEST_F(WriteFlash, ABlockThatCannotBeSentLosesTheDeviceAtOnce) {
   StartWrite(300);
   device->BreakAfterFrames(2);
   shell.ClearEvents();
-  // The failed send closes the port, so the device's reader asks for nothing more.
+  // The block goes at the parity already in force, so it is the write itself that fails;
+  // the port reports that at once, as a line that failed, without waiting for the watchdog.
   device->Push(Frame(5, REPLY_REQUEST, 0));
   ASSERT_TRUE(RunUntilEnded());
   EXPECT_EQ(shell.Ended(), Outcome::PortError);
   EXPECT_EQ(shell.Of("ShowError"), std::vector<std::string>{"Port test error."});
   EXPECT_EQ(shell.Lamp(), 2);
   EXPECT_FALSE(state.Connected);
-  EXPECT_EQ(shell.Trace()[shell.Trace().size() - 2], "RestoreControls");
-  // Connected is false now, so the operations stay disabled; Open File comes back.
   EXPECT_FALSE(shell.Controls().AnyOperation());
-  EXPECT_TRUE(shell.Controls().OpenFile);
 }
 
 // A done reply counts only once the image's last page was sent; before that it is a
