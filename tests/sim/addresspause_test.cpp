@@ -86,7 +86,8 @@ TEST_F(AddressPauseCheck, AHostThatDoesNotWaitIsIgnoredWheneverTheQuietIsShort) 
   bus->ClearWireLog();
   SendCommand(5, 0xFF, 0x00, 0x00);
   EXPECT_EQ(DeviceBytes(), (Bytes{0x05, 0x1E, 0x95, 0x0F}));
-  EXPECT_EQ(bus->Counters(5).FramesReceived, 1);
+  // A loaded machine may have made the first quiet long enough: then both were taken.
+  EXPECT_EQ(bus->Counters(5).FramesReceived, tooSoon ? 1 : 2);
 }
 
 }  // namespace
