@@ -29,7 +29,7 @@ bool DataHandler::EepromArrived(const DataContainer& chunk) {
   if (!CollectEeprom(chunk)) return false;
   if (controlsBack_ == ControlsBack::OnceCollected) Context.Exchange.RestoreControls();
   if (ChecksumMatches(Context.State.ImageBuffer)) return true;
-  Context.Shell.SetStatusText("EEPROM check sum error");
+  Context.Exchange.SetStatusText("EEPROM check sum error");
   EndData(Outcome::ChecksumError);
   return false;
 }
@@ -104,10 +104,14 @@ bool DataHandler::PageChecksumPassed() {
   if (ChecksumMatches(Context.State.PageBuffer)) return true;
   if (RetriesLeft != 0) {
     --RetriesLeft;
+    ++Context.Exchange.Result().ChecksumRereads;
+    Context.Exchange.ShowDetail(
+        "Page#" + std::to_string(PageIndex) + " check sum error, asked for again (" +
+        std::to_string(PageRetries - RetriesLeft) + " of " + std::to_string(PageRetries) + ")");
     RequestPage();
     return false;
   }
-  Context.Shell.SetStatusText("Page#" + std::to_string(PageIndex) + " check sum error");
+  Context.Exchange.SetStatusText("Page#" + std::to_string(PageIndex) + " check sum error");
   EndOperation(Outcome::ChecksumError);
   return false;
 }

@@ -35,6 +35,7 @@ DeviceOperations::~DeviceOperations() = default;
 
 void DeviceOperations::WriteFlashButtonClick() {
   shell_.BeginRecord();
+  exchange_->BeginResult();
   if (!Accepted(FlashModelProblem(state_.CurrentDevice, true))) return;
   if (!PrepareImage(MemoryKind::Flash, state_.CurrentDevice.FlashSize)) return;
   if (!ConfirmWrite(true)) return;
@@ -50,6 +51,7 @@ void DeviceOperations::WriteFlashButtonClick() {
 
 void DeviceOperations::WriteEEPButtonClick() {
   shell_.BeginRecord();
+  exchange_->BeginResult();
   if (!Accepted(EepromModelProblem(state_.CurrentDevice))) return;
   if (!PrepareImage(MemoryKind::Eeprom, state_.CurrentDevice.EepromSize)) return;
   const std::uint32_t length = state_.ImageBuffer.Length();
@@ -66,6 +68,7 @@ void DeviceOperations::WriteEEPButtonClick() {
 
 void DeviceOperations::ReadFlashButtonClick() {
   shell_.BeginRecord();
+  exchange_->BeginResult();
   if (!Accepted(FlashModelProblem(state_.CurrentDevice, false))) return;
   const PLC& device = state_.CurrentDevice;
   state_.ImageBuffer.Reset(static_cast<std::uint32_t>(device.FlashSize));
@@ -82,6 +85,7 @@ void DeviceOperations::ReadEEPButtonClick() { StartEepromRead(readEEPDataHandler
 
 void DeviceOperations::VerifyFlashButtonClick() {
   shell_.BeginRecord();
+  exchange_->BeginResult();
   if (!Accepted(FlashModelProblem(state_.CurrentDevice, false))) return;
   if (!PrepareImage(MemoryKind::Flash, state_.CurrentDevice.FlashSize)) return;
   state_.PageBuffer.Reset(static_cast<std::uint32_t>(state_.CurrentDevice.PageSize));
@@ -96,6 +100,8 @@ void DeviceOperations::VerifyEEPButtonClick() { StartEepromRead(verifyEEPDataHan
 void DeviceOperations::CancelButtonClick() { exchange_->CancelButtonClick(); }
 
 bool DeviceOperations::Idle() const { return exchange_->Idle(); }
+
+const OperationResult& DeviceOperations::LastResult() const { return exchange_->Result(); }
 
 void DeviceOperations::SetWatchDogInterval(std::chrono::milliseconds interval) {
   exchange_->SetWatchDogInterval(interval);
@@ -159,7 +165,7 @@ bool DeviceOperations::DeviceStillThere() {
   const auto foreign = ForeignAnswerText(device.Address(), answer);
   // A record without a device (signature 0) must not pass for a match with silence.
   if (answer != 0 && answer == device && !foreign) return true;
-  if (foreign) shell_.SetStatusText(*foreign);
+  if (foreign) exchange_->SetStatusText(*foreign);
   exchange_->LoseDevice(transceiver_.Port().IsOpen() ? Outcome::DeviceNotFound
                                                      : Outcome::PortError);
   return false;
@@ -168,7 +174,7 @@ bool DeviceOperations::DeviceStillThere() {
 void DeviceOperations::BeginOperation(int progressMaximum) {
   shell_.SetProgressMaximum(progressMaximum);
   shell_.SetProgress(0);
-  shell_.SetStatusText("");
+  exchange_->SetStatusText("");
   shell_.DisableCommands();
 }
 
@@ -184,7 +190,7 @@ void DeviceOperations::SendStartCommand(std::uint8_t command, std::int32_t param
 }
 
 void DeviceOperations::StartPageRead(DataHandler& dataHandler, const char* statusText) {
-  shell_.SetStatusText(statusText);
+  exchange_->SetStatusText(statusText);
   exchange_->SetActiveFrameHandler(&readFlashFrameHandler_);
   exchange_->SetActiveDataHandler(&dataHandler);
   dataHandler.SetPageIndex(0);
@@ -193,6 +199,7 @@ void DeviceOperations::StartPageRead(DataHandler& dataHandler, const char* statu
 
 void DeviceOperations::StartEepromRead(DataHandler& dataHandler) {
   shell_.BeginRecord();
+  exchange_->BeginResult();
   if (!Accepted(EepromModelProblem(state_.CurrentDevice))) return;
   state_.ImageBuffer.Reset(static_cast<std::uint32_t>(state_.CurrentDevice.EepromSize));
   BeginOperation(EepromSteps);

@@ -10,6 +10,7 @@
 #include "link/transceiver.h"
 #include "operations/operationcontext.h"
 #include "operations/operationshell.h"
+#include "operations/operationresult.h"
 #include "operations/programstate.h"
 #include "operations/readeepdatahandler.h"
 #include "operations/readeepframehandler.h"
@@ -53,6 +54,11 @@ class DeviceOperations {
 
   // True while no exchange awaits a reply.
   bool Idle() const;
+
+  // What the operation in progress or last ended did: its outcome, the pages asked for
+  // again, the repeated requests, a partial image left by a write (see OperationResult).
+  // Complete when Shell::OperationEnded is called; reset by the next starter.
+  const OperationResult& LastResult() const;
 
   // Tests shorten the watchdog; the product keeps 8000 ms.
   void SetWatchDogInterval(std::chrono::milliseconds interval);

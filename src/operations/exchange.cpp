@@ -40,22 +40,49 @@ void Exchange::RestoreControls() {
   shell_.RestoreControls();
 }
 
+void Exchange::BeginResult() {
+  result_ = OperationResult();
+  status_.clear();
+}
+
+void Exchange::SetStatusText(const std::string& text) {
+  status_ = text;
+  shell_.SetStatusText(text);
+}
+
+void Exchange::ShowDetail(const std::string& text) { shell_.ShowDetail(text); }
+
+void Exchange::CompleteResult(Outcome outcome) {
+  result_.End = outcome;
+  const bool sent = result_.ImagePages > 0 ? !result_.PagesSent.empty() : result_.BlocksSent > 0;
+  if (outcome == Outcome::Complete || !sent) return;
+  result_.PartialImage = true;
+  result_.PartialImageText = PartialImageText(result_);
+  SetStatusText(status_.empty() ? result_.PartialImageText
+                                : status_ + " (" + result_.PartialImageText + ")");
+}
+
 void Exchange::EndOperation(Outcome outcome) {
+  CompleteResult(outcome);
   RestoreControls();
   shell_.OperationEnded(outcome);
 }
 
-void Exchange::ReportEnd(Outcome outcome) { shell_.OperationEnded(outcome); }
+void Exchange::ReportEnd(Outcome outcome) {
+  CompleteResult(outcome);
+  shell_.OperationEnded(outcome);
+}
 
 void Exchange::LoseDevice(Outcome outcome) {
   MarkDeviceLost();
+  CompleteResult(outcome);
   shell_.OperationEnded(outcome);
 }
 
 void Exchange::CancelButtonClick() {
   if (idle_) return;
   StopWaiting();
-  shell_.SetStatusText("Cancelled...");
+  SetStatusText("Cancelled...");
   EndOperation(Outcome::Cancelled);
 }
 
@@ -64,7 +91,7 @@ void Exchange::WatchDogTimerTimer() {
   // tick has made the exchange idle, a late one must not end the next operation.
   if (idle_) return;
   StopWaiting();
-  shell_.SetStatusText("Time overflow");
+  SetStatusText("Time overflow");
   EndOperation(Outcome::TimedOut);
 }
 

@@ -5,6 +5,7 @@
 
 #include "link/replydispatch.h"
 #include "link/transceiver.h"
+#include "operations/operationresult.h"
 #include "operations/outcome.h"
 #include "operations/programstate.h"
 #include "operations/shell.h"
@@ -48,8 +49,23 @@ class Exchange : public ReplyDispatch {
   // The controls back and the port's input to the default receiver: nothing more is
   // awaited, so a late reply reaches no handler.
   void RestoreControls();
-  // The end of an operation that restores the controls: RestoreControls, then the
-  // outcome to the shell.
+
+  // The result of the operation in progress or last ended; handlers count into it.
+  OperationResult& Result() { return result_; }
+  const OperationResult& Result() const { return result_; }
+  // A new operation: an empty result.
+  void BeginResult();
+  // The status text (status panel 2), kept so that an end can add to it.
+  void SetStatusText(const std::string& text);
+  // A note for the verbose output (each page asked for again, each repeated request).
+  void ShowDetail(const std::string& text);
+
+  // Each end below completes the result first: its outcome, and for a write that did not
+  // end well after part of the image went out, the partial image, which the status text
+  // then names ("Cancelled... (partial image: pages 0-266 of 1024 sent)").
+  //
+  // The end of an operation that restores the controls: the result, RestoreControls,
+  // then the outcome to the shell.
   void EndOperation(Outcome outcome);
   // The end of an operation whose last step already restored the controls (or that
   // never disabled them): only the outcome to the shell.
@@ -80,7 +96,12 @@ class Exchange : public ReplyDispatch {
   Transceiver& transceiver_;
   Shell& shell_;
   QTimer WatchDogTimer;
+  // The result's end, and the partial image said in the status text.
+  void CompleteResult(Outcome outcome);
+
   std::chrono::milliseconds interval_;
+  OperationResult result_;
+  std::string status_;
   bool idle_ = true;
   FrameHandler* activeFrameHandler_ = nullptr;
   DataHandler* activeDataHandler_ = nullptr;

@@ -25,17 +25,19 @@ void FrameHandler::HandleFrame(const ReplyFrame& frame) {
   OnFrame(frame);
 }
 
-void FrameHandler::ServeRequest(const DataContainer& block, std::chrono::milliseconds deviceTime) {
+bool FrameHandler::ServeRequest(const DataContainer& block, std::chrono::milliseconds deviceTime) {
   Context.Transceiver.PauseOnLine(4ms);
   if (Context.Transceiver.SendBlock(block)) {
+    ++Context.Exchange.Result().BlocksSent;
     // The watchdog runs from the hand-over to the writer, so the block's own time on a
     // slow line counts against it too.
     Context.Exchange.BeginWaiting(
         Context.Transceiver.WireTime(block.Length() + BlockChecksumBytes) + deviceTime);
-    return;
+    return true;
   }
   Context.Exchange.MarkDeviceLost();
   EndOperation(Outcome::PortError);
+  return false;
 }
 
 void FrameHandler::AwaitData(int progress, std::int32_t dataBytes) {
@@ -48,7 +50,7 @@ void FrameHandler::AwaitData(int progress, std::int32_t dataBytes) {
 
 void FrameHandler::EndWithOutOfRange(const std::optional<std::string>& statusText) {
   ReportOutOfRange();
-  if (statusText) Context.Shell.SetStatusText(*statusText);
+  if (statusText) Context.Exchange.SetStatusText(*statusText);
   EndOperation(Outcome::OutOfRange);
 }
 

@@ -24,8 +24,8 @@ class FrameHandler : public Handler {
   // The device asked for a block: 4 ms pause, the block with its checksum, then
   // begin waiting, allowing the block's time on the line and deviceTime more for the
   // device to write it before it answers. A failed send loses the device and restores
-  // the controls.
-  void ServeRequest(const DataContainer& block,
+  // the controls. True when the block was sent.
+  bool ServeRequest(const DataContainer& block,
                     std::chrono::milliseconds deviceTime = std::chrono::milliseconds::zero());
   // The device announced its data: the data receiver takes the next chunks, the
   // progress moves, begin waiting, allowing the time the announced data bytes (and

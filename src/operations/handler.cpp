@@ -18,13 +18,13 @@ void Handler::ReportOutOfRange() {
 }
 
 void Handler::ReportComplete() {
-  Context.Shell.SetStatusText("Complete successfully");
+  Context.Exchange.SetStatusText("Complete successfully");
   Context.Shell.Beep();
 }
 
 void Handler::ReportWriteError(std::int32_t byteNumber) {
-  Context.Shell.SetStatusText("Write error in byte: " +
-                              HexText(static_cast<std::uint32_t>(byteNumber)));
+  Context.Exchange.SetStatusText("Write error in byte: " +
+                                 HexText(static_cast<std::uint32_t>(byteNumber)));
   Context.Shell.ShowError(Context.State.CurrentDevice.DeviceName + " write error.");
 }
 

@@ -32,6 +32,7 @@ class OperationShell : public Shell {
   void DisableCommands() override;
   void RestoreControls() override { front_.RestoreControls(); }
   void SetStatusText(const std::string& text) override;
+  void ShowDetail(const std::string& text) override { front_.ShowDetail(text); }
   void SetProgressMaximum(int maximum) override { front_.SetProgressMaximum(maximum); }
   void SetProgress(int position) override { front_.SetProgress(position); }
   void ShowDeviceText(const std::string& text) override { front_.ShowDeviceText(text); }

@@ -32,6 +32,10 @@ class Shell {
   virtual void RestoreControls() = 0;
   // The outcome text (status panel 2).
   virtual void SetStatusText(const std::string& text) = 0;
+  // A note for the verbose output only (the command line's -v): each page asked for
+  // again, each repeated request, the EEPROM read before a merged write. The window
+  // shows none.
+  virtual void ShowDetail(const std::string& text) { (void)text; }
   virtual void SetProgressMaximum(int maximum) = 0;
   virtual void SetProgress(int position) = 0;
   // The device text of the identification ("Device not found" or the device name).

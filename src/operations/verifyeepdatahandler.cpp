@@ -24,7 +24,7 @@ Outcome VerifyEEPDataHandler::CompareWithSource() {
   // The bytes a write of the same file writes, 0 to its length - 1 (gaps in it as
   // 0xFF); the rest of the EEPROM is the device's own and no write touches it.
   if (model.Differs(state.ImageBuffer)) {
-    Context.Shell.SetStatusText("Data differ");
+    Context.Exchange.SetStatusText("Data differ");
     return Outcome::DataDiffer;
   }
   ReportComplete();

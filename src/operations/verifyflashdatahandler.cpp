@@ -10,7 +10,7 @@ void VerifyFlashDataHandler::OnData() {
   if (state.PageBuffer.Differs(state.ImageBuffer.Page(PageIndex, pageSize))) {
     Context.Shell.ShowError("Page#" + std::to_string(PageIndex) +
                             " doesn't correspond to a model.");
-    Context.Shell.SetStatusText("Data differ");
+    Context.Exchange.SetStatusText("Data differ");
     EndOperation(Outcome::DataDiffer);
     return;
   }

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string>
 
+#include "operations/exchange.h"
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -21,7 +23,7 @@ void WriteEEPFrameHandler::BeginWrite() {
 
 void WriteEEPFrameHandler::Serve(std::uint16_t count) {
   const auto& image = Context.State.ImageBuffer;
-  Context.Shell.SetStatusText("Request to " + std::to_string(count) + " bytes");
+  Context.Exchange.SetStatusText("Request to " + std::to_string(count) + " bytes");
   if (count > image.Length()) {
     EndWithOutOfRange();
     return;
@@ -48,6 +50,11 @@ std::string WriteEEPFrameHandler::OutOfRangeText(std::uint16_t count) const {
 std::optional<std::string> WriteEEPFrameHandler::IncompleteText() const {
   if (imageSent_) return std::nullopt;
   return std::string("The device ended the write before it asked for the data");
+}
+
+std::string WriteEEPFrameHandler::RepeatedDetail(std::uint16_t, int times) const {
+  return "The EEPROM data were requested again (request " + std::to_string(times) + " of at most " +
+         std::to_string(RepeatLimit + 1) + ")";
 }
 
 std::string WriteEEPFrameHandler::RepeatedText(std::uint16_t) const {

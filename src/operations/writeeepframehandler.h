@@ -29,6 +29,8 @@ class WriteEEPFrameHandler : public WriteFrameHandler {
   std::optional<std::string> IncompleteText() const override;
   // "The EEPROM data were requested again more than 8 times".
   std::string RepeatedText(std::uint16_t count) const override;
+  // "The EEPROM data were requested again (request 2 of at most 9)".
+  std::string RepeatedDetail(std::uint16_t count, int times) const override;
 
   bool imageSent_ = false;
 };

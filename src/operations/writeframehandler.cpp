@@ -2,10 +2,7 @@
 
 #include "operations/exchange.h"
 
-void WriteFrameHandler::BeginWrite() {
-  lastRequest_.reset();
-  repeats_ = 0;
-}
+void WriteFrameHandler::BeginWrite() { requests_.clear(); }
 
 void WriteFrameHandler::OnFrame(const ReplyFrame& frame) {
   switch (frame.Code) {
@@ -17,13 +14,7 @@ void WriteFrameHandler::OnFrame(const ReplyFrame& frame) {
       }
       return;
     case REPLY_REQUEST:
-      repeats_ = lastRequest_ == frame.Parameter ? repeats_ + 1 : 0;
-      lastRequest_ = frame.Parameter;
-      if (repeats_ > RepeatLimit) {
-        EndWithWriteError(RepeatedText(frame.Parameter));
-      } else {
-        Serve(frame.Parameter);
-      }
+      Request(frame.Parameter);
       return;
     case REPLY_OUT_OF_RANGE:
       EndWithOutOfRange(OutOfRangeText(frame.Parameter));
@@ -36,8 +27,21 @@ void WriteFrameHandler::OnFrame(const ReplyFrame& frame) {
   }
 }
 
+void WriteFrameHandler::Request(std::uint16_t parameter) {
+  const int times = ++requests_[parameter];
+  if (times > RepeatLimit + 1) {
+    EndWithWriteError(RepeatedText(parameter));
+    return;
+  }
+  if (times > 1) {
+    ++Context.Exchange.Result().RepeatedRequests;
+    Context.Exchange.ShowDetail(RepeatedDetail(parameter, times));
+  }
+  Serve(parameter);
+}
+
 void WriteFrameHandler::EndWithWriteError(const std::string& statusText) {
-  Context.Shell.SetStatusText(statusText);
+  Context.Exchange.SetStatusText(statusText);
   Context.Shell.ShowError(Context.State.CurrentDevice.DeviceName + " write error.");
   EndOperation(Outcome::WriteError);
 }

@@ -178,6 +178,17 @@ const std::map<std::string, SettingHandler>& DeviceSettings() {
        [](SettingContext& c, const std::string& v) {
          c.Device.Setup.Faults.OutOfRangeFromPage = Count(v);
        }},
+      {"pageorder",
+       [](SettingContext& c, const std::string& v) {
+         static const std::map<std::string, PageOrder> orders = {
+             {"ascending", PageOrder::Ascending},
+             {"descending", PageOrder::Descending},
+             {"zerolast", PageOrder::ZeroLast}};
+         const auto order = orders.find(Lower(v));
+         if (order == orders.end())
+           throw SettingError(Quoted(v) + " is not ascending, descending or zerolast");
+         c.Device.Setup.Faults.Order = order->second;
+       }},
   };
   return table;
 }

@@ -206,6 +206,14 @@ void LoaderDevice::Dispatch(std::uint8_t command, std::uint16_t parameter,
 
 std::size_t LoaderDevice::PageCount() const { return (flash_.size() + pageSize_ - 1) / pageSize_; }
 
+std::vector<int> LoaderDevice::PagesInOrder(int lastPage, PageOrder order) {
+  std::vector<int> pages;
+  for (int page = 0; page <= lastPage; ++page) pages.push_back(page);
+  if (order == PageOrder::Descending) std::reverse(pages.begin(), pages.end());
+  if (order == PageOrder::ZeroLast) std::rotate(pages.begin(), pages.begin() + 1, pages.end());
+  return pages;
+}
+
 bool LoaderDevice::PageRefused(std::size_t page) const {
   return page >= PageCount() || (faults_.OutOfRangeFromPage >= 0 &&
                                  page >= static_cast<std::size_t>(faults_.OutOfRangeFromPage));
@@ -218,7 +226,9 @@ void LoaderDevice::StartFlashWrite(std::uint16_t lastPage, std::vector<TxSegment
   }
   lastPage_ = lastPage;
   badInARow_ = 0;
-  RequestPage(0, {}, answer);
+  pageOrder_ = PagesInOrder(lastPage, faults_.Order);
+  orderAt_ = 0;
+  RequestPage(pageOrder_.front(), {}, answer);
 }
 
 void LoaderDevice::RequestPage(int page, std::chrono::nanoseconds after,
@@ -301,10 +311,10 @@ void LoaderDevice::FinishFlashPage(std::vector<TxSegment>& answer) {
     return;
   }
   Store(flash_, written_.Flash, block_, begin, end - begin);
-  if (blockPage_ == lastPage_) {
+  if (++orderAt_ == pageOrder_.size()) {
     EndWrite(LoaderReply::Done, 0, timings_.PageWrite, answer);
   } else {
-    RequestPage(blockPage_ + 1, timings_.PageWrite, answer);
+    RequestPage(pageOrder_[orderAt_], timings_.PageWrite, answer);
   }
 }
 

@@ -108,6 +108,8 @@ class LoaderDevice {
   bool Silent() const;
   bool IsUnsupported(std::uint8_t command) const;
   bool PageRefused(std::size_t page) const;
+  // Pages 0 to lastPage in the order a flash write asks for them.
+  static std::vector<int> PagesInOrder(int lastPage, PageOrder order);
   std::size_t PageCount() const;
   std::chrono::nanoseconds AckGap() const;
   std::chrono::nanoseconds SplitPause() const;
@@ -130,6 +132,9 @@ class LoaderDevice {
   BlockKind blockKind_ = BlockKind::FlashPage;
   int blockPage_ = 0;
   int lastPage_ = 0;
+  // The pages of the write in the order the device asks for them, and how far it got.
+  std::vector<int> pageOrder_;
+  std::size_t orderAt_ = 0;
   std::size_t blockExpected_ = 0;
   std::vector<std::uint8_t> block_;
   std::chrono::nanoseconds lastReceived_{0};

@@ -28,6 +28,11 @@ struct LoaderTimings {
   std::chrono::nanoseconds AddressPause = std::chrono::milliseconds(4);
 };
 
+// The order in which a loader asks for the pages of a flash write: up from page 0, down
+// from the last page, or up from page 1 with page 0 last (so that a reset in the middle
+// of a write leaves the reset vector erased and the loader in control).
+enum class PageOrder { Ascending, Descending, ZeroLast };
+
 // Faults a test or a bus file injects into one simulated loader. The defaults are a
 // healthy device.
 struct LoaderFaults {
@@ -50,6 +55,8 @@ struct LoaderFaults {
   long EepromWriteErrorAt = -1;  // REPLY_WRITE_ERROR when writing this EEPROM byte (-1: never)
   // Pages from this one on are refused with REPLY_OUT_OF_RANGE (-1: none).
   int OutOfRangeFromPage = -1;
+  // The order of the page requests of a flash write (not a fault: loaders differ).
+  PageOrder Order = PageOrder::Ascending;
 };
 
 // Everything that makes one simulated loader: bus address, identity, memory geometry

@@ -75,7 +75,8 @@ TEST_F(RunningWorkTest, ClosingAsksAndNoKeepsTheWindow) {
   EXPECT_TRUE(form->close());
   EXPECT_FALSE(form->isVisible());
   EXPECT_TRUE(form->Operations().Idle());
-  EXPECT_EQ(StatusText(), "Cancelled...");
+  // The abandoned write leaves the node half-written, and the window says so.
+  EXPECT_EQ(StatusText(), "Cancelled... (partial image: pages 0-3 of 128 sent)");
 }
 
 TEST_F(RunningWorkTest, TheBarSaysWhichPageOfHowMany) {

@@ -6,7 +6,10 @@
 // layout of an input is in wirescript.h).
 //
 // The host may fail an operation for that, never end one well with a wrong result: a
-// write that ends well has put the image into the device, a read that ends well holds
+// write that ends well has put the image into the device (a flash write together with
+// the verification that follows it, as every write is verified: a page block carries no
+// page number, so a damaged page index is found by the verification, not the write), a
+// read that ends well holds
 // the device's memory, a verification that finds no difference was right, an
 // identification names the device's own address and signature. With no byte damaged and
 // no quiet line, every cut must give the result of an ideal line.
@@ -16,9 +19,8 @@
 // the host knows. Two changes can cancel out in the checksum, an added byte shifts a
 // block so that it may pass by chance (so bytes are added only outside blocks), and the
 // frames and the signature reply carry no check: beyond that a wrong result may be the
-// line's luck, not the host's fault. Two blind spots of the frames are left out of the
-// check: a flash write's command code turned into the EEPROM write's (see wirerun.cpp),
-// and a damaged signature byte, which here names no model since only the device's own
+// line's luck, not the host's fault. One blind spot of the frames is left out of the
+// check: a damaged signature byte, which here names no model since only the device's own
 // model file is at hand.
 #include <QCoreApplication>
 #include <cstddef>

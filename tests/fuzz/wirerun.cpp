@@ -149,7 +149,7 @@ void WireRun::Execute() {
     if (!WaitForEnd()) Fail("the operation never ended");
     // The last send has reached the loader before its memory is looked at.
     port_.WaitSent();
-    CheckOperation(*shell_.Ended());
+    CheckOperation(VerifiedIfWritten(*shell_.Ended()));
   }
   port_.Close();
   // Chunk hand-overs queued before the close find it cancelled; let them go now.
@@ -208,6 +208,19 @@ bool WireRun::WaitForEnd() {
   return shell_.Ended().has_value();
 }
 
+// A page block carries no page number: a request whose index the line damaged has the
+// loader write a page's data in another page's place, and the write cannot tell. The
+// verification that follows every write can: a flash write that ended well is verified
+// on the same line, and the pair is judged. An unverified write may land wrong; a
+// verified one never.
+Outcome WireRun::VerifiedIfWritten(Outcome written) {
+  if (script_.Op != Operation::WriteFlash || written != Outcome::Complete) return written;
+  shell_.ClearEnded();
+  operations_.VerifyFlashButtonClick();
+  if (!WaitForEnd()) Fail("the verification after the write never ended");
+  return *shell_.Ended();
+}
+
 bool WireRun::MemoryMatchesImage() const { return !script_.VerifyDiffers; }
 
 void WireRun::CheckOperation(Outcome outcome) const {
@@ -220,11 +233,9 @@ void WireRun::CheckOperation(Outcome outcome) const {
     }
   }
   if (outcome != Outcome::Complete) return;
-  // A flash write whose command code the line turned into that of an EEPROM write: the
-  // loader asks for "page" 0 by the same request code, takes the page's first two bytes
-  // as the checksum of an empty block and is done. The frames carry no checksum; for an
-  // image of one page starting with two zero bytes no host can tell.
-  if (script_.Op == Operation::WriteFlash && line_->CommandsTaken(CMD_WRITE_EEPROM) > 0) return;
+  // A flash write whose command code the line turned into that of an EEPROM write (the
+  // loader takes "page" 0's first two bytes as the checksum of an empty EEPROM block and
+  // is done) leaves the flash as it was: the verification that follows finds it.
   const std::vector<std::uint8_t> flash = line_->Flash();
   const std::vector<std::uint8_t> eeprom = line_->Eeprom();
   switch (script_.Op) {

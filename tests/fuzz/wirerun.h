@@ -34,6 +34,9 @@ class WireRun {
   void Identify();
   void StartOperation();
   bool WaitForEnd();
+  // The outcome to judge: a flash write that ended well is followed by its verification,
+  // whose outcome counts.
+  Outcome VerifiedIfWritten(Outcome written);
   // The checks once the operation has ended.
   void CheckOperation(Outcome outcome) const;
   void CheckIdentification(bool identified) const;

@@ -103,11 +103,13 @@ TEST_F(Eeprom, TheImageRequestedAgainMoreThan8TimesInARowEndsTheWrite) {
   }
   shell.ClearEvents();
   ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, 100)));
-  EXPECT_EQ(
-      shell.Trace(),
-      (std::vector<std::string>{
-          "SetStatusText: The EEPROM data were requested again more than 8 times",
-          "ShowError: ATmega328P write error.", "RestoreControls", "OperationEnded: WriteError"}));
+  EXPECT_EQ(shell.Trace(),
+            (std::vector<std::string>{
+                "SetStatusText: The EEPROM data were requested again more than 8 times",
+                "ShowError: ATmega328P write error.",
+                "SetStatusText: The EEPROM data were requested again more than 8 times (partial "
+                "image: the EEPROM data were sent, the write did not end)",
+                "RestoreControls", "OperationEnded: WriteError"}));
 }
 
 TEST_F(Eeprom, DoneShowsFullProgressAndReportsCompletion200msLater) {

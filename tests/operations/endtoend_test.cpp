@@ -47,6 +47,32 @@ TEST_F(EndToEnd, FlashWriteThenReadGivesBackTheFileInMemoryAndInTheSavedHex) {
   EXPECT_EQ(trace[trace.size() - 3], "SaveReadData");
 }
 
+// Loaders that ask for the pages down from the last one, or with page 0 last, are
+// written and verified like one that counts up.
+TEST_F(EndToEnd, AFlashWriteInTheLoadersOwnPageOrderLandsAndVerifies) {
+  const Model model = ATmega48();
+  const Bytes file = Pattern(1000);
+  for (const PageOrder order : {PageOrder::Descending, PageOrder::ZeroLast}) {
+    SCOPED_TRACE(static_cast<int>(order));
+    LoaderSetup loader = LoaderFor(model);
+    loader.Faults.Order = order;
+    StartBus({loader}, model);
+    LoadSource(IntelHexLines(file, true), true);
+    ops.WriteFlashButtonClick();
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_EQ(shell.Ended(), Outcome::Complete) << shell.Status();
+    EXPECT_EQ(bus->Flash(model.Address), Erased(file, 4096));
+    const auto requests = shell.Of("SetStatusText");
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[1], order == PageOrder::Descending ? "Request page#15" : "Request page#1");
+    EXPECT_EQ(requests[requests.size() - 2], "Request page#0");
+    shell.ClearEvents();
+    ops.VerifyFlashButtonClick();
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_EQ(shell.Ended(), Outcome::Complete) << shell.Status();
+  }
+}
+
 TEST_F(EndToEnd, EepromWriteThenReadGivesBackTheFile) {
   const Model model = ATmega48();
   StartBus({LoaderFor(model)}, model);

@@ -234,10 +234,11 @@ TEST(IdleHandlers, TheDispatchReachesTheActiveHandlersOnly) {
   writeFlash.BeginWrite();
   exchange.BeginWaiting();
   exchange.DispatchFrame(ReplyFrame(5, REPLY_DONE, 0));
-  EXPECT_EQ(shell.Trace(), (std::vector<std::string>{
-                               "SetStatusText: The device ended the write before page 0 of 1",
-                               "ShowError: ATmega328P write error.", "RestoreControls",
-                               "OperationEnded: WriteError"}));
+  EXPECT_EQ(
+      shell.Trace(),
+      (std::vector<std::string>{
+          "SetStatusText: The device ended the write with page 0 of 1 not sent",
+          "ShowError: ATmega328P write error.", "RestoreControls", "OperationEnded: WriteError"}));
   EXPECT_TRUE(exchange.Idle());
 }
 

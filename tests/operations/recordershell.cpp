@@ -94,6 +94,8 @@ void RecorderShell::SetStatusText(const std::string& text) {
   status_ = text;
 }
 
+void RecorderShell::ShowDetail(const std::string& text) { Record("ShowDetail", text); }
+
 void RecorderShell::SetProgressMaximum(int maximum) {
   Record("SetProgressMaximum", std::to_string(maximum));
   progressMaximum_ = maximum;

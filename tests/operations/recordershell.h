@@ -51,6 +51,7 @@ class RecorderShell : public Shell {
   void DisableCommands() override;
   void RestoreControls() override;
   void SetStatusText(const std::string& text) override;
+  void ShowDetail(const std::string& text) override;
   void SetProgressMaximum(int maximum) override;
   void SetProgress(int position) override;
   void ShowDeviceText(const std::string& text) override;

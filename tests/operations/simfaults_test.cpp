@@ -133,7 +133,10 @@ TEST_F(SimFaults, ADeviceWriteErrorShowsTheByteInHexAndTheBox) {
       std::find(trace.begin(), trace.end(), "SetStatusText: Write error in byte: 01A0");
   ASSERT_NE(status, trace.end());
   EXPECT_EQ(*(status + 1), "ShowError: ATmega48/48A write error.");
-  EXPECT_EQ(*(status + 2), "RestoreControls");
+  // Pages 0 to 6 went out; the device failed in page 6: it now holds a partial image.
+  EXPECT_EQ(*(status + 2),
+            "SetStatusText: Write error in byte: 01A0 (partial image: pages 0-6 of 16 sent)");
+  EXPECT_EQ(*(status + 3), "RestoreControls");
 }
 
 TEST_F(SimFaults, PageChecksumErrorsAreReRequestedEightTimes) {
@@ -164,6 +167,12 @@ TEST_F(SimFaults, PageChecksumErrorsAreReRequestedEightTimes) {
     EXPECT_EQ(shell.Ended(), c.outcome);
     const auto reads = bus->Counters(model.Address).PageReads;
     EXPECT_EQ(reads.at(5), 9);
+    // Each page asked for again is counted and named in the verbose output.
+    EXPECT_EQ(ops.LastResult().ChecksumRereads, 8);
+    const auto details = shell.Of("ShowDetail");
+    ASSERT_EQ(details.size(), 8u);
+    EXPECT_EQ(details.front(), "Page#5 check sum error, asked for again (1 of 8)");
+    EXPECT_EQ(details.back(), "Page#5 check sum error, asked for again (8 of 8)");
     if (c.outcome == Outcome::ChecksumError) {
       EXPECT_EQ(shell.Status(), "Page#5 check sum error");
       EXPECT_EQ(reads.count(6), 0u);
@@ -299,13 +308,17 @@ TEST_F(SimFaults, ADeviceThatStopsAnsweringEndsTheExchangeWithTimeOverflow) {
     const char* name;
     Operation operation;
     int framesBeforeSilence;
+    const char* status;
   };
   const Case cases[] = {
-      {"write flash, no reply to the command", Operation::WriteFlash, 1},
-      {"write flash, silent after page 1 was asked for", Operation::WriteFlash, 3},
-      {"read flash, silent in the middle", Operation::ReadFlash, 6},
-      {"write EEPROM, no reply to the command", Operation::WriteEEP, 1},
-      {"read EEPROM, no reply to the command", Operation::ReadEEP, 1},
+      {"write flash, no reply to the command", Operation::WriteFlash, 1, "Time overflow"},
+      {"write flash, silent after page 1 was asked for", Operation::WriteFlash, 3,
+       "Time overflow (partial image: pages 0-1 of 5 sent)"},
+      {"read flash, silent in the middle", Operation::ReadFlash, 6, "Time overflow"},
+      {"write EEPROM, no reply to the command", Operation::WriteEEP, 1, "Time overflow"},
+      {"write EEPROM, no reply to the data", Operation::WriteEEP, 2,
+       "Time overflow (partial image: the EEPROM data were sent, the write did not end)"},
+      {"read EEPROM, no reply to the command", Operation::ReadEEP, 1, "Time overflow"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -316,7 +329,8 @@ TEST_F(SimFaults, ADeviceThatStopsAnsweringEndsTheExchangeWithTimeOverflow) {
     Click(ops, c.operation);
     ASSERT_TRUE(RunUntilEnded());
     EXPECT_EQ(shell.Ended(), Outcome::TimedOut);
-    EXPECT_EQ(shell.Status(), "Time overflow");
+    EXPECT_EQ(shell.Status(), c.status);
+    EXPECT_EQ(ops.LastResult().PartialImage, c.status != std::string("Time overflow"));
     EXPECT_TRUE(shell.Of("ShowError").empty());
     EXPECT_EQ(shell.Trace()[shell.Trace().size() - 2], "RestoreControls");
     EXPECT_TRUE(ops.Idle());
@@ -336,7 +350,9 @@ TEST_F(SimFaults, CancelWhileTheDeviceIsBusyEndsAtOnceAndTheLateReplyIsIgnored) 
   ops.CancelButtonClick();
   EXPECT_TRUE(ops.Idle());
   EXPECT_EQ(shell.Ended(), Outcome::Cancelled);
-  EXPECT_EQ(shell.Status(), "Cancelled...");
+  EXPECT_EQ(shell.Status(), "Cancelled... (partial image: page 0 of 5 sent)");
+  EXPECT_TRUE(ops.LastResult().PartialImage);
+  EXPECT_EQ(ops.LastResult().PagesSent, (std::vector<PageSpan>{{0, 0}}));
   EXPECT_EQ(shell.Trace()[shell.Trace().size() - 2], "RestoreControls");
   const auto endedTrace = shell.Trace();
   // The request for page 1 comes once the page is written; nothing more happens.

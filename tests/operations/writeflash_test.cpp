@@ -1,4 +1,7 @@
 // A flash write, frame by frame, against a scripted device.
+#include <algorithm>
+#include <functional>
+
 #include "link/frames.h"
 #include "operationsfixture.h"
 
@@ -120,29 +123,23 @@ TEST_F(WriteFlash, ARequestPastTheImageIsRefusedWithTheOutOfRangeBox) {
   EXPECT_EQ(device->Written().size(), before);
 }
 
-// A page block carries no page number: a request whose index was damaged on the line
-// would have the device write the page served in the requested page's place. So the
-// device gets page 0 first, then the page it had again (its block arrived damaged) or
-// the next one; any other request ends the write as a protocol error, unserved.
-TEST_F(WriteFlash, ARequestOutOfOrderIsAProtocolErrorAndNotServed) {
-  struct Case {
-    std::vector<std::uint16_t> served;
-    std::uint16_t request;
-  };
-  const Case cases[] = {{{}, 1}, {{}, 2}, {{0}, 2}, {{0, 1}, 0}, {{0, 1, 2}, 1}, {{0, 0, 1}, 0}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.served.size() << " served, then " << c.request);
-    StartWrite(300);
-    for (const std::uint16_t page : c.served) Request(page);
-    const std::size_t before = device->Written().size();
-    shell.ClearEvents();
-    ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, c.request)));
-    EXPECT_EQ(shell.Trace(),
-              (std::vector<std::string>{"SetStatusText: Request page#" + std::to_string(c.request),
-                                        "ShowError: Error of the protocol of connection.",
-                                        "RestoreControls", "OperationEnded: ProtocolError"}));
-    EXPECT_EQ(device->Written().size(), before);
-    EXPECT_TRUE(ops.Idle());
+// The device chooses the order: a loader that writes page 0 last (so that a reset in the
+// middle leaves it in control) or goes back to a page is served like one that counts up.
+TEST_F(WriteFlash, AnyPageOfTheImageIsServedInAnyOrder) {
+  const std::vector<std::vector<std::uint16_t>> orders = {
+      {2, 1, 0}, {1, 2, 0}, {0, 2, 1}, {2, 0, 2, 1}, {1, 0, 1, 2, 0}};
+  for (const auto& order : orders) {
+    SCOPED_TRACE(testing::PrintToString(order));
+    const Bytes image = StartWrite(300);
+    Bytes padded = image;
+    padded.resize(384, 0xFF);
+    for (const std::uint16_t page : order) {
+      const auto begin = padded.begin() + page * 128;
+      EXPECT_EQ(Request(page), Block(Bytes(begin, begin + 128)));
+      EXPECT_FALSE(ops.Idle());
+    }
+    ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_DONE, 0)));
+    EXPECT_EQ(shell.Ended(), Outcome::Complete);
   }
 }
 
@@ -187,9 +184,10 @@ TEST_F(WriteFlash, AWriteErrorShowsTheByteNumberThenTheDevicesBox) {
     shell.ClearEvents();
     ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_WRITE_ERROR, c.byte)));
     EXPECT_EQ(shell.Trace(),
-              (std::vector<std::string>{std::string("SetStatusText: ") + c.status,
-                                        "ShowError: ATmega328P write error.", "RestoreControls",
-                                        "OperationEnded: WriteError"}));
+              (std::vector<std::string>{
+                  std::string("SetStatusText: ") + c.status, "ShowError: ATmega328P write error.",
+                  std::string("SetStatusText: ") + c.status + " (partial image: page 0 of 3 sent)",
+                  "RestoreControls", "OperationEnded: WriteError"}));
   }
 }
 
@@ -221,23 +219,28 @@ TEST_F(WriteFlash, ABlockThatCannotBeSentLosesTheDeviceAtOnce) {
   EXPECT_FALSE(shell.Controls().AnyOperation());
 }
 
-// A done reply counts only once the image's last page was sent; before that it is a
-// write error that says how far the write got.
-TEST_F(WriteFlash, ADoneBeforeTheLastPageWasSentIsAWriteError) {
+// A done reply counts only once every page of the image was sent at least once, in
+// whatever order; before that it is a write error that names the pages not sent.
+TEST_F(WriteFlash, ADoneBeforeEveryPageWasSentIsAWriteError) {
   struct Case {
     std::vector<std::uint16_t> served;
     const char* status;
+    const char* partial;  // what the node now holds
   };
   const Case cases[] = {
-      {{}, "The device ended the write before page 0 of 3"},
-      {{0}, "The device ended the write after page 0 of 3"},
-      {{0, 1}, "The device ended the write after page 1 of 3"},
-      {{0, 1, 2}, nullptr},
-      {{0, 1, 2, 3}, nullptr},  // the page past an image of whole pages may follow
+      {{}, "The device ended the write with pages 0-2 of 3 not sent", nullptr},
+      {{0}, "The device ended the write with pages 1-2 of 3 not sent", "page 0 of 3 sent"},
+      {{0, 1}, "The device ended the write with page 2 of 3 not sent", "pages 0-1 of 3 sent"},
+      {{2}, "The device ended the write with pages 0-1 of 3 not sent", "page 2 of 3 sent"},
+      {{0, 2, 2}, "The device ended the write with page 1 of 3 not sent", "pages 0, 2 of 3 sent"},
+      {{2, 1, 0}, nullptr, nullptr},
+      {{0, 1, 2}, nullptr, nullptr},
+      {{0, 1, 2, 3}, nullptr, nullptr},  // the page past an image of whole pages may follow
+      {{3, 1, 0, 2}, nullptr, nullptr},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.served.size());
-    StartWrite(c.served.size() == 4 ? 384 : 300);
+    SCOPED_TRACE(testing::PrintToString(c.served));
+    StartWrite(std::find(c.served.begin(), c.served.end(), 3) != c.served.end() ? 384 : 300);
     for (const std::uint16_t page : c.served) Request(page);
     shell.ClearEvents();
     ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_DONE, 0)));
@@ -245,30 +248,133 @@ TEST_F(WriteFlash, ADoneBeforeTheLastPageWasSentIsAWriteError) {
       EXPECT_EQ(shell.Ended(), Outcome::Complete);
       continue;
     }
-    EXPECT_EQ(shell.Trace(),
-              (std::vector<std::string>{std::string("SetStatusText: ") + c.status,
-                                        "ShowError: ATmega328P write error.", "RestoreControls",
-                                        "OperationEnded: WriteError"}));
+    std::vector<std::string> expected = {std::string("SetStatusText: ") + c.status,
+                                         "ShowError: ATmega328P write error."};
+    if (c.partial != nullptr) {
+      expected.push_back(std::string("SetStatusText: ") + c.status +
+                         " (partial image: " + c.partial + ")");
+    }
+    expected.insert(expected.end(), {"RestoreControls", "OperationEnded: WriteError"});
+    EXPECT_EQ(shell.Trace(), expected);
   }
 }
 
-// A device stuck on one page gets it nine times (the first request and 8 repeats, as a
-// read allows a page); the tenth request in a row ends the write and is not served.
-TEST_F(WriteFlash, APageRequestedAgainMoreThan8TimesInARowEndsTheWrite) {
+// A device stuck on a page gets it nine times in all (the first request and 8 repeats, as
+// a read allows a page), in a row or between other pages; its tenth request ends the
+// write and is not served, so a device going back and forth cannot keep the write alive.
+TEST_F(WriteFlash, APageRequestedAgainMoreThan8TimesEndsTheWrite) {
+  struct Case {
+    std::vector<std::uint16_t> served;
+    std::uint16_t last;
+  };
+  std::vector<std::uint16_t> inARow(8, 0);
+  inARow.insert(inARow.end(), 9, 1);
+  std::vector<std::uint16_t> backAndForth;
+  for (int i = 0; i < 9; ++i) backAndForth.insert(backAndForth.end(), {0, 1});
+  for (const Case& c : {Case{inARow, 1}, Case{backAndForth, 0}}) {
+    SCOPED_TRACE(c.last);
+    StartWrite(300);
+    for (const std::uint16_t page : c.served) Request(page);
+    const std::size_t sent = device->Written().size();
+    shell.ClearEvents();
+    ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, c.last)));
+    const std::string status =
+        "SetStatusText: Page#" + std::to_string(c.last) + " was requested again more than 8 times";
+    EXPECT_EQ(shell.Trace(),
+              (std::vector<std::string>{status, "ShowError: ATmega328P write error.",
+                                        status + " (partial image: pages 0-1 of 3 sent)",
+                                        "RestoreControls", "OperationEnded: WriteError"}));
+    ProcessEventsFor(20ms);
+    EXPECT_EQ(device->Written().size(), sent);
+    EXPECT_TRUE(ops.Idle());
+  }
+}
+
+// A write that ends in any other way after pages went out leaves the node with a
+// partial image: the result says so and which pages were sent, and the status text
+// that ended the write names it.
+TEST_F(WriteFlash, AWriteThatEndsBadlyAfterPagesWentOutLeavesAPartialImage) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> served;
+    std::function<void()> end;
+    Outcome outcome;
+    std::string status;
+    std::vector<PageSpan> sent;
+  };
+  const auto reply = [this](std::uint8_t code, std::uint16_t parameter) {
+    return [this, code, parameter] { ASSERT_TRUE(PushAndProcess(Frame(5, code, parameter))); };
+  };
+  const auto cancel = [this] { ops.CancelButtonClick(); };
+  const Case cases[] = {
+      {"cancel",
+       {2, 0},
+       cancel,
+       Outcome::Cancelled,
+       "Cancelled... (partial image: pages 0, 2 of 3 sent)",
+       {{0, 0}, {2, 2}}},
+      {"cancel before a page", {}, cancel, Outcome::Cancelled, "Cancelled...", {}},
+      {"write error",
+       {0, 1},
+       reply(REPLY_WRITE_ERROR, 0x80),
+       Outcome::WriteError,
+       "Write error in byte: 0080 (partial image: pages 0-1 of 3 sent)",
+       {{0, 1}}},
+      {"protocol error",
+       {0},
+       reply(0x82, 0),
+       Outcome::ProtocolError,
+       "Request page#0 (partial image: page 0 of 3 sent)",
+       {{0, 0}}},
+      {"done too early",
+       {1},
+       reply(REPLY_DONE, 0),
+       Outcome::WriteError,
+       "The device ended the write with pages 0, 2 of 3 not sent (partial image: page 1 of 3 "
+       "sent)",
+       {{1, 1}}},
+      {"complete",
+       {0, 1, 2},
+       reply(REPLY_DONE, 0),
+       Outcome::Complete,
+       "Complete successfully",
+       {{0, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartWrite(300);
+    for (const std::uint16_t page : c.served) Request(page);
+    c.end();
+    EXPECT_EQ(shell.Ended(), c.outcome);
+    EXPECT_EQ(shell.Status(), c.status);
+    const OperationResult& result = ops.LastResult();
+    EXPECT_EQ(result.End, c.outcome);
+    EXPECT_EQ(result.PartialImage, c.outcome != Outcome::Complete && !c.sent.empty());
+    EXPECT_EQ(result.ImagePages, 3u);
+    EXPECT_EQ(result.PagesSent, c.sent);
+    EXPECT_EQ(result.BlocksSent, static_cast<int>(c.served.size()));
+  }
+}
+
+// A device that asks for a page it already had is served again; each such request is
+// counted in the result and named in the verbose output.
+TEST_F(WriteFlash, RepeatedRequestsAreCountedAndNamed) {
   StartWrite(300);
-  for (int repeat = 0; repeat <= 7; ++repeat) Request(0);
-  Request(1);  // the next page: the count starts again
-  for (int repeat = 1; repeat <= 8; ++repeat) Request(1);
-  const std::size_t sent = device->Written().size();
-  shell.ClearEvents();
-  ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, 1)));
-  EXPECT_EQ(shell.Trace(),
-            (std::vector<std::string>{"SetStatusText: Page#1 was requested again more than 8 times",
-                                      "ShowError: ATmega328P write error.", "RestoreControls",
-                                      "OperationEnded: WriteError"}));
-  ProcessEventsFor(20ms);
-  EXPECT_EQ(device->Written().size(), sent);
-  EXPECT_TRUE(ops.Idle());
+  for (const int page : {0, 0, 1, 2, 1, 0}) Request(static_cast<std::uint16_t>(page));
+  ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_DONE, 0)));
+  EXPECT_EQ(shell.Ended(), Outcome::Complete);
+  EXPECT_EQ(ops.LastResult().RepeatedRequests, 3);
+  EXPECT_EQ(shell.Of("ShowDetail"),
+            (std::vector<std::string>{"Page#0 was requested again (request 2 of at most 9)",
+                                      "Page#1 was requested again (request 2 of at most 9)",
+                                      "Page#0 was requested again (request 3 of at most 9)"}));
+  EXPECT_FALSE(ops.LastResult().PartialImage);
+
+  // The next operation starts with a clean result.
+  StartWrite(300);
+  EXPECT_EQ(ops.LastResult().RepeatedRequests, 0);
+  EXPECT_TRUE(ops.LastResult().PagesSent.empty());
+  ops.CancelButtonClick();
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST_F(BusFileTest, DeviceSettingsIgnoreLetterCaseAndTheFirstOneCounts) {
         "5.BadChecksumPage=3\n5.ReplyAddress=9\n5.SignatureAddress=300\n5.Unsupported=0xFE,$FB\n5."
         "Overrun=3\n"
         "5.SplitAt=10,65\n5.SplitPauseMs=4\n5.FlashWriteErrorAt=0x46\n5.EepromWriteErrorAt=1\n"
-        "5.OutOfRangeFromPage=2\n5.AddressPauseMs=0\n");
+        "5.OutOfRangeFromPage=2\n5.AddressPauseMs=0\n5.PageOrder=ZeroLast\n");
   SimBus bus;
   ASSERT_TRUE(bus.Open(Port(), 9600)) << bus.LastError();
   bus.WithDevice(5, [](LoaderDevice& d) {
@@ -86,6 +86,7 @@ TEST_F(BusFileTest, DeviceSettingsIgnoreLetterCaseAndTheFirstOneCounts) {
     EXPECT_EQ(f.FlashWriteErrorAt, 0x46);
     EXPECT_EQ(f.EepromWriteErrorAt, 1);
     EXPECT_EQ(f.OutOfRangeFromPage, 2);
+    EXPECT_EQ(f.Order, PageOrder::ZeroLast);
   });
 }
 
