@@ -9,8 +9,8 @@
 
 #include "link/transceiver.h"
 #include "operations/operationcontext.h"
-#include "operations/operationshell.h"
 #include "operations/operationresult.h"
+#include "operations/operationshell.h"
 #include "operations/programstate.h"
 #include "operations/readeepdatahandler.h"
 #include "operations/readeepframehandler.h"
