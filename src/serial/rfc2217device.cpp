@@ -40,8 +40,7 @@ constexpr std::uint8_t PurgeReceiveBuffer = 1;
 constexpr std::chrono::microseconds ShortestGap{2000};
 // No UART runs faster; an answer above it is no rate but bytes of something else.
 constexpr std::uint32_t FastestBaud = 50'000'000;
-// A server's answer has at most LongestPayload bytes, each escaped at worst.
-constexpr std::size_t LongestSubnegotiation = 2 * TelnetDecoder::LongestPayload;
+
 constexpr double RateTolerance = 0.02;
 constexpr std::size_t RawBufferSize = 4098;
 
@@ -409,15 +408,18 @@ ReadResult Rfc2217Device::Receive(std::uint8_t* buffer, std::size_t max,
 // a silent line. One that has grown beyond any answer fails at once; the time an open
 // one may take is watched by Receive.
 bool Rfc2217Device::CheckSubnegotiation(bool wasInside) {
-  if (!decoder_.InSubnegotiation()) return true;
+  if (decoder_.Overran()) {
+    return Fail(EPROTO, "The server at " + where_ +
+                            " sent a telnet subnegotiation longer than any RFC 2217 answer (more "
+                            "than " +
+                            std::to_string(TelnetDecoder::LongestSubnegotiation) +
+                            " bytes); the bytes of the line after it were lost in it.");
+  }
   // A new one began in this packet (or one ended and the next began): its time starts.
-  if (!wasInside || !commands_.empty()) subnegotiationDue_ = Clock::now() + timing_.Answer;
-  if (decoder_.SubnegotiationLength() <= LongestSubnegotiation) return true;
-  return Fail(EPROTO, "The server at " + where_ +
-                          " sent a telnet subnegotiation longer than any RFC 2217 answer (more "
-                          "than " +
-                          std::to_string(LongestSubnegotiation) +
-                          " bytes); the bytes of the line after it were lost in it.");
+  if (decoder_.InSubnegotiation() && (!wasInside || !commands_.empty())) {
+    subnegotiationDue_ = Clock::now() + timing_.Answer;
+  }
+  return true;
 }
 
 void Rfc2217Device::Handle(const TelnetCommand& command) {

@@ -59,7 +59,7 @@ std::size_t TelnetDecoder::Decode(const std::uint8_t* in, std::size_t count, std
         }
         break;
       case State::Payload:
-        ++taken_;
+        overran_ = overran_ || ++taken_ > LongestSubnegotiation;
         if (byte == IAC) {
           state_ = State::PayloadCommand;
         } else if (command_.Payload.size() < LongestPayload) {
@@ -67,7 +67,7 @@ std::size_t TelnetDecoder::Decode(const std::uint8_t* in, std::size_t count, std
         }
         break;
       case State::PayloadCommand:
-        ++taken_;
+        overran_ = overran_ || ++taken_ > LongestSubnegotiation;
         if (byte == SE) {
           commands.push_back(command_);
           state_ = State::Data;

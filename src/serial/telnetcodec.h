@@ -61,8 +61,11 @@ class TelnetDecoder {
   bool InSubnegotiation() const {
     return state_ == State::Payload || state_ == State::PayloadCommand;
   }
-  // The bytes taken into the subnegotiation now open (its escapes included).
-  std::size_t SubnegotiationLength() const { return taken_; }
+  // True once a subnegotiation has taken more than LongestSubnegotiation bytes (its
+  // escapes and its end included), ended or not: no serial port server's answer is that
+  // long, so the stream is not what it claims.
+  bool Overran() const { return overran_; }
+  static constexpr std::size_t LongestSubnegotiation = 2 * LongestPayload;
 
  private:
   enum class State { Data, Command, Option, Payload, PayloadCommand };
@@ -70,4 +73,5 @@ class TelnetDecoder {
   State state_ = State::Data;
   TelnetCommand command_;
   std::size_t taken_ = 0;
+  bool overran_ = false;
 };

@@ -54,6 +54,11 @@ void FakeRfc2217Server::Send(const std::vector<std::uint8_t>& bytes) {
   }
 }
 
+void FakeRfc2217Server::EndSending() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (connection_ >= 0) ::shutdown(connection_, SHUT_WR);
+}
+
 void FakeRfc2217Server::Disconnect() {
   if (thread_.joinable()) {
     const char stop = 1;

@@ -28,6 +28,8 @@ class FakeRfc2217Server {
   std::string Name() const;  // "rfc2217://127.0.0.1:PORT"
   // Raw bytes to the client, as they go on the connection.
   void Send(const std::vector<std::uint8_t>& bytes);
+  // Sends nothing more (the client sees the end of the stream) but still reads.
+  void EndSending();
   // Closes the connection (and stops listening).
   void Disconnect();
   // Every byte the client sent so far.
