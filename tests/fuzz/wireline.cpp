@@ -17,9 +17,10 @@ std::uint8_t Flipped(std::uint8_t byte, std::uint8_t mask) {
 }
 }  // namespace
 
-WireLine::WireLine(const LoaderSetup& setup, const WireScript& script)
-    : script_(script), loader_(setup), pieces_(script.Pieces) {
+WireLine::WireLine(const LoaderSetup& setup, const LoaderSetup& second, const WireScript& script)
+    : script_(script), loader_(setup), second_(second), pieces_(script.Pieces) {
   loader_.SetCharacterTime(Character);
+  second_.SetCharacterTime(Character);
 }
 
 bool WireLine::Open(const std::string&, std::int32_t) {
@@ -110,7 +111,10 @@ void WireLine::FromHost(std::uint8_t byte, bool ninthBit, bool inBlock) {
 void WireLine::ToLoader(std::uint8_t byte, bool ninthBit) {
   lineTime_ += Character;
   std::vector<TxSegment> answer;
+  // The adapter hears what is on the line as it goes out, before any device answers.
+  if (script_.Scale.Echo) answer.push_back(TxSegment{std::chrono::nanoseconds{0}, {byte}});
   loader_.Receive(byte, ninthBit, lineTime_, answer);
+  if (script_.Scale.SecondDevice) second_.Receive(byte, ninthBit, lineTime_, answer);
   ToHost(answer);
 }
 
@@ -215,6 +219,21 @@ std::vector<std::uint8_t> WireLine::Flash() const {
 std::vector<std::uint8_t> WireLine::Eeprom() const {
   std::lock_guard lock(mutex_);
   return loader_.Eeprom();
+}
+
+std::vector<std::uint8_t> WireLine::SecondFlash() const {
+  std::lock_guard lock(mutex_);
+  return second_.Flash();
+}
+
+std::vector<std::uint8_t> WireLine::SecondEeprom() const {
+  std::lock_guard lock(mutex_);
+  return second_.Eeprom();
+}
+
+int WireLine::SecondFramesReceived() const {
+  std::lock_guard lock(mutex_);
+  return second_.Counters().FramesReceived;
 }
 
 int WireLine::CommandsTaken(std::uint8_t code) const {

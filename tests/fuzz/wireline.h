@@ -21,7 +21,8 @@
 // waited for, so a run takes as long as the host's own work.
 class WireLine : public SerialDevice {
  public:
-  WireLine(const LoaderSetup& setup, const WireScript& script);
+  // second: the other loader on the bus, heard only with WireScale::SecondDevice.
+  WireLine(const LoaderSetup& setup, const LoaderSetup& second, const WireScript& script);
 
   bool Open(const std::string& name, std::int32_t baud) override;
   void Close() override;
@@ -41,6 +42,10 @@ class WireLine : public SerialDevice {
   std::vector<std::uint8_t> Eeprom() const;
   // The command frames with this code the loader has taken.
   int CommandsTaken(std::uint8_t code) const;
+  // The second loader's memory now, and the frames addressed to it (WireScale).
+  std::vector<std::uint8_t> SecondFlash() const;
+  std::vector<std::uint8_t> SecondEeprom() const;
+  int SecondFramesReceived() const;
 
  private:
   // One byte of the host on its way to the loader, damaged when its turn comes.
@@ -54,6 +59,7 @@ class WireLine : public SerialDevice {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   LoaderDevice loader_;
+  LoaderDevice second_;
   WirePieces pieces_;
   Parity parity_ = Parity::None;
   bool open_ = false;

@@ -83,6 +83,23 @@ const char* OperationName(Operation op) {
   return "?";
 }
 
+// The other loader on the bus (WireScale::SecondDevice): a small device whose memory no
+// image has.
+constexpr std::size_t SecondFlashSize = 256;
+constexpr std::size_t SecondEepromSize = 16;
+LoaderSetup SecondSetup() {
+  LoaderSetup setup;
+  setup.Address = WireScale::SecondAddress;
+  setup.Signature = WireScale::SecondSignature;
+  setup.DeviceName = "ATmega2560";
+  setup.FlashSize = SecondFlashSize;
+  setup.EepromSize = SecondEepromSize;
+  setup.PageSize = 32;
+  setup.Flash = OldMemory(0x5A, SecondFlashSize);
+  setup.Eeprom = OldMemory(0xA5, SecondEepromSize);
+  return setup;
+}
+
 std::size_t Covered(std::size_t length, std::size_t pageSize) {
   return (length + pageSize - 1) / pageSize * pageSize;
 }
@@ -126,7 +143,7 @@ WireRun::WireRun(const WireScript& script, std::string modelDirectory)
   }
   flashBefore_ = setup.Flash;
   eepromBefore_ = setup.Eeprom;
-  line_ = std::make_shared<WireLine>(setup, script_);
+  line_ = std::make_shared<WireLine>(setup, SecondSetup(), script_);
 }
 
 WireRun::~WireRun() { port_.Close(); }
@@ -138,6 +155,9 @@ void WireRun::Execute() {
   transceiver_.SetPortErrorReporter([](const std::string&) {});
   transceiver_.SetSignatureWait(clean ? CleanSignatureWait : DamagedSignatureWait);
   transceiver_.StopListening();
+  LineOptions options;
+  options.Echo = script_.Scale.Echo;
+  port_.SetLineOptions(options);
   operations_.SetWatchDogInterval(clean ? CleanWatchDog : DamagedWatchDog);
   if (!transceiver_.Open("wire", 115200)) Fail("the port did not open");
 
@@ -232,6 +252,7 @@ void WireRun::CheckOperation(Outcome outcome) const {
            shell_.Status() + "\")");
     }
   }
+  CheckSecondDevice(outcome);
   if (outcome != Outcome::Complete) return;
   // A flash write whose command code the line turned into that of an EEPROM write (the
   // loader takes "page" 0's first two bytes as the checksum of an empty EEPROM block and
@@ -295,6 +316,20 @@ void WireRun::CheckVerified(const std::vector<std::uint8_t>& memory, std::size_t
     const std::uint8_t expected = i < image_.size() ? image_[i] : 0xFF;
     if (memory[i] != expected)
       Fail("a verification found no difference where byte " + std::to_string(i) + " differs");
+  }
+}
+
+// The other loader is never the one addressed: on a clean line it must not even have been
+// woken, and an operation that ends well must have left its memory alone.
+void WireRun::CheckSecondDevice(Outcome outcome) const {
+  if (!script_.Scale.SecondDevice) return;
+  if (script_.Clean() && line_->SecondFramesReceived() != 0) {
+    Fail("a clean line woke the other device on the bus");
+  }
+  if ((script_.Clean() || outcome == Outcome::Complete) &&
+      (line_->SecondFlash() != SecondSetup().Flash ||
+       line_->SecondEeprom() != SecondSetup().Eeprom)) {
+    Fail("the other device's memory changed");
   }
 }
 

@@ -40,6 +40,7 @@ class WireRun {
   // The checks once the operation has ended.
   void CheckOperation(Outcome outcome) const;
   void CheckIdentification(bool identified) const;
+  void CheckSecondDevice(Outcome outcome) const;
   void CheckWrite(const std::vector<std::uint8_t>& memory, const std::vector<std::uint8_t>& before,
                   std::size_t pageSize) const;
   void CheckVerified(const std::vector<std::uint8_t>& memory, std::size_t covered) const;

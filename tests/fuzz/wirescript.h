@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "wirescale.h"
+
 // What one input of the wire fuzzer asks for, read from its bytes (missing bytes read 0):
 //   0     the operation (modulo 7, in the order of Operation)
 //   1     the device: bits 0-1 the page size (8 << n bytes), bits 2-4 the pages (n + 1),
@@ -14,7 +16,8 @@
 //   5     the damage: bits 0-2 its kind (Damage; 7 none), bit 3 set for the host's bytes
 //   6, 7  the damaged byte's position in its direction's stream, little-endian, modulo 1024
 //   8     the damage's value: what a byte is XORed with, replaced by or what is inserted
-//   9...  how the device's bytes are cut into pieces (WirePieces)
+//   9     the larger setups (WireScale)
+//   10... how the device's bytes are cut into pieces (WirePieces)
 struct WireScript {
   enum class Operation {
     WriteFlash,
@@ -41,6 +44,7 @@ struct WireScript {
   std::size_t DamageAt = 0;
   std::uint8_t DamageValue = 0;
   std::vector<std::uint8_t> Pieces;
+  WireScale Scale;
 
   static WireScript Parse(const std::uint8_t* data, std::size_t size);
 
