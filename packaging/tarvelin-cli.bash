@@ -24,8 +24,18 @@ _tarvelin_cli() {
       return
       ;;
     --port | -p)
-      COMPREPLY=($(compgen -W "$(compgen -G '/dev/tty[A-Z]*' ; compgen -G '/dev/serial/by-id/*')" -- "$cur"))
-      [[ $cur == sim:* ]] && COMPREPLY=($(compgen -f -P sim: -- "${cur#sim:}"))
+      if [[ $cur == sim:* ]]; then
+        COMPREPLY=($(compgen -f -P sim: -- "${cur#sim:}"))
+        return
+      fi
+      # The ports the program itself finds, and their stable names.
+      local ports
+      ports=$("$1" ports 2>/dev/null | awk '$1 ~ /^\// { print $1 }')
+      COMPREPLY=($(compgen -W "$ports $(compgen -G '/dev/serial/by-id/*')" -- "$cur"))
+      return
+      ;;
+    --format | -f)
+      COMPREPLY=($(compgen -W "ihex bin srec elf" -- "$cur"))
       return
       ;;
     --baud | -b)

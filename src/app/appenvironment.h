@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/urlopener.h"
@@ -24,6 +25,10 @@ struct AppEnvironment {
   // The INI file of the remembered folder and recent files; empty for the user's own
   // settings of the program.
   std::string SettingsFile;
+  // Called by the start-up when no folder holds a config.cfg (and ConfigDirectory is
+  // empty), before it looks again: the program's set-up dialog (OfferFirstSetup); none
+  // in tests that want the start-up to fail then.
+  std::function<void()> FirstSetup;
 };
 
 // The model files of the running program, whatever the working directory: beside the

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/commandlineanswer.h"
+#include "app/firstsetupdialog.h"
 #include "app/qtfiledialogs.h"
 #include "app/qtmessageboxes.h"
 #include "app/runtarvelin.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   environment.OpenUrl = DefaultUrlOpener();
   environment.ModelDirectory = DefaultModelDirectory();
   environment.LogPath = OperationLog::DefaultPath();
+  environment.FirstSetup = OfferFirstSetup;
   COMport::Instance().SetDeviceFactory(MakeSerialDevice);
   try {
     return RunTarvelin(COMport::Instance(), environment);

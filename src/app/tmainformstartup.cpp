@@ -18,6 +18,10 @@ bool TMainForm::StartUp() {
   transceiver_.StopListening();
   std::string directory;
   PortSettings settings;
+  if (environment_.FirstSetup && environment_.ConfigDirectory.empty() &&
+      !FindConfigFolder(ConfigSearchFolders())) {
+    environment_.FirstSetup();
+  }
   try {
     directory = LocateConfigFolder(environment_.ConfigDirectory);
     settings = ReadPortSettings(directory);

@@ -35,6 +35,7 @@ Step StepOf(Command command) {
     case Command::VerifyEeprom:
     case Command::Identify:
     case Command::Scan:
+    case Command::Ports:
       break;
   }
   return Step::VerifyEeprom;

@@ -19,6 +19,8 @@ std::string HelpText() {
          "  write-eeprom FILE   program FILE into the EEPROM\n"
          "  read-eeprom FILE    read the whole EEPROM and save it as Intel HEX to FILE\n"
          "  verify-eeprom FILE  compare the EEPROM with FILE\n"
+         "  ports               list the serial ports of this machine (USB adapters with\n"
+         "                      their vendor, product and serial number)\n"
          "\n"
          "Devices (one or more; processed in the order given):\n"
          "  -d, --device NAME   a device of items.cfg by name (repeat it, or NAME,NAME)\n"

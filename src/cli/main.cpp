@@ -12,6 +12,7 @@
 #include "cli/helptext.h"
 #include "cli/jsonsummary.h"
 #include "cli/options.h"
+#include "cli/portlisting.h"
 #include "image/modeldirectory.h"
 #include "link/comport.h"
 #include "operations/exitcode.h"
@@ -68,6 +69,11 @@ int main(int argc, char** argv) {
   }
   if (options.Help) return Checked(ToInt(ExitCode::Success), Print(stdout, HelpText()));
   if (options.Version) return Checked(ToInt(ExitCode::Success), Print(stdout, VersionText()));
+  if (options.Cmd == Command::Ports) {
+    const std::vector<SerialPortInfo> ports = ListSerialPorts();
+    return Checked(ToInt(ExitCode::Success),
+                   Print(stdout, options.Json ? PortListingJson(ports) : PortListingText(ports)));
+  }
   int qtArgc = 1;
   QCoreApplication app(qtArgc, argv);
   try {

@@ -17,7 +17,7 @@ struct CommandEntry {
   const char* Name;
 };
 
-constexpr std::array<CommandEntry, 8> Commands{{
+constexpr std::array<CommandEntry, 9> Commands{{
     {Command::Identify, "identify"},
     {Command::Scan, "scan"},
     {Command::WriteFlash, "write-flash"},
@@ -26,6 +26,7 @@ constexpr std::array<CommandEntry, 8> Commands{{
     {Command::WriteEeprom, "write-eeprom"},
     {Command::ReadEeprom, "read-eeprom"},
     {Command::VerifyEeprom, "verify-eeprom"},
+    {Command::Ports, "ports"},
 }};
 
 // Arguments are 8-bit text of any encoding. Latin-1 maps each byte to one character and
@@ -282,6 +283,11 @@ class Parser {
   void Check() const {
     const bool scan = options_.Cmd == Command::Scan;
     const bool devices = options_.All || !options_.Devices.empty();
+    if (options_.Cmd == Command::Ports) {
+      if (devices || rangeGiven_ || !options_.Expect.empty())
+        throw UsageError("ports lists the serial ports of this machine; it takes no device");
+      return;
+    }
     if (scan && devices)
       throw UsageError(
           "scan asks a range of addresses (--from, --to), not --device, --address or --all");
@@ -336,4 +342,6 @@ bool IsRead(Command command) {
   return command == Command::ReadFlash || command == Command::ReadEeprom;
 }
 
-bool TakesFile(Command command) { return command != Command::Identify && command != Command::Scan; }
+bool TakesFile(Command command) {
+  return command != Command::Identify && command != Command::Scan && command != Command::Ports;
+}

@@ -17,7 +17,8 @@ enum class Command {
   VerifyFlash,
   WriteEeprom,
   ReadEeprom,
-  VerifyEeprom
+  VerifyEeprom,
+  Ports  // lists the serial ports of this machine; no device, no configuration
 };
 
 // One --device NAME or --address N, in the order given.

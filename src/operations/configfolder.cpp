@@ -24,12 +24,16 @@ std::string HomeFolder() {
   return user != nullptr && user->pw_dir != nullptr ? std::string(user->pw_dir) : std::string();
 }
 
-std::string UserFolder() {
+}  // namespace
+
+std::string UserConfigFolder() {
   const std::string configHome = AbsoluteVariable("XDG_CONFIG_HOME");
   if (!configHome.empty()) return configHome + "/tarvelin";
   const std::string home = HomeFolder();
   return home.empty() ? std::string() : home + "/.config/tarvelin";
 }
+
+namespace {
 
 std::string Shown(const std::string& folder) {
   if (!folder.empty()) return folder;
@@ -42,7 +46,7 @@ std::string Shown(const std::string& folder) {
 
 std::vector<std::string> ConfigSearchFolders() {
   std::vector<std::string> folders{""};
-  const std::string user = UserFolder();
+  const std::string user = UserConfigFolder();
   if (!user.empty()) folders.push_back(user);
   folders.emplace_back(SystemFolder);
   return folders;

@@ -13,6 +13,10 @@
 // ($HOME/.config/tarvelin when that is unset, empty or relative), /etc/tarvelin.
 std::vector<std::string> ConfigSearchFolders();
 
+// The user's own folder: $XDG_CONFIG_HOME/tarvelin, or $HOME/.config/tarvelin when that is
+// unset, empty or relative; empty when there is no home either.
+std::string UserConfigFolder();
+
 // The first of the folders that holds a config.cfg; none when no folder does.
 std::optional<std::string> FindConfigFolder(const std::vector<std::string>& folders);
 

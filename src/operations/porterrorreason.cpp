@@ -50,9 +50,19 @@ std::vector<std::string> PortErrorReason(const std::string& portName, int errorN
     case ENODEV:
     case ENXIO:
       lines.push_back("No such device: check the port name and that the adapter is plugged in.");
+      lines.push_back(PresentPorts(ListSerialPorts()));
       break;
     default:
       break;
   }
   return lines;
+}
+
+std::string PresentPorts(const std::vector<SerialPortInfo>& ports) {
+  if (ports.empty()) return "No serial port was found on this machine.";
+  std::string text = "Serial ports here: ";
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    text += (i > 0 ? ", " : "") + DescribeSerialPort(ports[i]);
+  }
+  return text + ".";
 }

@@ -7,6 +7,7 @@
 
 #include "app/qtext.h"
 #include "operations/deviceoperations.h"
+#include "operations/porterrorreason.h"
 #include "sim/simbus.h"
 #include "windowfixture.h"
 
@@ -73,12 +74,13 @@ TEST_F(EndStateTest, APortThatStaysAwayIsSaidOnceAtEachPick) {
   PlugIn();
   Select(1);
   ASSERT_EQ(boxes.Boxes.size(), 1u);
-  EXPECT_EQ(
-      FromQt(boxes.Boxes[0].Text),
-      "Port " + port.Name +
-          " error.\nNo such file or directory.\nNo such device: check the port "
-          "name and that the adapter is plugged in.\nPlug the adapter in again, then pick the "
-          "node in the device list to open the port again.");
+  EXPECT_EQ(FromQt(boxes.Boxes[0].Text),
+            "Port " + port.Name +
+                " error.\nNo such file or directory.\nNo such device: check the port "
+                "name and that the adapter is plugged in.\n" +
+                PresentPorts(ListSerialPorts()) +
+                "\nPlug the adapter in again, then pick the "
+                "node in the device list to open the port again.");
   EXPECT_FALSE(state.Connected);
   EXPECT_EQ(form->LampIndex(), 2);
   EXPECT_EQ(OperationButtons(), "000000");

@@ -12,6 +12,7 @@
 #include "app/tmainform.h"
 #include "environmentvariable.h"
 #include "link/comport.h"
+#include "operations/porterrorreason.h"
 #include "serial/echoline.h"
 #include "sim/simbus.h"
 #include "windowfixture.h"
@@ -26,8 +27,11 @@ struct FailingStart {
   const char* Items;   // null: no items.cfg
   const char* Prefix;  // null: no prefix.cfg; "/": a folder of that name, which cannot be opened
   const char* Caption;
-  const char* Message;
+  std::string Message;
 };
+
+// A port that is not there names the ports that are.
+const std::string PortsHere = "\n" + PresentPorts(ListSerialPorts());
 
 // Every start-up failure: one box with its message while no window is on screen, then
 // the end of the program with exit code 0.
@@ -39,12 +43,14 @@ TEST_F(WindowStartupTest, EachFailingConfigurationShowsItsMessageAndEndsWithExit
        "config.cfg has no Baudrate line"},
       {"port does not open", "Port=nowhere\nBaudrate=9600", "A=1", nullptr, "Error",
        "Port nowhere error.\nNo such file or directory.\nNo such device: check the port name "
-       "and that the adapter is plugged in."},
+       "and that the adapter is plugged in." +
+           PortsHere},
       {"a key with a blank is no Port line", "Port =sim:test\nBaudrate=9600", "A=1", nullptr,
        "Tarvelin v2.1", "config.cfg has no Port line"},
       {"an empty port does not open", "Port=\nBaudrate=9600", "A=1", nullptr, "Error",
        "Port  error.\nNo such file or directory.\nNo such device: check the port name and that "
-       "the adapter is plugged in."},
+       "the adapter is plugged in." +
+           PortsHere},
       {"items.cfg missing", "Port=sim:test\nBaudrate=9600", nullptr, nullptr, "Tarvelin v2.1",
        "Cannot open file items.cfg"},
       {"empty line in items.cfg", "Port=sim:test\nBaudrate=9600", "A=1\n\nB=2", nullptr,

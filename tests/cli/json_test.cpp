@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "clibustest.h"
+#include "operations/porterrorreason.h"
 
 namespace {
 
@@ -160,9 +161,10 @@ TEST_F(CliJson, APortErrorCarriesItsReason) {
   EXPECT_EQ(result.ExitCode, 14);
   const QJsonObject run = Document(result);
   EXPECT_EQ(run["error"].toString(), "Port /dev/tarvelin-no-such-port error.");
-  EXPECT_EQ(run["reason"].toString(),
+  EXPECT_EQ(run["reason"].toString().toStdString(),
             "No such file or directory.\nNo such device: check the port name and that the "
-            "adapter is plugged in.");
+            "adapter is plugged in.\n" +
+                PresentPorts(ListSerialPorts()));
 }
 
 // Runs the program with standard output on /dev/full; returns its exit code and
