@@ -182,7 +182,7 @@ ExitCode CommandRunner::ReadSource() {
 // A write asks before it sends. Without --yes and without a terminal the answer could
 // only be No, so the run stops here, before the port is opened and anything is sent.
 ExitCode CommandRunner::CheckConfirmation() {
-  if (!IsWrite(options_.Cmd) || options_.Yes) return ExitCode::Success;
+  if (!IsWrite(options_.Cmd) || options_.Yes || options_.DryRun) return ExitCode::Success;
   if (ReadsStandardInput(options_.File)) {
     return StopWith(ExitCode::Declined, CommandName(options_.Cmd) +
                                             " asks before it writes, and standard input "
@@ -239,7 +239,8 @@ void CommandRunner::ProcessDevices() {
     ++done;
     const DeviceResult& result = report_.Devices.back();
     report_.Code = Worse(report_.Code, result.Code);
-    if (!options_.Json) Summary(SummaryLine(result, options_.Cmd));
+    const bool silent = options_.Silent && result.Code == ExitCode::Success;
+    if (!options_.Json && !silent) Summary(SummaryLine(result, options_.Cmd, options_.DryRun));
     if (StopAfter(result)) break;
   }
   // The devices the run stopped before have their line too.
@@ -353,7 +354,8 @@ SequencePlan CommandRunner::PlanFor(const DeviceTarget& target) const {
     if (plan.Node.Name.empty() && item.Address == target.Address) plan.Node.Name = item.Name;
   }
   plan.ExpectedModels = options_.Expect;
-  if (options_.Cmd == Command::Identify) return plan;
+  // A dry run goes as far as the identification and the model check.
+  if (options_.Cmd == Command::Identify || options_.DryRun) return plan;
   const Step step = StepOf(options_.Cmd);
   plan.Steps.push_back(step);
   if (IsWriteStep(step) && options_.Verify) plan.Steps.push_back(VerifyStepOf(step));

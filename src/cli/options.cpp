@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "cli/partname.h"
 #include "image/configtext.h"
 
 namespace {
@@ -110,6 +111,7 @@ class Parser {
         {"all", {{"all"}, {}}},
         {"yes", {{"yes", "y"}, {}}},
         {"quiet", {{"quiet", "q"}, {}}},
+        {"dry-run", {{"dry-run", "n"}, {}}},
         {"verbose", {{"verbose", "v"}, {}}},
         {"trace", {{"trace"}, {}}},
         {"echo", {{"echo"}, {}}},
@@ -131,6 +133,13 @@ class Parser {
         {"progress-interval-ms", {{"progress-interval-ms"}, "MS"}},
     };
     return definitions;
+  }
+
+  // How many times the option was given, by either of its names ("-qq" is twice).
+  int Count(const std::string& key) const {
+    int count = 0;
+    for (const QString& found : parser_.optionNames()) count += LongName(found) == key ? 1 : 0;
+    return count;
   }
 
   // The long name of an option as the parser found it (a letter or a long name).
@@ -167,8 +176,12 @@ class Parser {
         {"verify", &CliOptions::Verify},   {"stop-on-error", &CliOptions::StopOnError},
         {"verbose", &CliOptions::Verbose}, {"trace", &CliOptions::Trace},
         {"echo", &CliOptions::Echo},       {"no-log", &CliOptions::NoLog},
+        {"dry-run", &CliOptions::DryRun},
     };
     for (const auto& [name, member] : flags) options_.*member = parser_.isSet(FromBytes(name));
+    // avrdude's habits: -q twice is silent on success, -v twice adds the trace.
+    options_.Silent = Count("quiet") >= 2;
+    if (Count("verbose") >= 2) options_.Trace = true;
   }
 
   // The valued options in the order they were given: --device and --address together
@@ -205,6 +218,10 @@ class Parser {
   }
   void Port(const std::string& name, const std::string& value) {
     if (value.empty()) throw UsageError(name + " needs a port name");
+    if (const std::optional<std::string> model = ModelOfPartName(value)) {
+      throw UsageError("-p is the port (--port); " + value +
+                       " names a part: did you mean --expect " + *model + "?");
+    }
     options_.Port = value;
   }
   void Baud(const std::string& name, const std::string& value) {

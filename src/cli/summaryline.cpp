@@ -17,10 +17,17 @@ std::string StepsText(const DeviceResult& result, Command command) {
 
 }  // namespace
 
-std::string SummaryLine(const DeviceResult& result, Command command) {
+std::string SummaryLine(const DeviceResult& result, Command command, bool dryRun) {
   std::string line = result.Target.Label() + ": ";
   const bool lookup = command == Command::Identify || command == Command::Scan;
-  if (lookup && result.Answered) {
+  if (dryRun && !lookup) {
+    line += "dry run of " + CommandName(command) + ": ";
+    line += result.Answered ? DeviceFacts(result) + "; " : std::string();
+    const char* nothing = IsWrite(command)  ? "nothing was written"
+                          : IsRead(command) ? "nothing was read"
+                                            : "nothing was compared";
+    line += result.Code == ExitCode::Success ? nothing : Failure(result.Code);
+  } else if (lookup && result.Answered) {
     line += DeviceFacts(result);
     if (result.Code != ExitCode::Success) line += ": " + Failure(result.Code);
   } else if (result.Code == ExitCode::Success) {
