@@ -40,8 +40,10 @@ endfunction()
 # Platform-private files end in _linux or _win (before .cpp or .h); a build takes its own
 # platform's and leaves the other's out.
 if(WIN32)
+  set(TARVELIN_PLATFORM win)
   set(TARVELIN_OTHER_PLATFORM linux)
 else()
+  set(TARVELIN_PLATFORM linux)
   set(TARVELIN_OTHER_PLATFORM win)
 endif()
 

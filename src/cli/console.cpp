@@ -1,6 +1,5 @@
 #include "cli/console.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,15 +7,16 @@
 #include <iostream>
 
 #include "cli/interruptwatcher.h"
+#include "platform/terminal.h"
 
 namespace {
 
 // A live line longer than the terminal would wrap, and the carriage return could no
 // longer redraw it in place.
 std::string FitWidth(const std::string& text) {
-  winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col < 2) return text;
-  const std::size_t room = size.ws_col - 1u;
+  const int columns = TerminalColumns(STDERR_FILENO);
+  if (columns < 2) return text;
+  const std::size_t room = static_cast<std::size_t>(columns) - 1u;
   return text.size() <= room ? text : text.substr(0, room);
 }
 

@@ -1,6 +1,5 @@
 #include <QCoreApplication>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -16,6 +15,7 @@
 #include "image/modeldirectory.h"
 #include "link/comport.h"
 #include "operations/exitcode.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   // A reader that goes away (... | head) must not kill a write half-way: the writes to
   // it fail instead, the operation runs to its end, and the summary is written where it
   // still can be (a failed standard output then makes the exit code 1).
-  std::signal(SIGPIPE, SIG_IGN);
+  IgnoreBrokenPipes();
   // The arguments are read before Qt sees them: a FILE may look like a Qt option.
   const std::vector<std::string> arguments = Arguments(argc, argv);
   CliOptions options;

@@ -1,12 +1,12 @@
 #include "cli/sourceinput.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "image/configtext.h"
 #include "image/filebytes.h"
-#include "image/filedescriptor.h"
+#include "platform/filedescriptor.h"
+#include "platform/fileopen.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ std::string ReadSourceBytes(const std::string& file) {
   if (::stat(file.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
     // A pipe (also /dev/stdin on a pipe) blocks in open() until its writer comes, as
     // it does for any reader.
-    FileDescriptor fifo(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fifo(OpenPipeForReading(file));
     if (fifo.Get() < 0) throw FileOpenError(file);
     return ReadStreamBytes(fifo.Get(), file);
   }

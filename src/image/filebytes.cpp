@@ -1,6 +1,5 @@
 #include "image/filebytes.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +8,8 @@
 #include <string_view>
 
 #include "image/configtext.h"
-#include "image/filedescriptor.h"
+#include "platform/filedescriptor.h"
+#include "platform/fileopen.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ std::string ReadStreamBytes(int fd, const std::string& name) {
 }
 
 std::string ReadFileBytes(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  FileDescriptor file(OpenForReading(path));
   struct stat info {};
   if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) {
     throw FileOpenError(path);

@@ -1,9 +1,9 @@
 #include "link/portreader.h"
 
-#include <sys/prctl.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "platform/pause.h"
 
 namespace {
 constexpr std::chrono::microseconds Forever{-1};
@@ -45,9 +45,8 @@ void PortReader::Stop() {
 }
 
 void PortReader::Loop() {
-  // The chunk gap is a fraction of a millisecond: waits for it end on time, not up to the
-  // default timer slack (50 us) late.
-  ::prctl(PR_SET_TIMERSLACK, 1UL);
+  // The chunk gap is a fraction of a millisecond: waits for it end on time.
+  UsePreciseTimers();
   std::chrono::milliseconds backOff = FirstBackOff;
   while (!stopping_) {
     bool afterQuiet = false;

@@ -1,37 +1,9 @@
 #include "operations/configfolder.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-namespace {
-
-constexpr const char* SystemFolder = "/etc/tarvelin";
-
-// An absolute path from the environment, or empty: relative values are to be ignored.
-std::string AbsoluteVariable(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
-}
-
-std::string HomeFolder() {
-  std::string home = AbsoluteVariable("HOME");
-  if (!home.empty()) return home;
-  const passwd* user = ::getpwuid(::getuid());
-  return user != nullptr && user->pw_dir != nullptr ? std::string(user->pw_dir) : std::string();
-}
-
-}  // namespace
-
-std::string UserConfigFolder() {
-  const std::string configHome = AbsoluteVariable("XDG_CONFIG_HOME");
-  if (!configHome.empty()) return configHome + "/tarvelin";
-  const std::string home = HomeFolder();
-  return home.empty() ? std::string() : home + "/.config/tarvelin";
-}
+#include "platform/userfolders.h"
 
 namespace {
 
@@ -48,7 +20,8 @@ std::vector<std::string> ConfigSearchFolders() {
   std::vector<std::string> folders{""};
   const std::string user = UserConfigFolder();
   if (!user.empty()) folders.push_back(user);
-  folders.emplace_back(SystemFolder);
+  const std::string system = SystemConfigFolder();
+  if (!system.empty()) folders.push_back(system);
   return folders;
 }
 

@@ -1,6 +1,5 @@
 #include "operations/operationlog.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -15,15 +14,10 @@
 #include "operations/jsontext.h"
 #include "platform/appendfile.h"
 
-namespace {
+#include "platform/fileopen.h"
+#include "platform/userfolders.h"
 
-std::string StateHome() {
-  const QByteArray state = qgetenv("XDG_STATE_HOME");
-  if (!state.isEmpty() && state.startsWith('/')) return state.toStdString();
-  const QByteArray home = qgetenv("HOME");
-  if (home.isEmpty()) return {};
-  return home.toStdString() + "/.local/state";
-}
+namespace {
 
 bool WriteLine(int fd, const std::string& line) {
   std::size_t done = 0;
@@ -41,9 +35,9 @@ bool WriteLine(int fd, const std::string& line) {
 OperationLog::OperationLog(std::string path) : path_(std::move(path)) {}
 
 std::string OperationLog::DefaultPath() {
-  const std::string state = StateHome();
+  const std::string state = UserStateFolder();
   if (state.empty()) return {};
-  return state + "/tarvelin/log.jsonl";
+  return (std::filesystem::path(state) / "log.jsonl").string();
 }
 
 std::string OperationLog::NewRunId() {

@@ -7,6 +7,8 @@
 void Pause(std::chrono::microseconds duration) {
   // The kernel may end a sleep up to the thread's timer slack (50 us by default) late;
   // the protocol's pauses come one after another for every page, so they sleep with none.
-  ::prctl(PR_SET_TIMERSLACK, 1UL);
+  UsePreciseTimers();
   std::this_thread::sleep_for(duration);
 }
+
+void UsePreciseTimers() { ::prctl(PR_SET_TIMERSLACK, 1UL); }

@@ -27,7 +27,7 @@ void CloseEvent(HANDLE& event) {
 }
 
 // The errno value the rest of the program knows the failure by.
-int ErrnoFor(DWORD code) {
+int PortErrnoFor(DWORD code) {
   switch (code) {
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
@@ -141,7 +141,7 @@ bool Win32SerialDevice::Fail(DWORD code, const std::string& remedy) {
     std::lock_guard<std::mutex> lock(errorMutex_);
     error_ = text;
   }
-  errno_ = ErrnoFor(code);
+  errno_ = PortErrnoFor(code);
   // Only Open fails before the port is in use; later failures leave Close to the owner.
   if (baud_ == 0) {
     const int kept = errno_;

@@ -1,0 +1,11 @@
+#pragma once
+
+// What the command line needs to know of the terminal it writes to.
+
+// The width in characters of the terminal on the descriptor (1 for standard output, 2
+// for standard error); 0 when it is no terminal or its width is unknown.
+int TerminalColumns(int fd);
+
+// Writes to a pipe whose reader has gone fail instead of ending the program (SIGPIPE on
+// Linux; Windows has no such signal).
+void IgnoreBrokenPipes();

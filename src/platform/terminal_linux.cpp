@@ -1,0 +1,13 @@
+#include "platform/terminal.h"
+
+#include <sys/ioctl.h>
+
+#include <csignal>
+
+int TerminalColumns(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
