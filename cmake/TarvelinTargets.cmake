@@ -74,15 +74,29 @@ function(add_unit_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(${name} PRIVATE TARVELIN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   tarvelin_warnings(${name})
-  include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator (Wine) each start costs a second: the executable runs as one
+    # test, its cases listed in its own output.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  else()
+    include(GoogleTest)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
 endfunction()
 
-# A test executable made of every *_test.cpp of the calling folder.
+# A test executable made of every *_test.cpp of the calling folder. The files named after
+# LINUX_ONLY (POSIX processes, pseudo-terminals, file owners) are left out of a Windows
+# build.
 function(add_folder_tests name)
-  cmake_parse_arguments(ARG "" "" "LINK;EXTRA" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;EXTRA;LINUX_ONLY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(WIN32)
+    foreach(file ${ARG_LINUX_ONLY})
+      list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    endforeach()
+  endif()
   if(sources)
     add_unit_test(${name} SOURCES ${sources} ${ARG_EXTRA} LINK ${ARG_LINK})
   endif()

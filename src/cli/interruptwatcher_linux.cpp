@@ -1,5 +1,3 @@
-#include "cli/interruptwatcher.h"
-
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -7,6 +5,8 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <utility>
+
+#include "cli/interruptwatcher.h"
 
 namespace {
 

@@ -11,9 +11,9 @@ namespace {
 
 // The console's control handler runs on a thread of its own; it reaches the watcher
 // through these only.
-std::atomic<bool> pending{false};   // a Ctrl+C not yet taken
-std::atomic<bool> armed{false};     // our handler is wanted (until the first Ctrl+C)
-std::atomic<bool> paused{false};    // a Pause wants the default action meanwhile
+std::atomic<bool> pending{false};     // a Ctrl+C not yet taken
+std::atomic<bool> armed{false};       // our handler is wanted (until the first Ctrl+C)
+std::atomic<bool> paused{false};      // a Pause wants the default action meanwhile
 InterruptWatcher* current = nullptr;  // the event loop's thread only
 HANDLE finished = nullptr;            // set when a watcher ends
 
@@ -25,7 +25,11 @@ BOOL WINAPI OnControl(DWORD type) {
   pending = true;
   if (QCoreApplication* application = QCoreApplication::instance()) {
     QMetaObject::invokeMethod(
-        application, [] { if (current != nullptr) current->Poll(); }, Qt::QueuedConnection);
+        application,
+        [] {
+          if (current != nullptr) current->Poll();
+        },
+        Qt::QueuedConnection);
   }
   if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT)
     ::WaitForSingleObject(finished, 4000);

@@ -17,7 +17,7 @@
 
 #include "image/configtext.h"
 #include "image/filebytes.h"
-#include "image/filedescriptor.h"
+#include "platform/filedescriptor.h"
 #include "platform/tempfile.h"
 #include "platform/trustedlink.h"
 

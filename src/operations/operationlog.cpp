@@ -10,11 +10,10 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "operations/jsontext.h"
 #include "platform/appendfile.h"
-
-#include "platform/fileopen.h"
 #include "platform/userfolders.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/filelock.h"
-
 #include <sys/file.h>
 
 #include <cerrno>
+
+#include "platform/filelock.h"
 
 bool LockExclusive(int fd) {
   int result;

@@ -1,9 +1,9 @@
-#include "platform/filelock.h"
-
 #include <io.h>
 #include <windows.h>
 
 #include <cerrno>
+
+#include "platform/filelock.h"
 
 bool LockExclusive(int fd) {
   const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));

@@ -10,10 +10,5 @@
 int OpenForReading(const std::string& path);
 // For reading a pipe: waits in the open until the pipe has a writer, as any reader does.
 int OpenPipeForReading(const std::string& path);
-// For appending, made (rw-r--r--) when missing.
-int OpenForAppending(const std::string& path);
 // For reading and writing, made (rw-r--r--) when missing.
 int OpenOrCreate(const std::string& path);
-
-// Sends what was written to the file to the disk.
-bool SyncFile(int fd);

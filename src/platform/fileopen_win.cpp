@@ -1,9 +1,8 @@
-#include "platform/fileopen.h"
-
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
+#include "platform/fileopen.h"
 #include "platform/widestring_win.h"
 
 namespace {
@@ -19,10 +18,4 @@ int OpenForReading(const std::string& path) { return Open(path, _O_RDONLY); }
 
 int OpenPipeForReading(const std::string& path) { return Open(path, _O_RDONLY); }
 
-int OpenForAppending(const std::string& path) {
-  return Open(path, _O_WRONLY | _O_APPEND | _O_CREAT);
-}
-
 int OpenOrCreate(const std::string& path) { return Open(path, _O_RDWR | _O_CREAT); }
-
-bool SyncFile(int fd) { return ::_commit(fd) == 0; }

@@ -1,9 +1,9 @@
-#include "platform/portpermission.h"
-
 #include <grp.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+
+#include "platform/portpermission.h"
 
 // The remedy for a device node the user may not open. The usual case is a port whose
 // group (dialout on Debian) may read and write it: joining that group is the remedy.

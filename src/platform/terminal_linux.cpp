@@ -1,8 +1,8 @@
-#include "platform/terminal.h"
-
 #include <sys/ioctl.h>
 
 #include <csignal>
+
+#include "platform/terminal.h"
 
 int TerminalColumns(int fd) {
   winsize size{};

@@ -1,7 +1,7 @@
-#include "platform/terminal.h"
-
 #include <io.h>
 #include <windows.h>
+
+#include "platform/terminal.h"
 
 int TerminalColumns(int fd) {
   const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));

@@ -1,9 +1,9 @@
-#include "platform/userfolders.h"
-
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include "platform/userfolders.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-#include "platform/userfolders.h"
-
 #include <shlobj.h>
 #include <windows.h>
 
 #include <cstdlib>
 
+#include "platform/userfolders.h"
 #include "platform/widestring_win.h"
 
 namespace {

@@ -180,8 +180,9 @@ bool Win32SerialDevice::SetParity(Parity parity) {
     return false;
   }
   if (!Drain()) return false;
-  line_.Parity = parity == Parity::Mark ? MARKPARITY : parity == Parity::Space ? SPACEPARITY
-                                                                               : NOPARITY;
+  line_.Parity = parity == Parity::Mark    ? MARKPARITY
+                 : parity == Parity::Space ? SPACEPARITY
+                                           : NOPARITY;
   if (!::SetCommState(port_, &line_)) return Fail(::GetLastError());
   return true;
 }
@@ -251,12 +252,11 @@ ReadResult Win32SerialDevice::Read(std::uint8_t* buffer, std::size_t max,
       ::ResetEvent(wake_);
       return {ReadStatus::Interrupted, 0};
     }
-    const auto left =
-        timeout.count() < 0
-            ? Forever
-            : std::max(std::chrono::microseconds::zero(),
-                       std::chrono::duration_cast<std::chrono::microseconds>(
-                           deadline - std::chrono::steady_clock::now()));
+    const auto left = timeout.count() < 0
+                          ? Forever
+                          : std::max(std::chrono::microseconds::zero(),
+                                     std::chrono::duration_cast<std::chrono::microseconds>(
+                                         deadline - std::chrono::steady_clock::now()));
     OVERLAPPED call{};
     call.hEvent = readDone_;
     ::ResetEvent(readDone_);

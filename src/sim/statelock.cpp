@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/fileopen.h"
 #include "platform/filelock.h"
+#include "platform/fileopen.h"
 
 StateLock::StateLock(const std::string& directory) {
   const std::string path = (std::filesystem::path(directory) / "state.lock").string();

@@ -1,5 +1,7 @@
 #include "environmentvariable.h"
 
+#include <QByteArray>
+#include <QtGlobal>
 #include <cstdlib>
 #include <utility>
 
@@ -12,9 +14,10 @@ EnvironmentVariable::EnvironmentVariable(std::string name, const std::optional<s
 EnvironmentVariable::~EnvironmentVariable() { Put(name_, previous_); }
 
 void EnvironmentVariable::Put(const std::string& name, const std::optional<std::string>& value) {
+  // Qt's calls, so that the same code sets the variable on Windows.
   if (value) {
-    ::setenv(name.c_str(), value->c_str(), 1);
+    qputenv(name.c_str(), QByteArray::fromStdString(*value));
   } else {
-    ::unsetenv(name.c_str());
+    qunsetenv(name.c_str());
   }
 }

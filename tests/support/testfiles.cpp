@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -18,10 +19,22 @@ WorkingDirectory::~WorkingDirectory() {
   std::filesystem::current_path(previous_, ignored);
 }
 
+// As mkdtemp does, portably: a new folder of a random name, for our user alone.
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarvelin-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  static thread_local std::mt19937 random{std::random_device{}()};
+  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "tarvelin-test-";
+    for (int i = 0; i < 6; ++i) name += Letters[random() % (sizeof Letters - 1)];
+    const std::filesystem::path folder = base / name;
+    std::error_code code;
+    if (!std::filesystem::create_directory(folder, code)) continue;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, code);
+    path_ = folder.string();
+    return;
+  }
+  throw std::runtime_error("cannot make a temporary folder in " + base.string());
 }
 
 TempDir::~TempDir() {

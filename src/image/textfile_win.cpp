@@ -1,0 +1,119 @@
+// Whole-file reading and safe replacement of text files, by Windows' rules: the new file
+// is written beside the target, flushed to the disk, then put in its place by
+// ReplaceFileW, which keeps the replaced file's attributes and security (or moved there
+// when there was none). A folder or a read-only file is refused before anything is
+// written.
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "image/configtext.h"
+#include "image/filebytes.h"
+#include "platform/systemmessage_win.h"
+#include "platform/tempfile.h"
+#include "platform/widestring_win.h"
+
+namespace {
+
+constexpr char TempPrefix[] = ".tarvelin-";
+
+SaveProblem Problem(int error, std::string reason) { return SaveProblem{error, std::move(reason)}; }
+SaveProblem Problem(int error) { return Problem(error, std::strerror(error)); }
+SaveProblem SystemProblem(DWORD code) { return Problem(ErrnoFor(code), SystemMessage(code)); }
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+// Whether the file there may be replaced, and whether there is one.
+SaveProblem CheckTarget(const std::string& path, bool& exists) {
+  const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
+  exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!exists) {
+    const DWORD code = ::GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND) return SystemProblem(code);
+  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return Problem(EISDIR, "it is a folder");
+  } else if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return Problem(EACCES, "it is read-only");
+  }
+  const DWORD folder = ::GetFileAttributesW(Widen(DirectoryOf(path)).c_str());
+  if (folder == INVALID_FILE_ATTRIBUTES) return SystemProblem(::GetLastError());
+  if ((folder & FILE_ATTRIBUTE_DIRECTORY) == 0) return Problem(ENOTDIR);
+  return {};
+}
+
+bool Fail(const SaveProblem& problem, SaveProblem* out) {
+  if (out != nullptr) *out = problem;
+  errno = problem.Error;
+  return false;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const int piece = static_cast<int>(std::min<std::size_t>(text.size() - done, 1 << 24));
+    const int written = ::_write(fd, text.data() + done, static_cast<unsigned>(piece));
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;  // nothing taken and no reason given: no room
+      return false;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+std::string JoinLines(const TextLines& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+TextLines ReadTextFile(const std::string& path, NulCharacter nul) {
+  return TextFileLines(ReadFileBytes(path), nul);
+}
+
+bool WriteTextFile(const std::string& path, const TextLines& lines, SaveProblem* problem) {
+  bool exists = false;
+  if (SaveProblem refused = CheckTarget(path, exists)) return Fail(refused, problem);
+  const std::string directory = DirectoryOf(path);
+  // What a killed save left here goes first.
+  RemoveStaleTempFiles(directory, TempPrefix);
+  std::string tempName;
+  const int temp = CreateTempFile(directory, TempPrefix, tempName);
+  if (temp < 0) return Fail(Problem(errno), problem);
+  const bool written = WriteAll(temp, JoinLines(lines)) && ::_commit(temp) == 0;
+  const int reason = errno;
+  const std::wstring from = Widen(tempName);
+  if (::_close(temp) != 0 || !written) {
+    ::DeleteFileW(from.c_str());
+    return Fail(Problem(written ? errno : reason), problem);
+  }
+  const std::wstring to = Widen(path);
+  const bool placed = exists
+                          ? ::ReplaceFileW(to.c_str(), from.c_str(), nullptr,
+                                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                          : ::MoveFileExW(from.c_str(), to.c_str(),
+                                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!placed) {
+    const DWORD code = ::GetLastError();
+    ::DeleteFileW(from.c_str());
+    return Fail(SystemProblem(code), problem);
+  }
+  return true;
+}
+
+SaveProblem SaveTargetProblem(const std::string& path) {
+  bool exists = false;
+  return CheckTarget(path, exists);
+}
