@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/pause.h"
+#include "platform/precisetimers.h"
 
 namespace {
 constexpr std::chrono::microseconds Forever{-1};

@@ -1,8 +1,7 @@
-#include <sys/prctl.h>
-
 #include <thread>
 
 #include "platform/pause.h"
+#include "platform/precisetimers.h"
 
 void Pause(std::chrono::microseconds duration) {
   // The kernel may end a sleep up to the thread's timer slack (50 us by default) late;
@@ -10,5 +9,3 @@ void Pause(std::chrono::microseconds duration) {
   UsePreciseTimers();
   std::this_thread::sleep_for(duration);
 }
-
-void UsePreciseTimers() { ::prctl(PR_SET_TIMERSLACK, 1UL); }

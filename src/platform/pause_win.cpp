@@ -1,12 +1,10 @@
 #include <windows.h>
-// After windows.h, which it needs.
-#include <mmsystem.h>
 
 #include <algorithm>
-#include <mutex>
 #include <thread>
 
 #include "platform/pause.h"
+#include "platform/precisetimers.h"
 
 void Pause(std::chrono::microseconds duration) {
   using Clock = std::chrono::steady_clock;
@@ -23,16 +21,4 @@ void Pause(std::chrono::microseconds duration) {
     }
     ::Sleep(static_cast<DWORD>(std::max<long long>(1, left.count() / 1000 - 1)));
   }
-}
-
-void UsePreciseTimers() {
-  // The finest period the timer offers (1 ms), held until the process ends.
-  static std::once_flag once;
-  std::call_once(once, [] {
-    TIMECAPS caps{};
-    const UINT period = ::timeGetDevCaps(&caps, sizeof caps) == MMSYSERR_NOERROR
-                            ? std::max<UINT>(caps.wPeriodMin, 1)
-                            : 1;
-    ::timeBeginPeriod(period);
-  });
 }
