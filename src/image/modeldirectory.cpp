@@ -4,14 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
+#include "platform/executablefolder.h"
 
-// The running program's own file, whatever the working directory or argv[0] say.
-std::string ExecutableFolder() {
-  std::error_code code;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", code);
-  return code ? std::string(".") : exe.parent_path().string();
-}
+namespace {
 
 bool IsFolder(const std::filesystem::path& path) {
   std::error_code code;

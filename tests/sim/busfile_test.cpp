@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "buskit.h"
+#include "platform/executablefolder.h"
 
 namespace {
 
@@ -232,8 +233,7 @@ TEST_F(BusFileTest, AdapterSettings) {
 }
 
 TEST_F(BusFileTest, ModelsBesideTheExecutableByDefault) {
-  const fs::path shipped =
-      fs::read_symlink("/proc/self/exe").parent_path() / "AVR_signatures" / "1E950F.cfg";
+  const fs::path shipped = fs::path(ExecutableFolder()) / "AVR_signatures" / "1E950F.cfg";
   if (!fs::exists(shipped)) GTEST_SKIP() << "no model files beside the test executable";
   Write("bus.cfg", "5=1E950F\n");
   SimBus bus;
