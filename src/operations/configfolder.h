@@ -14,7 +14,8 @@
 std::vector<std::string> ConfigSearchFolders();
 
 // The user's own folder: $XDG_CONFIG_HOME/tarvelin, or $HOME/.config/tarvelin when that is
-// unset, empty or relative; empty when there is no home either.
+// unset, empty or relative; empty when there is no home either (%APPDATA%\tarvelin on
+// Windows). The platform defines it (platform/userfolders.h).
 std::string UserConfigFolder();
 
 // The first of the folders that holds a config.cfg; none when no folder does.
