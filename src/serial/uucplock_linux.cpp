@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,9 +35,14 @@ std::string DeviceName(const std::string& devicePath) {
 // The process id of a lock: ASCII (any width, blanks around it) or, from older
 // programs, a binary int of 4 bytes.
 std::optional<int> LockOwner(const std::string& text) {
-  int pid = 0;
-  char after = 0;
-  if (std::sscanf(text.c_str(), "%d %c", &pid, &after) == 1 && pid > 0) return pid;
+  // strtol, not sscanf's %d: a number beyond an int must not wrap to a living pid.
+  const char* const start = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long ascii = std::strtol(start, &end, 10);
+  const bool digits = end != start && errno == 0 && ascii > 0 && ascii <= INT_MAX;
+  while (digits && *end != '\0' && std::isspace(static_cast<unsigned char>(*end))) ++end;
+  if (digits && *end == '\0') return static_cast<int>(ascii);
   if (text.size() == sizeof(std::int32_t)) {
     std::int32_t binary = 0;
     std::memcpy(&binary, text.data(), sizeof binary);

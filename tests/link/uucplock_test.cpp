@@ -143,7 +143,10 @@ TEST_F(UucpLockTest, ALivingHolderRefusesTheLockAndIsNamed) {
 TEST_F(UucpLockTest, StaleLocksAreRemovedAndTaken) {
   const std::string path = LockFor(terminal.SlavePath());
   const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(1);
-  for (const std::string& stale : {Ascii(DeadPid()), std::string("garbage\n"), std::string()}) {
+  // A number beyond any process id is no owner: read as an int it would wrap to 1 (init,
+  // always alive), and the port would stay refused for ever.
+  for (const std::string& stale : {Ascii(DeadPid()), std::string("garbage\n"), std::string(),
+                                   std::string("4294967297\n"), std::string("  17 18\n")}) {
     SCOPED_TRACE(stale);
     WriteFile(path, stale);
     fs::last_write_time(path, old);
