@@ -127,7 +127,7 @@ constexpr OptionName Names[] = {
     {"baud", "b", true},         {"config-dir", nullptr, true}, {"format", "f", true},
     {"device", "d", true},       {"address", "a", true},        {"expect", nullptr, true},
     {"from", nullptr, true},     {"to", nullptr, true},         {"help", "h", false},
-    {"version", nullptr, false},
+    {"version", nullptr, false}, {"dry-run", "n", false},
 };
 constexpr std::size_t NameCount = sizeof Names / sizeof Names[0];
 
@@ -242,10 +242,11 @@ bool Same(const CliOptions& a, const CliOptions& b) {
   return a.Help == b.Help && a.Version == b.Version && a.Cmd == b.Cmd && a.File == b.File &&
          a.Port == b.Port && a.Baud == b.Baud && a.ConfigDir == b.ConfigDir &&
          a.Expect == b.Expect && a.All == b.All && a.Yes == b.Yes && a.Quiet == b.Quiet &&
-         a.Verbose == b.Verbose && a.Echo == b.Echo && a.Trace == b.Trace && a.Json == b.Json &&
-         a.Verify == b.Verify && a.StopOnError == b.StopOnError && a.Log == b.Log &&
-         a.NoLog == b.NoLog && a.From == b.From && a.To == b.To && a.Format == b.Format &&
-         a.WatchDogMs == b.WatchDogMs && a.ProgressIntervalMs == b.ProgressIntervalMs;
+         a.Silent == b.Silent && a.DryRun == b.DryRun && a.Verbose == b.Verbose &&
+         a.Echo == b.Echo && a.Trace == b.Trace && a.Json == b.Json && a.Verify == b.Verify &&
+         a.StopOnError == b.StopOnError && a.Log == b.Log && a.NoLog == b.NoLog &&
+         a.From == b.From && a.To == b.To && a.Format == b.Format && a.WatchDogMs == b.WatchDogMs &&
+         a.ProgressIntervalMs == b.ProgressIntervalMs;
 }
 
 void CommandLine(const std::uint8_t* data, std::size_t size) {
