@@ -43,7 +43,11 @@ bool SaveMemoryState(const std::string& path, const std::vector<std::uint8_t>& m
   const std::filesystem::path target(path);
   const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
   std::string temporary;
-  const int fd = CreateTempFile(folder, "." + target.filename().string() + "-", temporary);
+  // Built piece by piece: GCC 12's optimiser warns (falsely) on "." + a moved string.
+  std::string prefix = ".";
+  prefix += target.filename().string();
+  prefix += "-";
+  const int fd = CreateTempFile(folder, prefix, temporary);
   if (fd < 0) {
     error = "cannot make a temporary file in " + folder + ": " + std::strerror(errno);
     return false;
