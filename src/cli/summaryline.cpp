@@ -43,8 +43,8 @@ std::string DeviceFacts(const DeviceResult& result) {
   const PLC& device = result.Device;
   std::string text = device.Sig.ToHex();
   if (!result.Identified) return text;
-  text +=
-      " " + (device.DeviceName.empty() ? std::string("(no name)") : Printable(device.DeviceName));
+  text += ' ';
+  text += device.DeviceName.empty() ? std::string("(no name)") : Printable(device.DeviceName);
   text += ", flash " + std::to_string(device.FlashSize) + " bytes";
   text += ", EEPROM " + std::to_string(device.EepromSize) + " bytes";
   text += ", page " + std::to_string(device.PageSize) + " bytes";

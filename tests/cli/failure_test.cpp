@@ -23,6 +23,26 @@ TEST_F(CliFailure, AMissingSourceFileStopsBeforeTheBusIsUsed) {
   EXPECT_EQ(result.Out, "");
 }
 
+// A device or a folder named as the source, or an empty file, says what it is.
+TEST_F(CliFailure, ASourceThatIsNoFileOrIsEmptySaysSo) {
+  std::filesystem::create_directory(dir / "folder.hex");
+  File("empty.hex", "");
+  const struct {
+    const char* file;
+    const char* err;
+  } cases[] = {
+      {"/dev/zero", "Cannot open file /dev/zero (is not a regular file)\n"},
+      {"folder.hex", "Cannot open file folder.hex (is not a regular file)\n"},
+      {"empty.hex", "Source file format error.\nLine 1: the file is empty\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const CliResult result = Run({"write-flash", c.file, "-a", "5", "--yes"});
+    EXPECT_EQ(result.ExitCode, 4);
+    EXPECT_EQ(result.Err, c.err);
+  }
+}
+
 TEST_F(CliFailure, ASourceFileThatIsNoIntelHexChangesNothingOnTheDevice) {
   File("good.hex", IntelHexText(Pattern(200, 8), true));
   ASSERT_EQ(Run({"write-flash", "good.hex", "--address", "5", "--yes"}).ExitCode, 0);

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "clibustest.h"
 
 namespace {
@@ -60,6 +66,47 @@ TEST_F(CliFormats, FormatOverridesTheNameAndAppliesToStandardInput) {
   const CliResult piped = RunCliWithInput(dir.Path(), {"verify-flash", "-", "-a5", "-f", "elf"},
                                           Fixture("formats.elf"));
   EXPECT_EQ(piped.ExitCode, 0) << piped.Err;
+}
+
+// What the usual tools write as they write it: srec_cat's S-records have no end record
+// without a start address; an old DOS tool ends its HEX text with a Ctrl-Z.
+TEST_F(CliFormats, FilesOfTheUsualToolsAreAccepted) {
+  const std::vector<std::uint8_t> image = Pattern(40, 6);
+  std::string srec = "S0220000687474703A2F2F737265636F72642E736F75726365666F7267652E6E65742F1D\r\n";
+  for (std::size_t at = 0; at < image.size(); at += 32) {
+    const std::size_t count = std::min<std::size_t>(32, image.size() - at);
+    unsigned sum = static_cast<unsigned>(count + 3 + (at >> 8) + (at & 0xFF));
+    char text[16];
+    std::snprintf(text, sizeof text, "S1%02X%04X", static_cast<unsigned>(count + 3),
+                  static_cast<unsigned>(at));
+    srec += text;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::snprintf(text, sizeof text, "%02X", image[at + i]);
+      srec += text;
+      sum += image[at + i];
+    }
+    std::snprintf(text, sizeof text, "%02X\r\n", ~sum & 0xFF);
+    srec += text;
+  }
+  std::string hex = IntelHexText(image, true);
+  hex.insert(hex.size() - 2, "\x1A");
+  const std::vector<std::pair<std::string, std::string>> files{
+      {"srec-cat.srec", srec + "S5030002FA\r\n"}, {"dos.hex", hex}};
+  for (const auto& [name, text] : files) {
+    SCOPED_TRACE(name);
+    Erase("write-flash", PumpFlash);
+    File(name, text);
+    const CliResult result = Run({"write-flash", name, "-ya5"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(ReadBack("read-flash", "Pump", PumpFlash), Padded(image, PumpFlash));
+  }
+  // A count record that disagrees is a file that lost records.
+  File("lost.srec", srec + "S5030003F9\r\n");
+  const CliResult lost = Run({"write-flash", "lost.srec", "-ya5"});
+  EXPECT_EQ(lost.ExitCode, 4);
+  EXPECT_EQ(lost.Err,
+            "Source file format error.\nLine 4: the count record says 3 data records, the file "
+            "has 2 before it\n");
 }
 
 TEST_F(CliFormats, ABadFileSaysWhereAndWhyBeforeAnythingIsSent) {
