@@ -6,6 +6,10 @@ namespace {
 constexpr std::size_t LargePage = 128;
 constexpr std::size_t ManyPages = 257;
 constexpr std::size_t LargeEepromSize = 4096;
+// A USB adapter's packet: its 64 bytes less the two status bytes.
+constexpr std::uint8_t PacketPiece = 0x40 | (62 - 1);  // a chunk of its own, 62 bytes
+// More packets than any answer of the largest setup fills.
+constexpr std::size_t Packets = 80 * 1024 / 62;
 }  // namespace
 
 WireScale WireScale::Parse(std::uint8_t bits) {
@@ -15,6 +19,7 @@ WireScale WireScale::Parse(std::uint8_t bits) {
   scale.LargeEeprom = (bits & 4) != 0;
   scale.Echo = (bits & 8) != 0;
   scale.SecondDevice = (bits & 16) != 0;
+  scale.Adapter = (bits & 32) != 0;
   return scale;
 }
 
@@ -22,4 +27,5 @@ void WireScale::Apply(std::uint8_t device, WireScript& script) const {
   if (LargePages) script.PageSize = LargePage << (device & 1);
   if (ManyPages) script.Pages = ManyPages + ((device >> 2) & 7);
   if (LargeEeprom) script.EepromSize = LargeEepromSize;
+  if (Adapter) script.Pieces.assign(Packets, PacketPiece);
 }

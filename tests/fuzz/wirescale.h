@@ -14,12 +14,17 @@ struct WireScript;
 //          and the host takes its echoes back off (the Echo=1 of config.cfg)
 //   bit 4  a second loader on the bus, at SecondAddress: it hears every byte, and no
 //          operation on the first may change its memory or, on a clean line, wake it
+//   bit 5  a USB adapter: the loader's bytes reach the host in packets of 62 bytes
+//          whatever the frames and blocks, as when the adapter's latency timer spans
+//          the device's answers (a frame and the start of its block in one read); the
+//          input's own cuts are not used
 struct WireScale {
   bool LargePages = false;
   bool ManyPages = false;
   bool LargeEeprom = false;
   bool Echo = false;
   bool SecondDevice = false;
+  bool Adapter = false;
 
   static constexpr std::uint8_t SecondAddress = 9;
   static constexpr std::uint32_t SecondSignature = 0x1E9801;

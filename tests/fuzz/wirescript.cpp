@@ -29,9 +29,9 @@ WireScript WireScript::Parse(const std::uint8_t* data, std::size_t size) {
   script.DamageAt =
       (At(data, size, 6) | static_cast<std::size_t>(At(data, size, 7)) << 8) % DamageSpan;
   script.DamageValue = At(data, size, 8);
+  if (size > 10) script.Pieces.assign(data + 10, data + size);
   script.Scale = WireScale::Parse(At(data, size, 9));
   script.Scale.Apply(device, script);
-  if (size > 10) script.Pieces.assign(data + 10, data + size);
   return script;
 }
 
