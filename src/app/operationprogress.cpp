@@ -98,6 +98,10 @@ QString OperationProgress::BarText(std::chrono::milliseconds elapsed) const {
   return text;
 }
 
+QString OperationProgress::ProgressLine(std::chrono::milliseconds elapsed) const {
+  return Work(Name()) + QStringLiteral(": ") + BarText(elapsed);
+}
+
 QString OperationProgress::CompleteText() const {
   return Work(Name()) + QStringLiteral(" complete");
 }

@@ -40,6 +40,9 @@ class OperationProgress {
   // not go page by page; the time left only once enough has been done to estimate it
   // from the time spent so far.
   QString BarText(std::chrono::milliseconds elapsed) const;
+  // "Flash write of firmware.hex to Logger (42), ATmega2560: page 71 (72 of 1024)": the
+  // work and the bar's text in one line.
+  QString ProgressLine(std::chrono::milliseconds elapsed) const;
   // "Flash write of firmware.hex to Logger (42), ATmega2560 complete": what a
   // "Complete successfully" was about.
   QString CompleteText() const;

@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/filedialogs.h"
 #include "app/qtext.h"
@@ -77,6 +79,13 @@ TBatchForm::TBatchForm(const std::vector<BatchRun::Node>& nodes, const std::stri
   resultTable_->horizontalHeader()->setStretchLastSection(true);
   resultTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   layout->addWidget(resultTable_);
+  progressLabel_ = Named(new QLabel(this), "NodeProgressLabel");
+  progressLabel_->setTextFormat(Qt::PlainText);
+  layout->addWidget(progressLabel_);
+  progressBar_ = Named(new QProgressBar(this), "NodeProgressBar");
+  progressBar_->setTextVisible(false);
+  progressBar_->setValue(0);
+  layout->addWidget(progressBar_);
   summaryLabel_ = Named(new QLabel(this), "SummaryLabel");
   summaryLabel_->setTextFormat(Qt::PlainText);
   layout->addWidget(summaryLabel_);
@@ -144,6 +153,20 @@ void TBatchForm::AddRow(const BatchRun::Row& row) {
 }
 
 void TBatchForm::ShowSummary(const QString& summary) { summaryLabel_->setText(summary); }
+
+void TBatchForm::ShowProgress(const QString& text, int position, int maximum) {
+  progressLabel_->setText(text);
+  if (text.isEmpty()) {
+    progressBar_->setRange(0, 100);
+    progressBar_->setValue(0);
+  } else {
+    progressBar_->setRange(0, std::max(maximum, 1));
+    progressBar_->setValue(position);
+  }
+  // The run keeps the event loop busy between the replies: show it now.
+  progressLabel_->repaint();
+  progressBar_->repaint();
+}
 
 void TBatchForm::reject() {
   if (run_ == nullptr) QDialog::reject();

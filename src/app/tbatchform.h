@@ -12,6 +12,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QTableWidget;
 
@@ -39,6 +40,9 @@ class TBatchForm : public QDialog {
   void SetRunning(BatchRun* run);
   void AddRow(const BatchRun::Row& row);
   void ShowSummary(const QString& summary);
+  // How far the node in progress has come: "Flash write of fw.hex to Pump (17),
+  // ATmega328P: page 3 (4 of 256)", with a bar; an empty text clears both.
+  void ShowProgress(const QString& text, int position, int maximum);
 
  protected:
   void reject() override;  // Escape and the close button wait for the run's end
@@ -59,4 +63,6 @@ class TBatchForm : public QDialog {
   QPushButton* closeButton_ = nullptr;
   QTableWidget* resultTable_ = nullptr;
   QLabel* summaryLabel_ = nullptr;
+  QLabel* progressLabel_ = nullptr;
+  QProgressBar* progressBar_ = nullptr;
 };

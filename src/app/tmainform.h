@@ -169,6 +169,8 @@ class TMainForm : public QWidget, public Shell {
   QString SourceText() const;
   // An operation's question with the node and the file named above it.
   QString Named(const std::string& question) const;
+  // Several nodes is there while no sequence runs.
+  void UpdateSeveralNodesButton();
   // Leaves the status as the operation wrote it ("Complete successfully") and says in its
   // tooltip what completed.
   void ShowCompleted(const QString& what);
@@ -200,7 +202,9 @@ class TMainForm : public QWidget, public Shell {
   std::string sourceSha256_;          // of that file's bytes when it was opened
   OperationLog log_;
   TLogForm* logForm_ = nullptr;
-  BatchRun* batch_ = nullptr;            // the run of several nodes in progress, if any
+  BatchRun* batch_ = nullptr;
+  TBatchForm* batchForm_ = nullptr;  // its dialog, which shows the node's progress            //
+                                     // the run of several nodes in progress, if any
   QWidget* operationStarter_ = nullptr;  // the control that started the running operation
   bool placedOnScreen_ = false;
   QScrollBar* clientScrollBar_ = nullptr;  // shown only when the window is cut to fit

@@ -9,6 +9,7 @@
 #include "app/boxcaption.h"
 #include "app/messageboxes.h"
 #include "app/qtext.h"
+#include "app/runquestion.h"
 #include "app/tlogform.h"
 #include "app/tmainform.h"
 #include "image/configtext.h"
@@ -81,6 +82,7 @@ SequenceNode TMainForm::SelectedNode() const {
 }
 
 void TMainForm::FollowUp(const SequenceResult& result) {
+  UpdateSeveralNodesButton();
   if (result.Steps.size() == 2 && result.Result == Outcome::Complete)
     ShowCompleted(progress_.WrittenAndVerifiedText());
   // Focus goes back where the user started, so Enter repeats that, never opens About.
@@ -148,7 +150,7 @@ SequenceResult TMainForm::RunToEnd(SequencePlan plan) {
 }
 
 void TMainForm::SeveralNodesButtonClick() {
-  if (operationRunning_) return;
+  if (operationRunning_ || sequence_->Running()) return;
   std::vector<BatchRun::Node> nodes;
   for (int i = 0; i < deviceComboBox_->count(); ++i)
     nodes.push_back(
@@ -182,6 +184,18 @@ void TMainForm::RunBatch(TBatchForm& form, const TBatchForm::Request& request) {
     return;
   }
 
+  // One question for the whole run, before any node is touched.
+  const RunQuestion question = MakeRunQuestion(request.Nodes, plan.FlashSource, plan.EepromSource);
+  if (!(question.Warnings.empty()
+            ? environment_.Boxes->AskYesNo(this, BoxCaption, question.Text)
+            : environment_.Boxes->AskYesNoDefaultNo(this, BoxCaption, question.Text))) {
+    for (const BatchRun::Node& node : request.Nodes) {
+      plan.Node = {FromQt(node.Name), node.Address};
+      sequence_->LogUnreached(plan, Outcome::Declined, "The run was declined.");
+    }
+    return;
+  }
+
   // The source of the window comes back after the run.
   const SourceImage source = state_.Source;
   const std::string name = state_.SourceName;
@@ -201,10 +215,13 @@ void TMainForm::RunBatch(TBatchForm& form, const TBatchForm::Request& request) {
         sequence_->LogUnreached(plan, Outcome::Skipped, "The run was stopped before this node.");
       },
       request.Nodes);
+  for (const std::string& warning : question.Warnings) run.RememberAnswer(warning, true);
   batch_ = &run;
+  batchForm_ = &form;
   form.SetRunning(&run);
   run.Run([&form](const BatchRun::Row& row) { form.AddRow(row); });
   form.SetRunning(nullptr);
+  batchForm_ = nullptr;
   batch_ = nullptr;
   form.ShowSummary(run.Summary());
   SetStatusText(FromQt(run.Summary()));

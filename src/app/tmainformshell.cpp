@@ -32,15 +32,19 @@ void TMainForm::ShowError(const std::string& text) {
 
 bool TMainForm::AskYesNo(const std::string& text) {
   if (batch_ == nullptr) return environment_.Boxes->AskYesNo(this, BoxCaption, Named(text));
-  // Asked once per run: the answer holds for every node.
-  if (const std::optional<bool> answer = batch_->RememberedAnswer(text)) return *answer;
-  const bool answer = environment_.Boxes->AskYesNo(this, BoxCaption, ToQt(text));
-  batch_->RememberAnswer(text, answer);
-  return answer;
+  // The run's own question, asked before it started, confirmed the writes.
+  return true;
 }
 
 bool TMainForm::AskYesNoDefaultNo(const std::string& text) {
-  return environment_.Boxes->AskYesNoDefaultNo(this, BoxCaption, Named(text));
+  if (batch_ == nullptr)
+    return environment_.Boxes->AskYesNoDefaultNo(this, BoxCaption, Named(text));
+  // Asked at most once per run (the run's question answered the warnings it carried): the
+  // answer holds for every node.
+  if (const std::optional<bool> answer = batch_->RememberedAnswer(text)) return *answer;
+  const bool answer = environment_.Boxes->AskYesNoDefaultNo(this, BoxCaption, ToQt(text));
+  batch_->RememberAnswer(text, answer);
+  return answer;
 }
 
 QString TMainForm::Named(const std::string& question) const {
@@ -58,6 +62,8 @@ void TMainForm::DisableCommands() {
                               readEEPButton_, writeEEPButton_, verifyEEPButton_, openFileButton_})
     button->setEnabled(false);
   saveFileButton_->setEnabled(false);
+  // A run over several nodes would start on top of the running operation.
+  severalNodesButton_->setEnabled(false);
 }
 
 void TMainForm::RestoreControls() {
@@ -69,6 +75,7 @@ void TMainForm::RestoreControls() {
   verifyEEPButton_->setEnabled(state_.Connected && state_.EepromFileLoaded);
   openFileButton_->setEnabled(true);
   saveFileButton_->setEnabled(readDataUnsaved_);
+  UpdateSeveralNodesButton();
   progressBar_->setValue(0);
   progressBar_->setTextVisible(false);
 }
@@ -90,6 +97,11 @@ void TMainForm::SetProgress(int position) {
   progress_.SetPosition(position);
   ShowProgressText();
   progressBar_->repaint();
+  if (batchForm_ != nullptr && operationRunning_) {
+    batchForm_->ShowProgress(
+        progress_.ProgressLine(std::chrono::milliseconds(operationClock_.elapsed())), position,
+        progressBar_->maximum());
+  }
 }
 
 void TMainForm::ShowDeviceText(const std::string& text) {
@@ -109,10 +121,15 @@ void TMainForm::OperationEnded(Outcome outcome) {
   // How far it had come and how long it would take hold no more, whatever the end; the
   // bar's position stays where a lost device leaves it.
   progressBar_->setTextVisible(false);
+  if (batchForm_ != nullptr) batchForm_->ShowProgress(QString(), 0, 0);
   if (outcome == Outcome::Complete) ShowCompleted(progress_.CompleteText());
   if (outcome == Outcome::SaveFailed) SetStatusText("Save failed");
   ExplainEnd(outcome);
   emit OperationFinished(static_cast<int>(outcome));
+}
+
+void TMainForm::UpdateSeveralNodesButton() {
+  severalNodesButton_->setEnabled(startedUp_ && sequence_ != nullptr && !sequence_->Running());
 }
 
 void TMainForm::ShowCompleted(const QString& what) {
@@ -125,6 +142,9 @@ QString TMainForm::TargetText() const {
 }
 
 QString TMainForm::SourceText() const {
+  // A run over several nodes writes its own files, the one in use named as SourceName.
+  if (batch_ != nullptr && !state_.SourceName.empty())
+    return QFileInfo(ToQt(state_.SourceName)).fileName();
   if (!sourcePath_.empty()) return QFileInfo(ToQt(sourcePath_)).fileName();
   if (origin_) return QStringLiteral("the data read from ") + origin_->Device;
   return QStringLiteral("the source");

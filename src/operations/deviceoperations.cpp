@@ -144,14 +144,9 @@ bool DeviceOperations::PrepareImage(MemoryKind memory, std::int32_t memorySize) 
 bool DeviceOperations::ConfirmWrite(bool flash) {
   // Only the file's own evidence of the other memory draws the warning; the warning's
   // default answer is No, so that Enter does not write an EEPROM file into flash.
-  const bool otherMemory = flash ? NamedAsEepromFile(state_.SourceName) : state_.Source.FlashMarked;
-  const std::string memory = flash ? "Flash" : "EEPROM";
   const bool yes =
-      otherMemory
-          ? shell_.AskYesNoDefaultNo(
-                "Possibly the source file contains data\n which aren't"
-                "             the " +
-                memory + " data.\n Do you want to continue?")
+      PointsAtOtherMemory(flash, state_.SourceName, state_.Source)
+          ? shell_.AskYesNoDefaultNo(OtherMemoryWarning(flash))
           : shell_.AskYesNo(flash ? "Do you really want to rewrite firmware to device?"
                                   : "Do you really want to rewrite\n EEPROM data to device?");
   if (yes) return true;

@@ -15,3 +15,12 @@ bool NamedAsEepromFile(const std::string& path) {
     return std::tolower(static_cast<unsigned char>(a)) == b;
   });
 }
+
+bool PointsAtOtherMemory(bool flash, const std::string& name, const SourceImage& source) {
+  return flash ? NamedAsEepromFile(name) : source.FlashMarked;
+}
+
+std::string OtherMemoryWarning(bool flash) {
+  return std::string("Possibly the source file contains data\n which aren't             the ") +
+         (flash ? "Flash" : "EEPROM") + " data.\n Do you want to continue?";
+}

@@ -6,10 +6,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 
+#include "app/qtext.h"
 #include "app/tbatchform.h"
 #include "sim/simbus.h"
 #include "windowfixture.h"
@@ -79,9 +81,9 @@ TEST_F(SeveralNodesTest, WritesAndVerifiesEachNodeWithARowEachAndASummary) {
     const std::vector<std::uint8_t> flash = Bus()->Flash(address);
     EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.begin() + 700), firmware);
   }
-  // One question for the run, not one per node; no box stopped it.
-  EXPECT_EQ(boxes.Texts(),
-            std::vector<std::string>{"Do you really want to rewrite firmware to device?"});
+  // One question for the run, naming its file and its nodes; no box stopped it.
+  EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Write firmware.hex to 3 nodes: Mega16 (5), "
+                                                    "Mega328P (17), Nobody (9)?"});
   // The log names every node: a write and a verify each, and the absent one.
   const std::vector<QJsonObject> entries = LogEntries();
   ASSERT_EQ(entries.size(), 5u);
@@ -102,7 +104,7 @@ TEST_F(SeveralNodesTest, StopEndsAfterTheCurrentNode) {
   WithDialog([&](TBatchForm& dialog) {
     dialog.findChild<QLineEdit*>("EepromFileEdit")->setText(QString::fromStdString(eep));
     dialog.findChild<QCheckBox*>("VerifyCheckBox")->setChecked(false);
-    // Pressed as soon as the first node's write asks its question.
+    // Pressed as soon as the first node's write waits for its device.
     boxes.Answers.push_back(true);
     QTimer::singleShot(0, [&] { dialog.findChild<QPushButton*>("StopButton")->click(); });
     dialog.findChild<QPushButton*>("StartButton")->click();
@@ -126,6 +128,83 @@ TEST_F(SeveralNodesTest, StopEndsAfterTheCurrentNode) {
   }
   EXPECT_EQ(entries[1]["device"].toString(), "Mega328P");
   EXPECT_EQ(entries[2]["device"].toString(), "Nobody");
+}
+
+// The run writes its own files: an EEPROM file open in the window is no reason for the
+// flash file's question, and a run of both memories asks one question for all of it,
+// whose Enter (Yes) declines no node. While a node works, the dialog shows how far it is.
+TEST_F(SeveralNodesTest, TheRunsOwnFilesOneQuestionAndEachNodesProgress) {
+  const std::vector<std::uint8_t> firmware = Pattern(700, 9);
+  const std::vector<std::uint8_t> settings = Pattern(24, 3);
+  const std::string hex = dir.Write("firmware.hex", IntelHexText(firmware, true));
+  const std::string eep = dir.Write("settings.eep", IntelHexText(settings, false));
+  OpenSource(eep);
+  QStringList seen;
+  WithDialog([&](TBatchForm& dialog) {
+    dialog.findChild<QListWidget*>("NodeList")->item(2)->setCheckState(Qt::Unchecked);
+    dialog.findChild<QLineEdit*>("FlashFileEdit")->setText(QString::fromStdString(hex));
+    ASSERT_EQ(dialog.findChild<QLineEdit*>("EepromFileEdit")->text().toStdString(), eep);
+    auto* label = dialog.findChild<QLabel*>("NodeProgressLabel");
+    ASSERT_NE(label, nullptr);
+    QObject::connect(dialog.findChild<QProgressBar*>("NodeProgressBar"),
+                     &QProgressBar::valueChanged, [&] {
+                       if (!seen.contains(label->text())) seen << label->text();
+                     });
+    dialog.findChild<QPushButton*>("StartButton")->click();
+    EXPECT_EQ(Cell(dialog, 0, 3), "Complete");
+    EXPECT_EQ(Cell(dialog, 1, 3), "Complete");
+    EXPECT_EQ(label->text(), "");
+  });
+  ASSERT_EQ(boxes.Boxes.size(), 1u);
+  EXPECT_FALSE(boxes.Boxes[0].DefaultNo);
+  EXPECT_EQ(boxes.Boxes[0].Text,
+            "Write firmware.hex and settings.eep to 2 nodes: Mega16 (5), Mega328P (17)?");
+  for (const std::uint8_t address : {Mega16, Mega328P}) {
+    const std::vector<std::uint8_t> flash = Bus()->Flash(address);
+    EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.begin() + 700), firmware);
+    const std::vector<std::uint8_t> eeprom = Bus()->Eeprom(address);
+    EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin(), eeprom.begin() + 24), settings);
+  }
+  const auto saw = [&](const char* start) {
+    return std::any_of(seen.begin(), seen.end(), [&](const QString& text) {
+      return text.startsWith(QString::fromLatin1(start));
+    });
+  };
+  EXPECT_TRUE(saw("Flash write of firmware.hex to Mega16 (5), ATmega16: page "))
+      << FromQt(seen.join(" | "));
+  EXPECT_TRUE(saw("Flash verify of firmware.hex against Mega328P (17), ATmega328P: page "));
+  EXPECT_TRUE(saw("EEPROM write of settings.eep to Mega328P (17), ATmega328P: "));
+  // The window's own source is back.
+  EXPECT_EQ(Label("FileNameLabel")->text().toStdString(), eep);
+  EXPECT_TRUE(state.EepromFileLoaded);
+}
+
+// A file whose own evidence points at the other memory: the run's one question carries the
+// warning, with No as its default; No writes nothing, Yes asks nothing more.
+TEST_F(SeveralNodesTest, AWarningGoesIntoTheRunsQuestion) {
+  const std::string wrong = dir.Write("settings.eep", IntelHexText(Pattern(64, 3), true));
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    boxes.Boxes.clear();
+    boxes.Answers = {yes};
+    const int received = Bus()->Counters(Mega16).FramesReceived;
+    WithDialog([&](TBatchForm& dialog) {
+      dialog.findChild<QLineEdit*>("FlashFileEdit")->setText(QString::fromStdString(wrong));
+      dialog.findChild<QCheckBox*>("VerifyCheckBox")->setChecked(false);
+      dialog.findChild<QPushButton*>("StartButton")->click();
+      EXPECT_EQ(dialog.findChild<QTableWidget*>("ResultTable")->rowCount(), yes ? 3 : 0);
+    });
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_TRUE(boxes.Boxes[0].DefaultNo);
+    EXPECT_EQ(boxes.Boxes[0].Text,
+              "Write settings.eep to 3 nodes: Mega16 (5), Mega328P (17), Nobody (9)?\n"
+              "Possibly the source file contains data\n which aren't" +
+                  QString(13, ' ') + "the Flash data.\n Do you want to continue?");
+    if (!yes) {
+      EXPECT_EQ(Bus()->Counters(Mega16).FramesReceived, received);
+    }
+  }
+  EXPECT_EQ(Bus()->Flash(Mega328P)[0], Pattern(64, 3)[0]);
 }
 
 }  // namespace

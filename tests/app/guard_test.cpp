@@ -79,6 +79,13 @@ TEST_F(RunningWorkTest, ClosingAsksAndNoKeepsTheWindow) {
   EXPECT_EQ(StatusText(), "Cancelled... (partial image: pages 0-3 of 128 sent)");
 }
 
+// Several nodes would start on top of the running write: its button waits for the end.
+TEST_F(RunningWorkTest, SeveralNodesWaitsForTheEnd) {
+  EXPECT_FALSE(Button("SeveralNodesButton")->isEnabled());
+  Click("CancelButton");
+  EXPECT_TRUE(Button("SeveralNodesButton")->isEnabled());
+}
+
 TEST_F(RunningWorkTest, TheBarSaysWhichPageOfHowMany) {
   auto* bar = form->findChild<QProgressBar*>("ProgressBar");
   EXPECT_TRUE(bar->isTextVisible());
