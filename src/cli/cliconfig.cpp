@@ -32,6 +32,7 @@ PortSettings ReadPort(const CliOptions& options, const std::string& folder) {
     if (options.Port) settings.Port = *options.Port;
   }
   if (options.Echo) settings.Line.Echo = true;
+  if (options.NoLowLatency) settings.Line.LowLatency = false;
   return settings;
 }
 

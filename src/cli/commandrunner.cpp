@@ -216,6 +216,7 @@ ExitCode CommandRunner::OpenPort() {
   }
   if (!config_.Folder.empty()) console_.Detail("configuration from " + config_.Folder);
   console_.Detail("port " + config_.Port.Port + " open");
+  if (!transceiver_.Port().LineNote.empty()) console_.Detail(transceiver_.Port().LineNote);
   return ExitCode::Success;
 }
 

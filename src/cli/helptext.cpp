@@ -49,6 +49,7 @@ std::string HelpText() {
          "                      (twice: also the lines of --trace)\n"
          "      --trace         show every byte on the wire, with its ninth bit and a time\n"
          "      --echo          the adapter gives back every byte sent (Echo=1 in config.cfg)\n"
+         "      --no-low-latency  leave a USB adapter's latency timer as it is (LowLatency=0)\n"
          "      --json          print a machine-readable summary on standard output\n"
          "      --log FILE      append a JSON line per operation to FILE (default:\n"
          "                      $XDG_STATE_HOME/tarvelin/log.jsonl, as the window does)\n"

@@ -115,6 +115,7 @@ class Parser {
         {"verbose", {{"verbose", "v"}, {}}},
         {"trace", {{"trace"}, {}}},
         {"echo", {{"echo"}, {}}},
+        {"no-low-latency", {{"no-low-latency"}, {}}},
         {"json", {{"json"}, {}}},
         {"verify", {{"verify"}, {}}},
         {"stop-on-error", {{"stop-on-error"}, {}}},
@@ -176,7 +177,7 @@ class Parser {
         {"verify", &CliOptions::Verify},   {"stop-on-error", &CliOptions::StopOnError},
         {"verbose", &CliOptions::Verbose}, {"trace", &CliOptions::Trace},
         {"echo", &CliOptions::Echo},       {"no-log", &CliOptions::NoLog},
-        {"dry-run", &CliOptions::DryRun},
+        {"dry-run", &CliOptions::DryRun},  {"no-low-latency", &CliOptions::NoLowLatency},
     };
     for (const auto& [name, member] : flags) options_.*member = parser_.isSet(FromBytes(name));
     // avrdude's habits: -q twice is silent on success, -v twice adds the trace.

@@ -42,11 +42,12 @@ struct CliOptions {
   bool All = false;  // --all: every entry of items.cfg
   bool Yes = false;
   bool Quiet = false;
-  bool Silent = false;   // -q twice: nothing at all for a device that succeeds
-  bool DryRun = false;   // -n: identify and check the model, nothing written or read
-  bool Verbose = false;  // -v: per-step detail on standard error
-  bool Echo = false;     // --echo: the adapter gives back what it sends
-  bool Trace = false;    // every byte on the wire, with its ninth bit and a time
+  bool Silent = false;        // -q twice: nothing at all for a device that succeeds
+  bool DryRun = false;        // -n: identify and check the model, nothing written or read
+  bool Verbose = false;       // -v: per-step detail on standard error
+  bool Echo = false;          // --echo: the adapter gives back what it sends
+  bool NoLowLatency = false;  // --no-low-latency: leave the adapter's latency timer alone
+  bool Trace = false;         // every byte on the wire, with its ninth bit and a time
   bool Json = false;
   bool Verify = false;  // read back and compare after a write
   bool StopOnError = false;

@@ -48,6 +48,8 @@ std::string TracingDevice::LastError() const { return device_->LastError(); }
 
 bool TracingDevice::EnableRs485(const Rs485Mode& mode) { return device_->EnableRs485(mode); }
 
+std::string TracingDevice::RequestLowLatency() { return device_->RequestLowLatency(); }
+
 namespace {
 
 // Seconds with six decimals from whole microseconds: printf's %f would follow the

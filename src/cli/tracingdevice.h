@@ -33,6 +33,7 @@ class TracingDevice : public SerialDevice {
   int LastErrno() const override;
   std::string LastError() const override;
   bool EnableRs485(const Rs485Mode& mode) override;
+  std::string RequestLowLatency() override;
 
  private:
   void Line(const std::string& direction, const std::uint8_t* data, std::size_t count,

@@ -56,6 +56,7 @@ void COMport::Open(const std::string& name, std::int32_t baud) {
   Close();
   LastErrno = 0;
   LastError.clear();
+  LineNote.clear();
   std::unique_ptr<SerialDevice> device =
       factory_ ? factory_(name) : std::make_unique<TermiosDevice>();
   if (!device) {
@@ -78,6 +79,7 @@ void COMport::Open(const std::string& name, std::int32_t baud) {
     device->Close();
     throw PortError();
   }
+  LineNote = lineOptions_.LowLatency ? device->RequestLowLatency() : std::string();
   if (lineOptions_.Echo) device = std::make_unique<EchoLine>(std::move(device));
   std::memset(RxBuffer, 0, sizeof RxBuffer);
   RxCount = 0;

@@ -63,6 +63,7 @@ class COMport {
   std::uint8_t* const TxData = TxBuffer;
   int LastErrno = 0;      // the system's reason for the last failure, 0 if none known
   std::string LastError;  // the device's own reason for it (SerialDevice::LastError), or empty
+  std::string LineNote;   // what the last Open did to the adapter (low latency), or empty
 
   // Chooses the device behind a port name (default: the real termios port).
   void SetDeviceFactory(SerialDeviceFactory factory);

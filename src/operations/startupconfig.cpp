@@ -87,6 +87,7 @@ constexpr std::int32_t LongestRs485Delay = 1000;
 LineOptions LineOptionsIn(const TextLines& lines) {
   LineOptions options;
   options.Echo = OptionalInteger(lines, "Echo", 0, 0, 1) == 1;
+  options.LowLatency = OptionalInteger(lines, "LowLatency", 1, 0, 1) == 1;
   if (OptionalInteger(lines, "RS485", 0, 0, 1) == 1) {
     Rs485Mode mode;
     mode.RtsOnSend = OptionalInteger(lines, "RS485RtsOnSend", 1, 0, 1) == 1;

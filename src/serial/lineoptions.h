@@ -17,6 +17,8 @@ struct LineOptions {
   // The adapter gives back every byte the host sends (2-wire RS-485 adapters whose
   // receiver stays on while they send).
   bool Echo = false;
+  // Ask a USB adapter for low latency at open (LowLatency=0, --no-low-latency: leave it).
+  bool LowLatency = true;
   // Set when the transmitter is to be driven through the kernel's RS-485 mode.
   std::optional<Rs485Mode> Rs485;
 };

@@ -74,6 +74,12 @@ class SerialDevice {
   // bus's file error, say); empty when it has none beyond LastErrno.
   virtual std::string LastError() const { return {}; }
 
+  // Asks an open port to hand received bytes over at once (a USB adapter's latency
+  // timer at 1 ms instead of its default 16 ms); Close puts back what was changed.
+  // Returns what was done, in the user's words; empty where the port has no such
+  // setting (it is then left alone: a pseudo-terminal, a native UART).
+  virtual std::string RequestLowLatency() { return {}; }
+
   // Puts an open port into the kernel's RS-485 mode, so that the driver switches the
   // transmitter. False, with nothing changed, where the port has no such mode (the
   // default: only a native UART's driver may have it).

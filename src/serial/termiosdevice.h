@@ -10,6 +10,7 @@
 
 #include "platform/wakeevent.h"
 #include "serial/kerneltermios.h"
+#include "serial/lowlatency.h"
 #include "serial/serialdevice.h"
 #include "serial/uucplock.h"
 
@@ -56,6 +57,8 @@ class TermiosDevice : public SerialDevice {
   std::string LastError() const override { return reason_; }
   // TIOCSRS485; false with LastErrno (ENOTTY on a port without the mode), nothing changed.
   bool EnableRs485(const Rs485Mode& mode) override;
+  // ASYNC_LOW_LATENCY and a writable sysfs latency_timer set to 1.
+  std::string RequestLowLatency() override;
 
  private:
   bool Claim(int fd);
@@ -71,6 +74,8 @@ class TermiosDevice : public SerialDevice {
   WakeEvent wake_;
   std::optional<FoundLine> found_;
   std::optional<FoundRs485> foundRs485_;  // only once this program changed the mode
+  FoundLatency foundLatency_;
+  std::string name_;
   std::int32_t baud_ = 0;
   std::atomic<int> errno_{0};  // the reader and the sender both fail calls
 };

@@ -49,6 +49,7 @@ bool TermiosDevice::Open(const std::string& name, std::int32_t baud) {
   }
   if (!wake_.Open()) return Fail();
   baud_ = baud;
+  name_ = name;
   return true;
 }
 
@@ -74,6 +75,8 @@ bool TermiosDevice::KeepFoundLine(int fd) {
 // Puts back what the program found, once what it wrote has left: a terminal given as
 // the port (--port /dev/tty) must come back cooked, echoing, at its speed.
 void TermiosDevice::LetGo() {
+  RestoreLatency(fd_, foundLatency_);
+  foundLatency_ = {};
   if (foundRs485_) RestoreRs485(fd_, *foundRs485_);
   if (found_) RestoreLine(fd_, *found_);
   foundRs485_.reset();
@@ -113,6 +116,13 @@ void TermiosDevice::Close() {
   }
   lock_.Release();
   wake_.Close();
+}
+
+std::string TermiosDevice::RequestLowLatency() {
+  if (fd_ < 0) return {};
+  std::string note;
+  foundLatency_ = ::RequestLowLatency(fd_, name_, note);
+  return note;
 }
 
 bool TermiosDevice::SetParity(Parity parity) {

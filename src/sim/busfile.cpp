@@ -272,8 +272,8 @@ class BusFileReader {
   }
 
   static bool IsBusSetting(const std::string& key) {
-    static const std::set<std::string> keys = {"timescale", "echo", "models", "adapterlatencyms",
-                                               "adapterpacket"};
+    static const std::set<std::string> keys = {
+        "timescale", "echo", "models", "adapterlatencyms", "adapterpacket", "adapterlowlatency"};
     return keys.count(key) != 0;
   }
 
@@ -293,6 +293,9 @@ class BusFileReader {
       const int packet = Count(e.Value);
       if (packet < 1) Fail(e, "AdapterPacket must be at least 1");
       bus_.AdapterPacket = static_cast<std::size_t>(packet);
+    } else if (key == "adapterlowlatency") {
+      if (e.Value != "0" && e.Value != "1") Fail(e, "AdapterLowLatency must be 0 or 1");
+      bus_.AdapterLowLatency = e.Value == "1";
     }
   }
 

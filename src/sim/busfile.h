@@ -20,6 +20,7 @@ struct BusFile {
   bool Echo = false;                           // the adapter gives back every byte the host sends
   std::chrono::nanoseconds AdapterLatency{0};  // the USB adapter model's timer; 0: none
   std::size_t AdapterPacket = 62;              // ... and its packet size in bytes
+  bool AdapterLowLatency = true;               // ... which grants the host's low latency
   std::string ModelsDir;
   std::vector<BusDevice> Devices;
 };
@@ -28,7 +29,7 @@ struct BusFile {
 //   <address>=<six hex digits>   a device and its signature, e.g. 5=1E950F
 //   <address>.<Key>=<value>      a setting of that device, e.g. 5.PageWriteMs=9
 //   <Key>=<value>                a bus-wide setting: TimeScale, Models, Echo (0 or 1),
-//                                AdapterLatencyMs, AdapterPacket
+//                                AdapterLatencyMs, AdapterPacket, AdapterLowLatency (0 or 1)
 //   # ...                        a comment; lines without "=" take no part either
 // Keys ignore letter case and the first of several equal names counts. Relative paths
 // are taken from the bus file's directory; the model directory defaults to

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 #include "image/modeldirectory.h"
@@ -17,6 +18,8 @@ constexpr int BitsPerCharacter = 11;
 constexpr int ChunkGapCharacters = 3;
 // Beyond this a Read timeout counts as no limit (and time points cannot overflow).
 constexpr std::chrono::hours LongestTimeout(24);
+// An FTDI adapter's timer under the kernel's low-latency flag.
+constexpr std::chrono::milliseconds LowLatencyTimer(1);
 
 std::string StatePath(const std::string& dir, std::uint8_t address, const char* memory) {
   return (std::filesystem::path(dir) / (std::to_string(address) + "-" + memory + ".bin")).string();
@@ -55,6 +58,7 @@ SimBus::SimBus(const SimBusOptions& options) : fromFile_(false) {
   echo_ = options.Echo;
   adapterLatency_ = options.AdapterLatency;
   adapterPacket_ = std::max<std::size_t>(options.AdapterPacket, 1);
+  adapterGrants_ = options.AdapterLowLatency;
   SetCharacterTimes();
 }
 
@@ -98,6 +102,7 @@ bool SimBus::Open(const std::string& name, std::int32_t baud) {
   interrupt_ = false;
   lastReadGotData_ = false;
   adapter_.reset();
+  lowLatency_ = false;
   if (adapterLatency_.count() > 0) adapter_.emplace(Scaled(adapterLatency_), adapterPacket_, now);
   open_ = true;
   return true;
@@ -122,7 +127,24 @@ bool SimBus::BuildFromFile(const std::string& name) {
   echo_ = bus.Echo;
   adapterLatency_ = bus.AdapterLatency;
   adapterPacket_ = bus.AdapterPacket;
+  adapterGrants_ = bus.AdapterLowLatency;
   return true;
+}
+
+std::string SimBus::RequestLowLatency() {
+  std::lock_guard lock(mutex_);
+  if (!open_ || !adapter_ || !adapterGrants_ || adapterLatency_ <= LowLatencyTimer) return {};
+  lowLatency_ = true;
+  adapter_->SetLatency(Scaled(AdapterTimer()));
+  const auto ms = std::chrono::duration<double, std::milli>(adapterLatency_).count();
+  std::ostringstream note;
+  note << "low latency on; latency timer " << ms << " ms -> 1 ms (simulated adapter)";
+  return note.str();
+}
+
+std::chrono::nanoseconds SimBus::AdapterTimer() const {
+  return lowLatency_ ? std::min<std::chrono::nanoseconds>(adapterLatency_, LowLatencyTimer)
+                     : adapterLatency_;
 }
 
 bool SimBus::LoadState(Station& station) {
@@ -421,7 +443,7 @@ void SimBus::SetTimeScale(double scale) {
   epoch_ = now;
   scale_ = scale;
   SetCharacterTimes();
-  if (adapter_) adapter_->SetLatency(Scaled(adapterLatency_));
+  if (adapter_) adapter_->SetLatency(Scaled(AdapterTimer()));
 }
 
 double SimBus::TimeScale() const {

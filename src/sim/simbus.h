@@ -31,6 +31,10 @@ struct SimBusOptions {
   // line time, scaled like the others. 0: no adapter model (see the class comment).
   std::chrono::nanoseconds AdapterLatency{0};
   std::size_t AdapterPacket = 62;  // an FTDI full-speed packet less its 2 status bytes
+  // The adapter grants the host's request for low latency (RequestLowLatency): its
+  // timer then runs at 1 ms, as an FTDI adapter's does under the kernel's low-latency
+  // flag. false: it keeps AdapterLatency whatever the host asks.
+  bool AdapterLowLatency = true;
 };
 
 // The simulated bus: an in-process serial line with simulated loader devices on it.
@@ -105,6 +109,9 @@ class SimBus : public SerialDevice {
   // The adapter model for the next Open (see SimBusOptions); a file bus takes it from the
   // file. A latency of 0 turns it off.
   void SetAdapter(std::chrono::nanoseconds latency, std::size_t packet);
+  // With the adapter model and AdapterLowLatency: the timer at 1 ms until the bus is
+  // closed, and a note that says so; otherwise nothing changes and the note is empty.
+  std::string RequestLowLatency() override;
 
   // Scales every time on the line from now on; 0 < scale <= 1000, others are ignored.
   void SetTimeScale(double scale);
@@ -188,6 +195,8 @@ class SimBus : public SerialDevice {
   bool BuildFromFile(const std::string& name);
   bool Quiet(Clock::time_point now) const;
   Clock::duration Scaled(std::chrono::nanoseconds lineTime) const;
+  // The adapter model's timer now: AdapterLatency, or 1 ms once low latency was granted.
+  std::chrono::nanoseconds AdapterTimer() const;
   std::chrono::nanoseconds LineTime(Clock::time_point at) const;
   void SetCharacterTimes();
   Station& Find(std::uint8_t address);
@@ -208,6 +217,8 @@ class SimBus : public SerialDevice {
   std::chrono::nanoseconds adapterLatency_{0};
   std::size_t adapterPacket_ = 62;
   std::optional<UsbAdapter> adapter_;
+  bool adapterGrants_ = true;  // SimBusOptions::AdapterLowLatency
+  bool lowLatency_ = false;    // granted since Open
   bool open_ = false;
   bool interrupt_ = false;
   Parity parity_ = Parity::None;

@@ -340,3 +340,41 @@ TEST_F(CliConfig, APortTheUserMayNotOpenNamesTheGroupToJoin) {
 }
 
 }  // namespace
+
+namespace {
+
+// A USB adapter is asked for low latency at open; -v says what was granted, and
+// LowLatency=0 or --no-low-latency leave the adapter as it is.
+TEST_F(CliConfig, LowLatencyIsAskedOfTheAdapterUnlessTurnedOff) {
+  const std::string note = "low latency on; latency timer 16 ms -> 1 ms (simulated adapter)";
+  WriteBus("AdapterLatencyMs=16\n");
+  struct Case {
+    const char* what;
+    std::string config;
+    std::vector<std::string> extra;
+    bool asked;
+  };
+  const std::string config = "Port=sim:bus.cfg\r\nBaudrate=115200\r\n";
+  const Case cases[] = {
+      {"by default", config, {}, true},
+      {"LowLatency=1", config + "LowLatency=1\r\n", {}, true},
+      {"LowLatency=0", config + "LowLatency=0\r\n", {}, false},
+      {"--no-low-latency", config, {"--no-low-latency"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(dir / "config.cfg", c.config);
+    std::vector<std::string> arguments{"identify", "--device", "Pump", "-v"};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const CliResult result = Run(arguments);
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(Has(result.Err, note + "\n"), c.asked) << result.Err;
+  }
+  WriteBus("AdapterLatencyMs=16\nAdapterLowLatency=0\n");
+  WriteFile(dir / "config.cfg", config);
+  const CliResult refused = Run({"identify", "--device", "Pump", "-v"});
+  EXPECT_EQ(refused.ExitCode, 0) << refused.Err;
+  EXPECT_FALSE(Has(refused.Err, "low latency")) << refused.Err;
+}
+
+}  // namespace

@@ -111,3 +111,35 @@ TEST_F(Adapter, AReadWaitsForAHandoverUntilItsTimeoutFromTheCall) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's request for low latency: the model's timer runs at 1 ms, so a reply is
+// handed over within two timer periods of its end, wherever the 16 ms timer stood.
+TEST_F(Adapter, GrantedLowLatencyHandsARepliesOverWithinAMillisecond) {
+  Start(62);
+  EXPECT_EQ(bus->RequestLowLatency(),
+            "low latency on; latency timer 16 ms -> 1 ms (simulated adapter)");
+  for (int query = 0; query < 5; ++query) {
+    SendCommand(5, 0xFF, 0x00, 0x00);
+    ASSERT_TRUE(bus->WaitQuiet(seconds(5)));
+    const auto device = bus->DeviceCharacters();
+    ASSERT_FALSE(device.empty());
+    std::this_thread::sleep_until(device.back().End + duration_cast<Clock::duration>(2ms * Scale));
+    std::uint8_t buffer[16];
+    const ReadResult r = bus->Read(buffer, sizeof buffer, microseconds(0));
+    ASSERT_EQ(r.Status, ReadStatus::Data);
+    EXPECT_EQ(Bytes(buffer, buffer + r.Count), (Bytes{0x05, 0x1E, 0x95, 0x0F}));
+  }
+}
+
+TEST(AdapterRequest, RefusedWithoutTheModelOrWhenTheModelDoesNotGrantIt) {
+  for (const bool withModel : {false, true}) {
+    SCOPED_TRACE(withModel);
+    SimBus bus(SimBusOptions{.AdapterLatency = withModel ? 16ms : 0ms, .AdapterLowLatency = false});
+    ASSERT_TRUE(bus.Open("any", 9600));
+    EXPECT_EQ(bus.RequestLowLatency(), "");
+  }
+}
+
+}  // namespace
