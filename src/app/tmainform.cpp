@@ -33,6 +33,7 @@
 #include "app/taboutform.h"
 #include "app/tlogform.h"
 #include "app/windowicon.h"
+#include "app/writeverifysetting.h"
 #include "image/sourceformat.h"
 #include "link/transceiver.h"
 #include "operations/deviceoperations.h"
@@ -107,7 +108,8 @@ TMainForm::TMainForm(ProgramState& state, Transceiver& transceiver, AppEnvironme
       transceiver_(transceiver),
       environment_(std::move(environment)),
       log_(environment_.LogPath),
-      recentFiles_(std::make_unique<RecentFiles>(ToQt(environment_.SettingsFile))) {
+      recentFiles_(std::make_unique<RecentFiles>(ToQt(environment_.SettingsFile))),
+      writeVerify_(std::make_unique<WriteVerifySetting>(ToQt(environment_.SettingsFile))) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Tarvelin v" TARVELIN_VERSION));
   setWindowIcon(TarvelinIcon());
@@ -219,6 +221,12 @@ void TMainForm::CreateTransmitterGroup() {
   readEEPButton_ = CreateOperationButton(eepPanel, "ReadEEPButton", "R&ead", 104, 76);
   verifyEEPButton_ = CreateOperationButton(eepPanel, "VerifyEEPButton", "Ver&ify", 196, 76);
   writeVerifyEEPCheckBox_ = MakeWriteVerifyBox(eep, "WriteVerifyEEPCheckBox");
+  writeVerifyFlashCheckBox_->setChecked(writeVerify_->Flash());
+  writeVerifyEEPCheckBox_->setChecked(writeVerify_->Eeprom());
+  connect(writeVerifyFlashCheckBox_, &QCheckBox::toggled, this,
+          [this](bool verify) { writeVerify_->SetFlash(verify); });
+  connect(writeVerifyEEPCheckBox_, &QCheckBox::toggled, this,
+          [this](bool verify) { writeVerify_->SetEeprom(verify); });
 
   ConnectOperation(writeFlashButton_, Step::WriteFlash);
   ConnectOperation(readFlashButton_, Step::ReadFlash);

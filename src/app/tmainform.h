@@ -92,6 +92,9 @@ class TMainForm : public QWidget, public Shell {
   std::uint8_t LampIndex() const { return lampIndex_; }
   // True from an operation button's click until the operation has ended.
   bool OperationRunning() const { return operationRunning_; }
+  // True from an operation button's click until its last step (the verify of a Write +
+  // Verify) has ended.
+  bool SequenceRunning() const;
 
  protected:
   // Closing while an operation runs asks first; on Yes the exchange is cancelled.
@@ -215,6 +218,7 @@ class TMainForm : public QWidget, public Shell {
   bool identifying_ = false;               // an identification runs
   bool statusFromIdentification_ = false;  // the status text was written by one
   std::unique_ptr<class RecentFiles> recentFiles_;
+  std::unique_ptr<class WriteVerifySetting> writeVerify_;
   QMenu* recentMenu_ = nullptr;
   bool operationRunning_ = false;
   OperationProgress progress_;

@@ -52,6 +52,8 @@ void TMainForm::ConnectOperation(QPushButton* button, Step step) {
   });
 }
 
+bool TMainForm::SequenceRunning() const { return sequence_ != nullptr && sequence_->Running(); }
+
 Sequence::Hooks TMainForm::WindowHooks() {
   Sequence::Hooks hooks;
   hooks.BeforeStep = [this](Step step) -> std::optional<Outcome> {

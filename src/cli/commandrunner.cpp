@@ -1,6 +1,7 @@
 #include "cli/commandrunner.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -63,7 +64,7 @@ CommandRunner::CommandRunner(const CliOptions& options, Console& console,
       log_(options.NoLog ? std::string() : options.Log.value_or(OperationLog::DefaultPath())),
       sequence_(state_, transceiver_, operations_, log_, modelDirectory_),
       runner_(shell_, operations_, sequence_, console),
-      watcher_([this] { runner_.Interrupt(); }) {
+      watcher_([this] { runner_.Interrupt(SignalOutcome()); }) {
   if (options_.WatchDogMs)
     runner_.SetWatchDogInterval(std::chrono::milliseconds(*options_.WatchDogMs));
   if (options_.ProgressIntervalMs)
@@ -88,7 +89,7 @@ ExitCode CommandRunner::Run() {
       ProcessDevices();
     }
   }
-  if (watcher_.Interrupted()) report_.Code = Worse(report_.Code, ExitCode::Interrupted);
+  if (watcher_.Interrupted()) report_.Code = Worse(report_.Code, SignalExitCode(watcher_.Signal()));
   PrintReport();
   return report_.Code;
 }
@@ -253,7 +254,7 @@ void CommandRunner::ProcessDevices() {
 
 bool CommandRunner::StopAfter(const DeviceResult& result) const {
   // A port that failed stays closed: every further device would fail the same way.
-  if (result.Code == ExitCode::Port || result.Code == ExitCode::Interrupted) return true;
+  if (result.Code == ExitCode::Port || watcher_.Interrupted()) return true;
   return options_.StopOnError && result.Code != ExitCode::Success;
 }
 
@@ -304,7 +305,7 @@ DeviceResult CommandRunner::ProcessDevice(const DeviceTarget& target) {
   // A Ctrl-C during the identification, or between two steps, stops the command
   // before it sends anything more.
   hooks.BeforeStep = [this](Step) -> std::optional<Outcome> {
-    if (watcher_.Poll()) return Outcome::Cancelled;
+    if (watcher_.Poll()) return SignalOutcome();
     return std::nullopt;
   };
   hooks.Identified = [this, &result](const SequenceResult& identified) {
@@ -321,7 +322,11 @@ DeviceResult CommandRunner::ProcessDevice(const DeviceTarget& target) {
   result.Answered = done.Answered;
   result.Identified = done.Identified;
   result.Device = done.Device;
-  for (const StepRecord& step : done.Steps) result.Steps.push_back(StepName(step.Which));
+  for (const StepRecord& step : done.Steps) {
+    result.Steps.push_back(StepName(step.Which));
+    if (!IsReadStep(step.Which) && !IsWriteStep(step.Which) && step.Result == Outcome::Complete)
+      result.Verified = true;
+  }
   result.Code = shell_.PortFailed() ? ExitCode::Port : ExitCodeFor(done.Result);
   if (done.Result == Outcome::DeviceNotFound && !shell_.PortFailed()) {
     if (done.Steps.empty()) {
@@ -345,6 +350,12 @@ DeviceResult CommandRunner::ProcessDevice(const DeviceTarget& target) {
   result.Result = done.Result;
   Finish(result);
   return result;
+}
+
+Outcome CommandRunner::SignalOutcome() const {
+  if (watcher_.Signal() == SIGTERM) return Outcome::Terminated;
+  if (watcher_.Signal() == SIGHUP) return Outcome::HungUp;
+  return Outcome::Cancelled;
 }
 
 SequencePlan CommandRunner::PlanFor(const DeviceTarget& target) const {

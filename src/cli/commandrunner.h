@@ -45,6 +45,8 @@ class CommandRunner {
   DeviceResult ProcessDevice(const DeviceTarget& target);
   // What the command does with one device.
   SequencePlan PlanFor(const DeviceTarget& target) const;
+  // The outcome of a step the signal that came stopped: Cancelled for Ctrl-C.
+  Outcome SignalOutcome() const;
   // The identification of a scan.
   ExitCode Identify(DeviceResult& result);
   // " FILE" of the command for this device, or nothing.

@@ -15,6 +15,8 @@ class InterruptWatcher {
   InterruptWatcher& operator=(const InterruptWatcher&) = delete;
 
   bool Interrupted() const { return interrupted_; }
+  // The signal that came (SIGINT, SIGTERM, SIGHUP); 0 before one did.
+  int Signal() const { return signal_; }
   // Takes a signal that is waiting now, without the event loop: the signature query
   // and a scan run none, so the runner asks here before it sends anything more.
   // Returns Interrupted().
@@ -36,4 +38,5 @@ class InterruptWatcher {
   std::function<void()> onInterrupt_;
   QSocketNotifier* notifier_ = nullptr;
   bool interrupted_ = false;
+  int signal_ = 0;
 };

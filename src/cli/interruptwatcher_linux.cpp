@@ -16,8 +16,9 @@ int readFd = -1;
 bool watching = false;  // the self-pipe exists
 bool armed = false;     // our handler is wanted (until the first signal)
 
-void OnSignal(int) {
-  const char byte = 1;
+void OnSignal(int signal) {
+  // The signal's number rides in the byte, so that the run can exit as the shell expects.
+  const char byte = static_cast<char>(signal);
   if (signalFd >= 0) {
     const ssize_t written = write(signalFd, &byte, 1);
     (void)written;
@@ -88,6 +89,7 @@ void InterruptWatcher::Fired() {
   // A second signal before this one was taken would call this again: once is enough.
   if (interrupted_) return;
   interrupted_ = true;
+  signal_ = got == 1 && byte > 0 ? byte : SIGINT;
   armed = false;
   SetHandlers(SIG_DFL);
   onInterrupt_();

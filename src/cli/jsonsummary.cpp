@@ -37,6 +37,7 @@ QJsonObject DeviceObject(const DeviceResult& result) {
       {"address", result.Target.Address},
       {"signature", result.Answered ? Text(device.Sig.ToHex()) : QJsonValue(QJsonValue::Null)},
       {"steps", TextList(result.Steps)},
+      {"verified", result.Verified},
       {"exit_code", ToInt(result.Code)},
       {"result", Text(ExitCodeName(result.Code))},
       {"outcome", Text(OutcomeName(result.Result))},

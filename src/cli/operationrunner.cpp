@@ -37,15 +37,16 @@ SequenceResult OperationRunner::Run(SequencePlan plan, Sequence::Hooks hooks) {
     loop_.quit();
   };
   sequence_.Start(std::move(plan), std::move(hooks));
-  if (interrupted_) Interrupt();
+  if (interrupted_) Interrupt(reason_);
   if (sequence_.Running()) loop_.exec();
   guard_.stop();
   return result;
 }
 
-void OperationRunner::Interrupt() {
+void OperationRunner::Interrupt(Outcome reason) {
   interrupted_ = true;
-  sequence_.Stop();
+  reason_ = reason;
+  sequence_.Stop(reason);
   if (shell_.OperationRunning()) operations_.CancelButtonClick();
 }
 

@@ -26,7 +26,7 @@ class OperationRunner {
 
   // Ctrl-C: no further step starts, and the waiting exchange of a running operation is
   // cancelled (now, or as soon as its starter has sent the first command).
-  void Interrupt();
+  void Interrupt(Outcome reason = Outcome::Cancelled);
 
  private:
   void GuardExpired();
@@ -38,4 +38,5 @@ class OperationRunner {
   QEventLoop loop_;
   QTimer guard_;
   bool interrupted_ = false;
+  Outcome reason_ = Outcome::Cancelled;
 };

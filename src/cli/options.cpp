@@ -95,6 +95,8 @@ class Parser {
     Values();
     Words(parser_.positionalArguments());
     Check();
+    // A write is verified, as avrdude's are; --verify says so explicitly.
+    options_.Verify = IsWrite(options_.Cmd) && !options_.NoVerify;
     return options_;
   }
 
@@ -118,6 +120,8 @@ class Parser {
         {"no-low-latency", {{"no-low-latency"}, {}}},
         {"json", {{"json"}, {}}},
         {"verify", {{"verify"}, {}}},
+        {"no-verify", {{"no-verify"}, {}}},
+        {"force", {{"force"}, {}}},
         {"stop-on-error", {{"stop-on-error"}, {}}},
         {"no-log", {{"no-log"}, {}}},
         {"log", {{"log"}, "FILE"}},
@@ -171,13 +175,22 @@ class Parser {
 
   void Flags() {
     static const std::map<std::string, bool CliOptions::*> flags{
-        {"help", &CliOptions::Help},       {"version", &CliOptions::Version},
-        {"all", &CliOptions::All},         {"yes", &CliOptions::Yes},
-        {"quiet", &CliOptions::Quiet},     {"json", &CliOptions::Json},
-        {"verify", &CliOptions::Verify},   {"stop-on-error", &CliOptions::StopOnError},
-        {"verbose", &CliOptions::Verbose}, {"trace", &CliOptions::Trace},
-        {"echo", &CliOptions::Echo},       {"no-log", &CliOptions::NoLog},
-        {"dry-run", &CliOptions::DryRun},  {"no-low-latency", &CliOptions::NoLowLatency},
+        {"help", &CliOptions::Help},
+        {"version", &CliOptions::Version},
+        {"all", &CliOptions::All},
+        {"yes", &CliOptions::Yes},
+        {"quiet", &CliOptions::Quiet},
+        {"json", &CliOptions::Json},
+        {"verify", &CliOptions::Verify},
+        {"stop-on-error", &CliOptions::StopOnError},
+        {"verbose", &CliOptions::Verbose},
+        {"trace", &CliOptions::Trace},
+        {"echo", &CliOptions::Echo},
+        {"no-log", &CliOptions::NoLog},
+        {"dry-run", &CliOptions::DryRun},
+        {"no-low-latency", &CliOptions::NoLowLatency},
+        {"no-verify", &CliOptions::NoVerify},
+        {"force", &CliOptions::Force},
     };
     for (const auto& [name, member] : flags) options_.*member = parser_.isSet(FromBytes(name));
     // avrdude's habits: -q twice is silent on success, -v twice adds the trace.
@@ -317,6 +330,12 @@ class Parser {
       throw UsageError("--expect belongs to the commands that take devices, not scan");
     if (options_.Verify && !IsWrite(options_.Cmd))
       throw UsageError("--verify belongs to write-flash and write-eeprom");
+    if (options_.NoVerify && !IsWrite(options_.Cmd))
+      throw UsageError("--no-verify belongs to write-flash and write-eeprom");
+    if (options_.Verify && options_.NoVerify)
+      throw UsageError("--verify and --no-verify say the opposite; give one of them");
+    if (options_.Force && !IsWrite(options_.Cmd))
+      throw UsageError("--force belongs to write-flash and write-eeprom");
     if (options_.Format && !TakesFile(options_.Cmd))
       throw UsageError("--format belongs to the commands that take a FILE");
     if (options_.Format && IsRead(options_.Cmd) && options_.Format != SourceFormat::IntelHex)

@@ -49,7 +49,9 @@ struct CliOptions {
   bool NoLowLatency = false;  // --no-low-latency: leave the adapter's latency timer alone
   bool Trace = false;         // every byte on the wire, with its ninth bit and a time
   bool Json = false;
-  bool Verify = false;  // read back and compare after a write
+  bool Verify = false;    // read back and compare after a write: every write unless --no-verify
+  bool NoVerify = false;  // --no-verify: a write without the read-back
+  bool Force = false;     // --force: write a file built for another part all the same
   bool StopOnError = false;
   std::optional<std::string> Log;  // --log: the operation log; default under the state folder
   bool NoLog = false;              // --no-log: no operation log

@@ -17,6 +17,7 @@ struct DeviceResult {
   bool Identified = false;         // and its model file was loaded
   PLC Device;                      // signature, model name and sizes (when identified)
   std::vector<std::string> Steps;  // the operations run, e.g. write-flash, verify-flash
+  bool Verified = false;           // a verify read the memory back and found it as the file
   std::string File;                // the file written by a read, when it was saved
   ExitCode Code = ExitCode::Success;
   Outcome Result = Outcome::Complete;  // in the words of the log

@@ -1,6 +1,7 @@
 #include "operations/exitcode.h"
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <utility>
 
@@ -12,7 +13,7 @@ struct CodeText {
   const char* Meaning;
 };
 
-constexpr std::array<CodeText, 17> Codes{{
+constexpr std::array<CodeText, 19> Codes{{
     {ExitCode::Success, "success", "every device done"},
     {ExitCode::Internal, "internal error", "an unexpected failure of tarvelin-cli itself"},
     {ExitCode::Usage, "usage error", "the command line is wrong"},
@@ -35,10 +36,18 @@ constexpr std::array<CodeText, 17> Codes{{
     {ExitCode::Port, "port error", "the port does not open, or failed"},
     {ExitCode::WrongModel, "wrong model",
      "the device is none of the models of --expect; nothing was written"},
+    {ExitCode::HungUp, "hung up", "SIGHUP (a closed terminal) stopped the run"},
     {ExitCode::Interrupted, "interrupted", "Ctrl-C cancelled the running exchange"},
+    {ExitCode::Terminated, "terminated", "SIGTERM stopped the run"},
 }};
 
 }  // namespace
+
+ExitCode SignalExitCode(int signal) {
+  if (signal == SIGHUP) return ExitCode::HungUp;
+  if (signal == SIGTERM) return ExitCode::Terminated;
+  return ExitCode::Interrupted;
+}
 
 ExitCode Worse(ExitCode a, ExitCode b) { return ToInt(a) >= ToInt(b) ? a : b; }
 

@@ -23,8 +23,13 @@ enum class ExitCode : int {
   Configuration = 13,   // config.cfg, items.cfg, prefix.cfg or a model file
   Port = 14,            // the port does not open or failed
   WrongModel = 15,      // the device is none of the models of --expect (nothing was sent)
-  Interrupted = 130     // Ctrl-C: the running exchange was cancelled
+  HungUp = 129,         // SIGHUP (a closed terminal or ssh session): the run was stopped
+  Interrupted = 130,    // Ctrl-C (SIGINT): the running exchange was cancelled
+  Terminated = 143      // SIGTERM: the run was stopped
 };
+
+// The code of a run a signal stopped: 128 + the signal's number, as the shell has it.
+ExitCode SignalExitCode(int signal);
 
 // The worse of two codes (the higher one).
 ExitCode Worse(ExitCode a, ExitCode b);

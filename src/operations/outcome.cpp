@@ -11,7 +11,7 @@ struct OutcomeWords {
   ExitCode Code;
 };
 
-constexpr std::array<OutcomeWords, 20> Table{{
+constexpr std::array<OutcomeWords, 22> Table{{
     {Outcome::Complete, "complete", "Complete", ExitCode::Success},
     {Outcome::Declined, "declined", "Declined", ExitCode::Declined},
     {Outcome::SourceFileError, "source-file-error", "Source file error", ExitCode::SourceFile},
@@ -31,6 +31,8 @@ constexpr std::array<OutcomeWords, 20> Table{{
     {Outcome::DataDiffer, "data-differ", "Data differ", ExitCode::VerifyMismatch},
     {Outcome::TimedOut, "time-overflow", "Time overflow", ExitCode::TimedOut},
     {Outcome::Cancelled, "cancelled", "Cancelled", ExitCode::Interrupted},
+    {Outcome::Terminated, "terminated", "Terminated", ExitCode::Terminated},
+    {Outcome::HungUp, "hung-up", "Hung up", ExitCode::HungUp},
     {Outcome::SaveFailed, "save-failed", "Save failed", ExitCode::SaveFailed},
     {Outcome::Skipped, "skipped", "Skipped", ExitCode::Success},
 }};

@@ -26,6 +26,8 @@ enum class Outcome {
   DataDiffer,         // verification found a difference
   TimedOut,           // "Time overflow"
   Cancelled,          // "Cancelled..." (the Cancel button, Ctrl-C)
+  Terminated,         // cancelled because the program was asked to end (SIGTERM)
+  HungUp,             // cancelled because the terminal went away (SIGHUP)
   SaveFailed,         // the data were read but could not be saved
   Skipped             // the run stopped before it reached this node
 };

@@ -88,6 +88,7 @@ void Sequence::Start(SequencePlan plan, Hooks hooks) {
   running_ = true;
   stepRunning_ = false;
   stopped_ = false;
+  stopReason_ = Outcome::Cancelled;
   if (plan_.Identify) {
     Identify();
     if (!running_) return;
@@ -176,6 +177,7 @@ void Sequence::StepEnded(Outcome outcome) {
   const OperationShell& shell = operations_.ReportingShell();
   // A port that failed is closed: whatever the operation saw of it, that is the cause.
   if (outcome != Outcome::Complete && !transceiver_.Port().IsOpen()) outcome = Outcome::PortError;
+  if (outcome == Outcome::Cancelled && stopped_) outcome = stopReason_;
   StepRecord record;
   record.Which = plan_.Steps[current_];
   record.Result = outcome;

@@ -110,8 +110,12 @@ class Sequence {
   // Runs the plan. Finished may come before Start returns (a node that does not answer).
   void Start(SequencePlan plan, Hooks hooks);
   bool Running() const { return running_; }
-  // No further step starts; the running one ends as it will.
-  void Stop() { stopped_ = true; }
+  // No further step starts; the running one ends as it will. A step cancelled from now on
+  // ends with the reason (a signal's outcome) in place of Cancelled.
+  void Stop(Outcome reason = Outcome::Cancelled) {
+    stopped_ = true;
+    stopReason_ = reason;
+  }
   // Ends the running step with this outcome although its operation never said it ended.
   void ForceEnd(Outcome outcome);
 
@@ -146,4 +150,5 @@ class Sequence {
   bool running_ = false;
   bool stepRunning_ = false;
   bool stopped_ = false;
+  Outcome stopReason_ = Outcome::Cancelled;
 };

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "app/writeverifysetting.h"
 #include "sim/simbus.h"
 #include "windowfixture.h"
 
@@ -55,10 +56,28 @@ class BenchComfortTest : public WindowFixture {
   }
 };
 
+// A write is verified unless the user unticks its box; the choice outlives the window.
+TEST_F(BenchComfortTest, WriteAndVerifyBoxesStartTickedAndAreRemembered) {
+  auto* flash = form->findChild<QCheckBox*>("WriteVerifyFlashCheckBox");
+  auto* eeprom = form->findChild<QCheckBox*>("WriteVerifyEEPCheckBox");
+  EXPECT_TRUE(flash->isChecked());
+  EXPECT_TRUE(eeprom->isChecked());
+  flash->setChecked(false);
+  const WriteVerifySetting later(QString::fromStdString(stateDir.File("settings.ini")));
+  EXPECT_FALSE(later.Flash());
+  EXPECT_TRUE(later.Eeprom());
+
+  const std::vector<std::uint8_t> firmware = Pattern(100, 4);
+  OpenSource(dir.Write("firmware.hex", IntelHexText(firmware, true)));
+  const int pageReads = Bus()->Counters(Mega16).PageReads[0];
+  ClickAndWait("WriteFlashButton");
+  EXPECT_EQ(Bus()->Counters(Mega16).PageReads[0], pageReads);
+}
+
 TEST_F(BenchComfortTest, WriteAndVerifyInOneClickAndTheFocusComesBack) {
   const std::vector<std::uint8_t> firmware = Pattern(500, 4);
   OpenSource(dir.Write("firmware.hex", IntelHexText(firmware, true)));
-  form->findChild<QCheckBox*>("WriteVerifyFlashCheckBox")->setChecked(true);
+  ASSERT_TRUE(form->findChild<QCheckBox*>("WriteVerifyFlashCheckBox")->isChecked());
   const int pageReads = Bus()->Counters(Mega16).PageReads[0];
   ClickAndWait("WriteFlashButton");
   ASSERT_TRUE(ProcessEventsUntil([&] {

@@ -4,7 +4,9 @@
 #include <QPlainTextEdit>
 
 #include "app/tlogform.h"
+#include "eventloop.h"
 #include "jsonlines.h"
+#include "operations/deviceoperations.h"
 #include "operations/operationlog.h"
 #include "sim/simbus.h"
 #include "windowfixture.h"
@@ -35,7 +37,7 @@ TEST_F(WindowLogTest, EachOperationIsLoggedWithItsFileHash) {
   ClickAndWait("ReadEEPButton");
 
   const std::vector<QJsonObject> entries = Entries();
-  ASSERT_EQ(entries.size(), 3u);
+  ASSERT_EQ(entries.size(), 4u);
   const QJsonObject& write = entries[0];
   EXPECT_EQ(write["device"].toString(), "Mega16");
   EXPECT_EQ(write["address"].toInt(), 5);
@@ -46,8 +48,13 @@ TEST_F(WindowLogTest, EachOperationIsLoggedWithItsFileHash) {
   EXPECT_EQ(write["outcome"].toString(), "complete");
   EXPECT_GT(write["seconds"].toDouble(), 0.0);
   EXPECT_FALSE(write["time"].toString().isEmpty());
-  EXPECT_EQ(entries[1]["outcome"].toString(), "declined");
-  const QJsonObject& read = entries[2];
+  // The write was verified, as every write is unless its box is unticked.
+  EXPECT_EQ(entries[1]["operation"].toString(), "verify-flash");
+  EXPECT_EQ(entries[1]["file"].toString().toStdString(), firmware);
+  EXPECT_EQ(entries[1]["outcome"].toString(), "complete");
+  EXPECT_EQ(entries[2]["outcome"].toString(), "declined");
+  EXPECT_EQ(entries[2]["exit_code"].toInt(), 3);
+  const QJsonObject& read = entries[3];
   EXPECT_EQ(read["operation"].toString(), "read-eeprom");
   EXPECT_EQ(read["file"].toString().toStdString(), saved);
   EXPECT_EQ(read["sha256"].toString().toStdString(), Sha256Of(ReadFile(saved)));
@@ -57,13 +64,31 @@ TEST_F(WindowLogTest, EachOperationIsLoggedWithItsFileHash) {
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE(panel->isVisible());
   const QStringList rows = panel->Rows().split('\n');
-  ASSERT_EQ(rows.size(), 3);
+  ASSERT_EQ(rows.size(), 4);
   EXPECT_TRUE(rows[0].contains("Mega16 (5)  ATmega16  write-flash")) << rows[0].toStdString();
-  EXPECT_TRUE(rows[2].contains("read-eeprom")) << rows[2].toStdString();
+  EXPECT_TRUE(rows[3].contains("read-eeprom")) << rows[3].toStdString();
 
   // The open panel follows the log.
   ClickAndWait("VerifyEEPButton");
-  EXPECT_EQ(panel->Rows().split('\n').size(), 4);
+  EXPECT_EQ(panel->Rows().split('\n').size(), 5);
+}
+
+// A read that fails names no file: not the one that happens to be open.
+TEST_F(WindowLogTest, AFailedReadNamesNoFile) {
+  OpenSource(dir.Write("firmware.hex", IntelHexText(Pattern(300, 7), true)));
+  LoaderFaults faults;
+  faults.StopAfterFrames = Bus()->Counters(Mega16).FramesSent + 1;
+  Bus()->SetFaults(Mega16, faults);
+  Click("ReadFlashButton");
+  ASSERT_FALSE(form->Operations().Idle());
+  Click("CancelButton");
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !form->SequenceRunning(); }));
+  const QJsonObject read = Entries().back();
+  EXPECT_EQ(read["operation"].toString(), "read-flash");
+  EXPECT_EQ(read["outcome"].toString(), "cancelled");
+  EXPECT_EQ(read["file"].toString(), "");
+  EXPECT_EQ(read["sha256"].toString(), "");
+  EXPECT_EQ(read["error"].toString(), "Cancelled...");
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ class WindowOperationsTest : public WindowFixture {
 };
 
 TEST_F(WindowOperationsTest, FlashWriteProgramsTheFileIntoTheDevice) {
+  WriteWithoutVerify();
   const std::vector<std::uint8_t> firmware = Pattern(300, 7);
   OpenSource(dir.Write("firmware.hex", IntelHexText(firmware, true)));
   ClickAndWait("WriteFlashButton");
@@ -329,6 +330,7 @@ namespace {
 
 // Data read from one node are named by it, and going into another node asks first.
 TEST_F(WindowOperationsTest, ReadDataKnowTheirOriginAndAskBeforeGoingElsewhere) {
+  WriteWithoutVerify();
   Bus()->WithDevice(Mega16, [&](LoaderDevice& device) { device.SetFlash(Pattern(500, 5)); });
   dialogs.SaveAnswers.push_back(std::nullopt);
   ClickAndWait("ReadFlashButton");

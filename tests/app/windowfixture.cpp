@@ -1,5 +1,6 @@
 #include "windowfixture.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QTest>
 #include <cerrno>
@@ -114,7 +115,14 @@ void WindowFixture::Click(const char* button) {
 void WindowFixture::ClickAndWait(const char* button) {
   const int before = endedCount_;
   Click(button);
-  ASSERT_TRUE(ProcessEventsUntil([&] { return endedCount_ > before; })) << button << " never ended";
+  // A Write + Verify ends with its verify.
+  ASSERT_TRUE(ProcessEventsUntil([&] { return endedCount_ > before && !form->SequenceRunning(); }))
+      << button << " never ended";
+}
+
+void WindowFixture::WriteWithoutVerify() {
+  for (const char* name : {"WriteVerifyFlashCheckBox", "WriteVerifyEEPCheckBox"})
+    form->findChild<QCheckBox*>(name)->setChecked(false);
 }
 
 QPushButton* WindowFixture::Button(const char* name) const {

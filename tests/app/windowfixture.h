@@ -40,6 +40,8 @@ class WindowFixture : public ::testing::Test {
   // Clicks a button by name and processes events until the operation ends.
   void Click(const char* button);
   void ClickAndWait(const char* button);
+  // Unticks both Write + Verify boxes: the writes that follow are written only.
+  void WriteWithoutVerify();
 
   QPushButton* Button(const char* name) const;
   QLabel* Label(const char* name) const;

@@ -20,7 +20,7 @@ TEST_F(CliMemory, WritesReadsBackAndVerifiesTheFlashOfTwoDevices) {
   EXPECT_EQ(Count(pump.Err, "Complete successfully"), 2) << pump.Err;
   EXPECT_TRUE(Has(pump.Err, "Do you really want to rewrite firmware to device?")) << pump.Err;
 
-  CliResult fan = Run({"write-flash", "fan.hex", "--address", "9", "--yes"});
+  CliResult fan = Run({"write-flash", "fan.hex", "--address", "9", "--yes", "--no-verify"});
   ASSERT_EQ(fan.ExitCode, 0) << fan.Err;
   EXPECT_EQ(fan.Out, "address 9: write-flash: Complete successfully\n");
 
@@ -102,7 +102,8 @@ TEST_F(CliMemory, IdentifyShowsSignatureModelAndSizesAlsoAsJson) {
 
 TEST_F(CliMemory, WithoutATerminalProgressComesOneLinePerStep) {
   File("fw.eep", IntelHexText(Pattern(32, 7), false));
-  const CliResult result = Run({"write-eeprom", "fw.eep", "--address", "9", "--yes"});
+  const CliResult result =
+      Run({"write-eeprom", "fw.eep", "--address", "9", "--yes", "--no-verify"});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
   // EEPROM steps: signature matched, command sent, request served, done.
   for (const char* step : {" 25% 1/4 ", " 50% 2/4 ", " 75% 3/4 ", "100% 4/4 "}) {
@@ -111,7 +112,8 @@ TEST_F(CliMemory, WithoutATerminalProgressComesOneLinePerStep) {
   EXPECT_TRUE(Has(result.Err, "Request to 32 bytes")) << result.Err;
   EXPECT_FALSE(Has(result.Err, "\r")) << "no redrawing without a terminal";
 
-  const CliResult quiet = Run({"write-eeprom", "fw.eep", "--address", "9", "--yes", "--quiet"});
+  const CliResult quiet =
+      Run({"write-eeprom", "fw.eep", "--address", "9", "--yes", "--quiet", "--no-verify"});
   EXPECT_EQ(quiet.ExitCode, 0);
   EXPECT_EQ(quiet.Err, "");
   EXPECT_EQ(quiet.Out, "address 9: write-eeprom: Complete successfully\n");

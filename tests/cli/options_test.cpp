@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <regex>
 #include <sstream>
 
@@ -72,7 +75,7 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 
 TEST_F(CliOptions, TraceShowsEveryByteWithItsNinthBitAndATime) {
   File("fw.eep", IntelHexText(Pattern(32, 3), false));
-  const CliResult result = Run({"write-eeprom", "fw.eep", "-qya9", "--trace"});
+  const CliResult result = Run({"write-eeprom", "fw.eep", "-qya9", "--trace", "--no-verify"});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
   const std::vector<std::string> trace = LinesStartingWith(result.Err, "trace ");
   ASSERT_FALSE(trace.empty()) << result.Err;
@@ -112,6 +115,45 @@ TEST_F(CliOptions, VerboseNamesEachStepWithItsOutcome) {
   }
   const CliResult plain = Run({"write-flash", "fw.hex", "-ya5"});
   EXPECT_FALSE(Has(plain.Err, "starts")) << plain.Err;
+}
+
+// A write is verified unless --no-verify says otherwise; the summary, the JSON and the log
+// say that the verify ran.
+TEST_F(CliOptions, AWriteIsVerifiedUnlessNoVerifyIsGiven) {
+  File("fw.hex", IntelHexText(Pattern(100, 5), true));
+  const CliResult plain = Run({"write-flash", "fw.hex", "-ya5", "--json", "--log", "run.jsonl"});
+  ASSERT_EQ(plain.ExitCode, 0) << plain.Err;
+  const QJsonObject device = QJsonDocument::fromJson(QByteArray::fromStdString(plain.Out))
+                                 .object()["devices"]
+                                 .toArray()[0]
+                                 .toObject();
+  EXPECT_EQ(device["steps"].toArray(), QJsonArray({"write-flash", "verify-flash"}));
+  EXPECT_TRUE(device["verified"].toBool());
+  EXPECT_EQ(device["outcome"].toString(), "complete");
+  const std::string log = ReadFile(dir / "run.jsonl");
+  EXPECT_TRUE(Has(log, "\"operation\":\"verify-flash\"")) << log;
+
+  const struct {
+    std::vector<std::string> arguments;
+    const char* summary;
+  } cases[] = {
+      {{"write-flash", "fw.hex", "-ya5"},
+       "address 5: write-flash, verify-flash: Complete successfully\n"},
+      {{"write-flash", "fw.hex", "-ya5", "--verify"},
+       "address 5: write-flash, verify-flash: Complete successfully\n"},
+      {{"write-flash", "fw.hex", "-ya5", "--no-verify"},
+       "address 5: write-flash: Complete successfully\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const CliResult run = Run(c.arguments);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out, c.summary);
+  }
+  const CliResult both = Run({"write-flash", "fw.hex", "-ya5", "--verify", "--no-verify"});
+  EXPECT_EQ(both.ExitCode, 2);
+  EXPECT_TRUE(Has(both.Err, "--verify and --no-verify")) << both.Err;
+  EXPECT_EQ(Run({"read-flash", "x.hex", "-a5", "--no-verify"}).ExitCode, 2);
 }
 
 }  // namespace

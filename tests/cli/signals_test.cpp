@@ -65,9 +65,9 @@ TEST_F(CliSignals, AHangUpCancelsTheRunningReadLikeCtrlC) {
   WriteBus("9.ReplyDelayMs=1500\n");
   const CliResult result = RunCliInterrupted(
       dir.Path(), {"read-flash", "out-{address}.hex", "--address", "9,5"}, " 1/128 ", SIGHUP);
-  EXPECT_EQ(result.ExitCode, 130) << result.Err;
+  EXPECT_EQ(result.ExitCode, 129) << result.Err;
   EXPECT_TRUE(Has(result.Err, "Cancelled...")) << result.Err;
-  EXPECT_EQ(result.Out, "address 9: read-flash: interrupted (exit 130)\n");
+  EXPECT_EQ(result.Out, "address 9: read-flash: hung up (exit 129)\n");
   EXPECT_FALSE(FileExists(dir / "out-9.hex"));
   EXPECT_FALSE(FileExists(dir / "out-5.hex"));
 }
@@ -84,6 +84,27 @@ TEST_F(CliSignals, CtrlCDuringTheSaveFinishesItAndSaysSo) {
       << result.Err;
   EXPECT_EQ(ParseHex(ReadFile(dir / "out.hex")).size(), 256u * 1024u);
   EXPECT_EQ(Count(ReadFile(dir / "out.hex"), "\r\n"), 16384 + 4 + 1) << "a whole file";
+}
+
+// The exit code of a run a signal stopped follows the shell's convention, 128 + the
+// signal's number, and the log's line names the signal's outcome.
+TEST_F(CliSignals, EachSignalEndsTheRunWithTheShellsExitCode) {
+  WriteBus("9.ReplyDelayMs=1500\n");
+  const struct {
+    int signal;
+    int code;
+    const char* outcome;
+  } cases[] = {{SIGINT, 130, "cancelled"}, {SIGTERM, 143, "terminated"}, {SIGHUP, 129, "hung-up"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    const std::string log = "signal-" + std::to_string(c.signal) + ".jsonl";
+    const CliResult result = RunCliInterrupted(
+        dir.Path(), {"read-flash", "out.hex", "--address", "9", "--log", log}, " 1/128 ", c.signal);
+    EXPECT_EQ(result.ExitCode, c.code) << result.Err;
+    const std::string line = ReadFile(dir / log);
+    EXPECT_TRUE(Has(line, std::string("\"outcome\":\"") + c.outcome + "\"")) << line;
+    EXPECT_TRUE(Has(line, "\"exit_code\":" + std::to_string(c.code))) << line;
+  }
 }
 
 }  // namespace

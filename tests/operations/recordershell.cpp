@@ -42,6 +42,10 @@ const char* OutcomeLabel(Outcome outcome) {
       return "WrongModel";
     case Outcome::Skipped:
       return "Skipped";
+    case Outcome::Terminated:
+      return "Terminated";
+    case Outcome::HungUp:
+      return "HungUp";
   }
   return "?";
 }
