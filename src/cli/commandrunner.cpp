@@ -324,6 +324,9 @@ DeviceResult CommandRunner::ProcessDevice(const DeviceTarget& target) {
   result.Device = done.Device;
   for (const StepRecord& step : done.Steps) {
     result.Steps.push_back(StepName(step.Which));
+    result.ChecksumRereads += step.Details.ChecksumRereads;
+    result.RepeatedRequests += step.Details.RepeatedRequests;
+    if (step.Details.PartialImage) result.PartialImage = step.Details.PartialImageText;
     if (!IsReadStep(step.Which) && !IsWriteStep(step.Which) && step.Result == Outcome::Complete)
       result.Verified = true;
   }
@@ -366,6 +369,7 @@ SequencePlan CommandRunner::PlanFor(const DeviceTarget& target) const {
     if (plan.Node.Name.empty() && item.Address == target.Address) plan.Node.Name = item.Name;
   }
   plan.ExpectedModels = options_.Expect;
+  plan.Force = options_.Force;
   // A dry run goes as far as the identification and the model check.
   if (options_.Cmd == Command::Identify || options_.DryRun) return plan;
   const Step step = StepOf(options_.Cmd);

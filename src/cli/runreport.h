@@ -18,6 +18,9 @@ struct DeviceResult {
   PLC Device;                      // signature, model name and sizes (when identified)
   std::vector<std::string> Steps;  // the operations run, e.g. write-flash, verify-flash
   bool Verified = false;           // a verify read the memory back and found it as the file
+  int ChecksumRereads = 0;         // pages asked for again after a bad checksum, all steps
+  int RepeatedRequests = 0;        // requests of the device repeated, all steps
+  std::string PartialImage;        // "partial image: pages 0-266 of 1024 sent"; empty if none
   std::string File;                // the file written by a read, when it was saved
   ExitCode Code = ExitCode::Success;
   Outcome Result = Outcome::Complete;  // in the words of the log

@@ -15,6 +15,19 @@ std::string StepsText(const DeviceResult& result, Command command) {
   return text;
 }
 
+// What the steps had to do again, and a partial image a write left.
+std::string Counts(const DeviceResult& result) {
+  std::string text;
+  if (result.ChecksumRereads > 0)
+    text += "; " + std::to_string(result.ChecksumRereads) +
+            (result.ChecksumRereads == 1 ? " page read again" : " pages read again");
+  if (result.RepeatedRequests > 0)
+    text += "; " + std::to_string(result.RepeatedRequests) +
+            (result.RepeatedRequests == 1 ? " request repeated" : " requests repeated");
+  if (!result.PartialImage.empty()) text += "; " + result.PartialImage;
+  return text;
+}
+
 }  // namespace
 
 std::string SummaryLine(const DeviceResult& result, Command command, bool dryRun) {
@@ -36,7 +49,7 @@ std::string SummaryLine(const DeviceResult& result, Command command, bool dryRun
   } else {
     line += StepsText(result, command) + ": " + Failure(result.Code);
   }
-  return line + "\n";
+  return line + Counts(result) + "\n";
 }
 
 std::string DeviceFacts(const DeviceResult& result) {

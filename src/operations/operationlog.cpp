@@ -66,6 +66,10 @@ std::string OperationLog::JsonLine(const LogEntry& entry) const {
   object["outcome"] = JsonText(entry.Result);
   object["exit_code"] = entry.ExitCode ? QJsonValue(*entry.ExitCode) : QJsonValue();
   object["error"] = JsonText(entry.Error);
+  object["checksum_rereads"] = entry.ChecksumRereads;
+  object["repeated_requests"] = entry.RepeatedRequests;
+  object["partial_image"] = JsonText(entry.PartialImage);
+  object["eeprom_merged"] = entry.EepromMerged;
   object["seconds"] = static_cast<double>(static_cast<long long>(entry.Seconds * 1000)) / 1000;
   return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }

@@ -25,6 +25,10 @@ struct LogEntry {
   std::string Result;           // OutcomeName of the outcome
   std::optional<int> ExitCode;  // tarvelin-cli's exit code for it; none for a skipped node
   std::string Error;            // the message that explains a failure; empty when it completed
+  int ChecksumRereads = 0;      // pages asked for again after a bad checksum
+  int RepeatedRequests = 0;     // requests of the device for what it had been sent before
+  std::string PartialImage;     // "partial image: pages 0-266 of 1024 sent"; empty if none
+  bool EepromMerged = false;    // the EEPROM was read first and the file merged onto it
   double Seconds = 0;           // the device's time, without questions, boxes and dialogs
 };
 

@@ -1,6 +1,8 @@
 #include "operations/sequence.h"
 
 #include <QTimer>
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -10,6 +12,7 @@
 #include "operations/expectedmodel.h"
 #include "operations/identification.h"
 #include "operations/operationlog.h"
+#include "operations/partsignatures.h"
 #include "operations/porterrorreason.h"
 #include "operations/programstate.h"
 
@@ -42,6 +45,13 @@ std::string LoggedPath(const std::string& path) {
   std::error_code error;
   const std::filesystem::path full = std::filesystem::absolute(path, error);
   return error ? path : full.string();
+}
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -103,6 +113,15 @@ void Sequence::Start(SequencePlan plan, Hooks hooks) {
     EndUnstarted(Outcome::WrongModel, text, 0);
     return;
   }
+  if (const std::optional<std::string> other = OtherPart()) {
+    if (!plan_.Force) {
+      const std::string text = *other + "; nothing was written.";
+      operations_.ReportingShell().ShowError(text);
+      EndUnstarted(Outcome::WrongModel, text, 0);
+      return;
+    }
+    operations_.ReportingShell().SetStatusText(*other + "; --force writes it all the same.");
+  }
   if (plan_.Steps.empty()) {
     EndUnstarted(Outcome::Complete, "", result_.Seconds);
     return;
@@ -150,6 +169,7 @@ void Sequence::StartStep(std::size_t index) {
   const std::optional<Outcome> refusal =
       hooks_.BeforeStep ? hooks_.BeforeStep(step) : std::optional<Outcome>();
   stepRunning_ = true;
+  stepRefused_ = refusal.has_value();
   if (hooks_.StepStarting) hooks_.StepStarting(step);
   if (refusal) {
     // The step ends as every operation does, so the front end is told the same way.
@@ -158,6 +178,33 @@ void Sequence::StartStep(std::size_t index) {
     return;
   }
   (operations_.*StarterOf(step))();
+}
+
+std::optional<std::string> Sequence::OtherPart() const {
+  for (const Step step : plan_.Steps) {
+    if (!IsWriteStep(step)) continue;
+    const std::optional<SequenceSource>& source =
+        IsFlashStep(step) ? plan_.FlashSource : plan_.EepromSource;
+    if (!source || source->Image.DeviceName.empty()) continue;
+    const std::string& part = source->Image.DeviceName;
+    const PLC& device = result_.Device;
+    // Parts that share a signature (ATmega48, ATmega48A) are one model file: the
+    // signature decides; a part the table does not know is compared by its name.
+    const std::optional<std::uint32_t> signature = PartSignature(part);
+    const bool suits =
+        signature ? *signature == device.Sig.Value() : EqualIgnoringCase(part, device.DeviceName);
+    if (suits) continue;
+    const std::string node =
+        plan_.Node.Name.empty()
+            ? "address " + std::to_string(plan_.Node.Address)
+            : plan_.Node.Name + " (address " + std::to_string(plan_.Node.Address) + ")";
+    const std::string file = std::filesystem::path(source->Name).filename().string();
+    return (file.empty() ? std::string("The file") : file) + " is built for " + part + ", but " +
+           node + " is " +
+           (device.DeviceName.empty() ? "another part" : "an " + device.DeviceName) +
+           " (signature " + device.Sig.ToHex() + ")";
+  }
+  return std::nullopt;
 }
 
 void Sequence::UseSource(Step step) {
@@ -189,11 +236,12 @@ void Sequence::StepEnded(Outcome outcome) {
     for (const std::string& line : PortErrorReason(port.Name, port.LastErrno, port.LastError))
       record.Error += " " + line;
   }
+  if (!stepRefused_) record.Details = operations_.LastResult();
   if (IsReadStep(record.Which)) result_.SavedPath = shell.SavedPath();
   result_.Steps.push_back(record);
   result_.Seconds += record.Seconds;
-  log_.Record(
-      Entry(plan_, StepName(record.Which), record.Which, outcome, record.Seconds, record.Error));
+  log_.Record(Entry(plan_, StepName(record.Which), record.Which, outcome, record.Seconds,
+                    record.Error, &record.Details));
   if (hooks_.StepEnded) hooks_.StepEnded(record);
   if (outcome != Outcome::Complete || current_ + 1 >= plan_.Steps.size()) {
     Finish(outcome, record.Error);
@@ -231,8 +279,14 @@ std::string Sequence::FirstOperation() const {
 
 LogEntry Sequence::Entry(const SequencePlan& plan, const std::string& operation,
                          std::optional<Step> step, Outcome outcome, double seconds,
-                         const std::string& error) const {
+                         const std::string& error, const OperationResult* details) const {
   LogEntry entry;
+  if (details != nullptr) {
+    entry.ChecksumRereads = details->ChecksumRereads;
+    entry.RepeatedRequests = details->RepeatedRequests;
+    if (details->PartialImage) entry.PartialImage = details->PartialImageText;
+    entry.EepromMerged = details->EepromMerged;
+  }
   entry.Device = plan.Node.Name;
   entry.Address = plan.Node.Address;
   const bool here = &plan == &plan_;

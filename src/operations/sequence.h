@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/sourceimage.h"
+#include "operations/operationresult.h"
 #include "operations/outcome.h"
 #include "operations/plc.h"
 
@@ -53,14 +54,17 @@ struct SequencePlan {
   std::vector<Step> Steps;
   std::optional<SequenceSource> FlashSource;
   std::optional<SequenceSource> EepromSource;
+  // Write a source whose ELF note names another part than the node's all the same.
+  bool Force = false;
 };
 
 // How one step ended.
 struct StepRecord {
   Step Which = Step::ReadFlash;
   Outcome Result = Outcome::Complete;
-  double Seconds = 0;  // the device's time, without questions, boxes and dialogs
-  std::string Error;   // the message that explains a failure; empty when it completed
+  double Seconds = 0;       // the device's time, without questions, boxes and dialogs
+  std::string Error;        // the message that explains a failure; empty when it completed
+  OperationResult Details;  // re-reads, repeated requests, a partial image (none if unstarted)
 };
 
 // How a sequence ended.
@@ -132,9 +136,13 @@ class Sequence {
   // Ends the sequence before any step, with a line for the plan's first operation.
   void EndUnstarted(Outcome outcome, const std::string& error, double seconds);
   void UseSource(Step step);
+  // Why a write of the plan would put a file built for another part into the node (its
+  // ELF note names the part); nothing when every source suits it or says nothing.
+  std::optional<std::string> OtherPart() const;
   // The one place a log line is made: what the node, its model and the step's file were.
   LogEntry Entry(const SequencePlan& plan, const std::string& operation, std::optional<Step> step,
-                 Outcome outcome, double seconds, const std::string& error) const;
+                 Outcome outcome, double seconds, const std::string& error,
+                 const OperationResult* details = nullptr) const;
   std::string FirstOperation() const;
 
   ProgramState& state_;
@@ -149,6 +157,7 @@ class Sequence {
   std::size_t current_ = 0;
   bool running_ = false;
   bool stepRunning_ = false;
+  bool stepRefused_ = false;  // the running step ended before its starter ran
   bool stopped_ = false;
   Outcome stopReason_ = Outcome::Cancelled;
 };

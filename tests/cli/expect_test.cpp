@@ -57,4 +57,33 @@ TEST_F(CliExpect, AnEmptyModelOrAScanWithExpectIsAUsageError) {
   EXPECT_TRUE(Has(scan.Err, "--expect belongs to the commands that take devices")) << scan.Err;
 }
 
+// An ELF file names the part it was built for: a node of another part is refused before
+// anything is sent to it (exit 15), one of that part is written; --force writes anyway.
+TEST_F(CliExpect, AnElfFileGoesOnlyToThePartItWasBuiltFor) {
+  WriteBus("17=1E950F\n17.State=state17\n");
+  WriteFile(dir / "items.cfg", "Pump=5\r\nUno=17\r\n");
+  const std::string elf = TARVELIN_TEST_DATA "/formats/atmega328p.elf";
+  const std::string bin = ReadFile(TARVELIN_TEST_DATA "/formats/atmega328p.bin");
+  const std::vector<std::uint8_t> program(bin.begin(), bin.end());
+  const CliResult result = Run({"write-flash", elf, "--all", "--yes", "--log", "run.jsonl"});
+  EXPECT_EQ(result.ExitCode, 15) << result.Err;
+  EXPECT_EQ(result.Out,
+            "Pump (address 5): write-flash: wrong model (exit 15)\n"
+            "Uno (address 17): write-flash, verify-flash: Complete successfully\n");
+  EXPECT_TRUE(Has(result.Err,
+                  "atmega328p.elf is built for atmega328p, but Pump (address 5) is an ATmega48 "
+                  "(signature 1E9205); nothing was written.\n"))
+      << result.Err;
+  EXPECT_TRUE(Has(ReadFile(dir / "run.jsonl"), "\"outcome\":\"wrong-model\""))
+      << ReadFile(dir / "run.jsonl");
+  EXPECT_EQ(ReadBack("read-flash", "Pump", PumpFlash), std::vector<std::uint8_t>(PumpFlash, 0xFF));
+  const std::vector<std::uint8_t> uno = ReadBack("read-flash", "Uno", 32768);
+  EXPECT_EQ(std::vector<std::uint8_t>(uno.begin(), uno.begin() + program.size()), program);
+
+  const CliResult forced = Run({"write-flash", elf, "--device", "Pump", "--yes", "--force"});
+  EXPECT_EQ(forced.ExitCode, 0) << forced.Err;
+  EXPECT_TRUE(Has(forced.Err, "--force writes it all the same")) << forced.Err;
+  EXPECT_EQ(ReadBack("read-flash", "Pump", PumpFlash), Padded(program, PumpFlash));
+}
+
 }  // namespace

@@ -169,4 +169,32 @@ TEST_F(CliLog, AnEightBitNameIsWrittenTheSameWayInTheJsonAndTheLog) {
   EXPECT_EQ(Entries(dir / "run.jsonl").at(0)["device"].toString(), inJson);
 }
 
+// What a step had to do again is counted in its log line, the JSON and the summary.
+TEST_F(CliLog, PagesReadAgainAreCountedInTheLogTheJsonAndTheSummary) {
+  WriteBus("5.BadChecksum=2\n");
+  File("fw.hex", IntelHexText(Pattern(300, 2), true));
+  const CliResult run = Run({"write-flash", "fw.hex", "-ya5", "--json", "--log", "run.jsonl"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const QJsonObject device = QJsonDocument::fromJson(QByteArray::fromStdString(run.Out))
+                                 .object()["devices"]
+                                 .toArray()[0]
+                                 .toObject();
+  EXPECT_EQ(device["checksum_rereads"].toInt(), 2);
+  EXPECT_EQ(device["repeated_requests"].toInt(), 0);
+  EXPECT_TRUE(device["partial_image"].isNull());
+  const std::vector<QJsonObject> entries = Entries(dir / "run.jsonl");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0]["checksum_rereads"].toInt(), 0);
+  EXPECT_EQ(entries[1]["operation"].toString(), "verify-flash");
+  EXPECT_EQ(entries[1]["checksum_rereads"].toInt(), 2);
+  EXPECT_EQ(entries[1]["partial_image"].toString(), "");
+  EXPECT_FALSE(entries[1]["eeprom_merged"].toBool());
+
+  const CliResult plain = Run({"verify-flash", "fw.hex", "-a5"});
+  EXPECT_EQ(plain.ExitCode, 0) << plain.Err;
+  WriteBus("5.BadChecksum=1\n");
+  const CliResult again = Run({"verify-flash", "fw.hex", "-a5"});
+  EXPECT_EQ(again.Out, "address 5: verify-flash: Complete successfully; 1 page read again\n");
+}
+
 }  // namespace

@@ -82,10 +82,11 @@ TEST(OperationLogTest, AppendsOneJsonObjectPerLineMakingTheFolder) {
 
   const std::string text = ReadFile(dir.File("state/tarvelin/log.jsonl"));
   EXPECT_EQ(text.substr(0, text.find('\n')),
-            "{\"address\":17,\"device\":\"Pump\",\"error\":\"\",\"exit_code\":0,"
-            "\"file\":\"/fw/pump \\\"v2\\\".hex\",\"model\":\"ATmega328P\","
-            "\"operation\":\"write-flash\",\"outcome\":\"complete\",\"port\":\"/dev/ttyUSB0\","
-            "\"program\":\"tarvelin-cli 2.2.0\",\"run\":\"18d4c2-0001\",\"seconds\":3.25,"
+            "{\"address\":17,\"checksum_rereads\":0,\"device\":\"Pump\",\"eeprom_merged\":false,"
+            "\"error\":\"\",\"exit_code\":0,\"file\":\"/fw/pump \\\"v2\\\".hex\","
+            "\"model\":\"ATmega328P\",\"operation\":\"write-flash\",\"outcome\":\"complete\","
+            "\"partial_image\":\"\",\"port\":\"/dev/ttyUSB0\",\"program\":\"tarvelin-cli 2.2.0\","
+            "\"repeated_requests\":0,\"run\":\"18d4c2-0001\",\"seconds\":3.25,"
             "\"sha256\":\"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\","
             "\"signature\":\"1E950F\",\"time\":\"2026-12-22T09:50:01Z\","
             "\"time_ms\":1797933001123,\"version\":2}");
