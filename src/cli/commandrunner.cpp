@@ -1,7 +1,6 @@
 #include "cli/commandrunner.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -356,8 +355,8 @@ DeviceResult CommandRunner::ProcessDevice(const DeviceTarget& target) {
 }
 
 Outcome CommandRunner::SignalOutcome() const {
-  if (watcher_.Signal() == SIGTERM) return Outcome::Terminated;
-  if (watcher_.Signal() == SIGHUP) return Outcome::HungUp;
+  if (watcher_.Signal() == TerminateSignal) return Outcome::Terminated;
+  if (watcher_.Signal() == HangUpSignal) return Outcome::HungUp;
   return Outcome::Cancelled;
 }
 

@@ -1,7 +1,6 @@
 #include "operations/exitcode.h"
 
 #include <array>
-#include <csignal>
 #include <cstdio>
 #include <utility>
 
@@ -44,8 +43,8 @@ constexpr std::array<CodeText, 19> Codes{{
 }  // namespace
 
 ExitCode SignalExitCode(int signal) {
-  if (signal == SIGHUP) return ExitCode::HungUp;
-  if (signal == SIGTERM) return ExitCode::Terminated;
+  if (signal == HangUpSignal) return ExitCode::HungUp;
+  if (signal == TerminateSignal) return ExitCode::Terminated;
   return ExitCode::Interrupted;
 }
 

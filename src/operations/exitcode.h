@@ -28,7 +28,14 @@ enum class ExitCode : int {
   Terminated = 143      // SIGTERM: the run was stopped
 };
 
-// The code of a run a signal stopped: 128 + the signal's number, as the shell has it.
+// The signals that stop a run, by their POSIX numbers (the shell's exit codes are 128 plus
+// these; Windows has no SIGHUP, and its console close comes as an interrupt).
+constexpr int HangUpSignal = 1;
+constexpr int InterruptSignal = 2;
+constexpr int TerminateSignal = 15;
+
+// The code of a run a signal stopped: 128 + the signal's number, as the shell has it
+// (an unknown one counts as an interrupt).
 ExitCode SignalExitCode(int signal);
 
 // The worse of two codes (the higher one).
