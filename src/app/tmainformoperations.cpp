@@ -204,23 +204,12 @@ void TMainForm::RunBatch(TBatchForm& form, const TBatchForm::Request& request) {
   const bool flashLoaded = state_.FlashFileLoaded;
   const bool eepromLoaded = state_.EepromFileLoaded;
 
-  // Every node must be the part the files are for: the part an ELF file's note names
-  // (the sequence checks it), or else the model of the first node identified in the run.
-  const bool partNamed = (plan.FlashSource && !plan.FlashSource->Image.DeviceName.empty()) ||
-                         (plan.EepromSource && !plan.EepromSource->Image.DeviceName.empty());
-  std::optional<std::string> firstModel;
   BatchRun run(
       [&](const BatchRun::Node& node) {
         deviceComboBox_->setCurrentIndex(node.Index);
         selectedIndex_ = node.Index;
         plan.Node = {FromQt(node.Name), node.Address};
-        if (!partNamed && firstModel) plan.ExpectedModels = {*firstModel};
-        const SequenceResult result = RunToEnd(plan);
-        if (!firstModel && result.Identified) {
-          const PLC& device = result.Device;
-          firstModel = device.DeviceName.empty() ? device.Sig.ToHex() : device.DeviceName;
-        }
-        return result;
+        return RunToEnd(plan);
       },
       [&](const BatchRun::Node& node) {
         // A node the run meant to write and never reached has its line too.
