@@ -43,6 +43,15 @@ COMport::COMport() = default;
 
 COMport::~COMport() { Close(); }
 
+void COMport::Listen(Receiver* receiver) {
+  ActiveReceiver = receiver;
+  PublishAwaited();
+}
+
+void COMport::PublishAwaited() {
+  if (threads_) threads_->reader.Await(ActiveReceiver != nullptr ? ActiveReceiver->Awaits() : 0);
+}
+
 void COMport::SetDeviceFactory(SerialDeviceFactory factory) { factory_ = std::move(factory); }
 
 void COMport::SetChunkGap(std::chrono::microseconds gap) { gap_ = gap; }
@@ -87,6 +96,7 @@ void COMport::Open(const std::string& name, std::int32_t baud) {
   const std::chrono::microseconds gap = gap_.count() > 0 ? gap_ : device->ChunkGap();
   try {
     threads_ = std::make_unique<Threads>(*this, std::move(device), gap, chunkAfterQuiet_);
+    PublishAwaited();
   } catch (const std::system_error& error) {
     // A thread that could not be started; the device was closed with its owner.
     LastErrno = error.code().value();
@@ -203,6 +213,7 @@ void COMport::ProcessChunk() {
     if (waiting > 0) ShiftUnhanded(piece, waiting);
   }
   RxAfterQuiet = false;
+  PublishAwaited();
 }
 
 void COMport::LineFailed() {

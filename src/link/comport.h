@@ -65,6 +65,10 @@ class COMport {
   std::string LastError;  // the device's own reason for it (SerialDevice::LastError), or empty
   std::string LineNote;   // what the last Open did to the adapter (low latency), or empty
 
+  // Makes receiver the active one (ActiveReceiver) and tells the reader how many bytes
+  // complete the message it waits for (Receiver::Awaits).
+  void Listen(Receiver* receiver);
+
   // Chooses the device behind a port name (default: the real termios port).
   void SetDeviceFactory(SerialDeviceFactory factory);
   // Quiet time that ends a chunk; zero (the default) means the device's own
@@ -130,6 +134,8 @@ class COMport {
   [[noreturn]] void FailOnDevice();
   // The reader found the line failed: close, keep the reason, tell the handler.
   void LineFailed();
+  // Tells the reader what the active receiver awaits.
+  void PublishAwaited();
   // Moves the bytes not yet handed to a receiver to the front of RxBuffer.
   void ShiftUnhanded(std::int32_t from, std::int32_t count);
 

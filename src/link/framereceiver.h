@@ -18,6 +18,7 @@ class FrameReceiver : public Receiver {
 
   void Receive() override;
   std::int32_t Takes(std::int32_t waiting) const override;
+  std::int32_t Awaits() const override { return message_.Missing(); }
   void DropPartial() override { message_.Clear(); }
   // Where decoded frames go; null drops them.
   void SetDispatch(ReplyDispatch* dispatch) { dispatch_ = dispatch; }

@@ -22,6 +22,7 @@ PortReader::PortReader(SerialDevice& device, const ReaderChunk& chunk,
       lineFailed_(chunk.LineFailed),
       gap_(gap),
       staleGap_(staleGap),
+      tail_(std::min(gap, 2 * device.CharacterTime())),
       handover_(handover),
       thread_([this] { Loop(); }) {}
 
@@ -86,12 +87,16 @@ ReadResult PortReader::First(bool& afterQuiet) {
 
 std::size_t PortReader::Gather(std::size_t count) {
   while (count < size_ && !stopping_) {
-    const ReadResult more = device_.Read(buffer_ + count, size_ - count, gap_);
+    const std::int32_t awaited = awaited_;
+    const bool complete = awaited > 0 && count >= static_cast<std::size_t>(awaited);
+    const ReadResult more = device_.Read(buffer_ + count, size_ - count, complete ? tail_ : gap_);
     if (more.Status != ReadStatus::Data) break;
     count += more.Count;
   }
   return count;
 }
+
+void PortReader::Await(std::int32_t bytes) { awaited_ = bytes; }
 
 void PortReader::ReportFailure() {
   failedElsewhere_ = true;

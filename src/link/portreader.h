@@ -46,6 +46,11 @@ class PortReader {
   // reader wakes and reports it as if its own read had failed, so the exchange ends at
   // once instead of waiting for an answer that cannot come.
   void ReportFailure();
+  // Any thread: the next chunk is complete once it holds this many bytes (0: only the
+  // line's quiet ends it). A complete chunk is handed over after a short wait for a
+  // byte that follows at once (a device that sends too much must still show), not
+  // after the whole chunk gap.
+  void Await(std::int32_t bytes);
 
  private:
   void Loop();
@@ -63,10 +68,13 @@ class PortReader {
   bool& lineFailed_;
   const std::chrono::microseconds gap_;
   const std::chrono::microseconds staleGap_;
+  // The wait for a byte right after a complete chunk: two character times.
+  const std::chrono::microseconds tail_;
   ChunkHandover& handover_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> finished_{false};
   std::atomic<bool> failedElsewhere_{false};
+  std::atomic<std::int32_t> awaited_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
   std::thread thread_;

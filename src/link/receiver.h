@@ -18,6 +18,10 @@ class Receiver {
   // How many of the waiting bytes (at least 1) this receiver takes as its next piece;
   // all of them unless it frames messages of its own.
   virtual std::int32_t Takes(std::int32_t waiting) const { return waiting; }
+  // How many more bytes complete the message this receiver waits for, so that the port
+  // hands them over as soon as they are in instead of after the line's quiet gap; 0
+  // where the receiver does not frame its input (the port then waits for the quiet).
+  virtual std::int32_t Awaits() const { return 0; }
   // Forgets a message begun and not completed (the line was quiet for long, or a new
   // exchange begins); nothing for a receiver that keeps none.
   virtual void DropPartial() {}

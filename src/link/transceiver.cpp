@@ -66,7 +66,7 @@ bool Transceiver::Open(const std::string& name, std::int32_t baud) {
 }
 
 Signature Transceiver::ReadSignature(std::uint8_t address) {
-  port_.ActiveReceiver = signatureReceiver_.get();
+  port_.Listen(signatureReceiver_.get());
   signatureReceiver_->DropPartial();
   frameReceiver_->SetLateSignatureReply(std::nullopt);
   Signature& captured = signatureReceiver_->GetSignature();
@@ -90,7 +90,7 @@ Signature Transceiver::ReadSignature(std::uint8_t address) {
     settled = signatureReceiver_->Settled();
     if (settled != 0) break;
   }
-  port_.ActiveReceiver = defaultReceiver_.get();
+  port_.Listen(defaultReceiver_.get());
   // An attempt answered late may still bring its repeat, after the next command.
   if (settled != 0) frameReceiver_->SetLateSignatureReply(ReplyBytes(settled));
   return settled;
@@ -123,8 +123,8 @@ bool Transceiver::SendBlock(const DataContainer& block) {
 }
 
 bool Transceiver::SendCommand(const CommandFrame& frame) {
-  port_.ActiveReceiver = frameReceiver_.get();
   frameReceiver_->DropPartial();
+  port_.Listen(frameReceiver_.get());
   try {
     Transmit(frame);
     return true;
@@ -134,9 +134,12 @@ bool Transceiver::SendCommand(const CommandFrame& frame) {
   }
 }
 
-void Transceiver::ListenForData() { port_.ActiveReceiver = dataReceiver_.get(); }
+void Transceiver::ListenForData(std::int32_t blockBytes) {
+  dataReceiver_->Expect(blockBytes);
+  port_.Listen(dataReceiver_.get());
+}
 
-void Transceiver::StopListening() { port_.ActiveReceiver = defaultReceiver_.get(); }
+void Transceiver::StopListening() { port_.Listen(defaultReceiver_.get()); }
 
 void Transceiver::PauseOnLine(std::chrono::milliseconds duration) { port_.PauseOnLine(duration); }
 

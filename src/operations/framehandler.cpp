@@ -41,7 +41,7 @@ bool FrameHandler::ServeRequest(const DataContainer& block, std::chrono::millise
 }
 
 void FrameHandler::AwaitData(int progress, std::int32_t dataBytes) {
-  Context.Transceiver.ListenForData();
+  Context.Transceiver.ListenForData(dataBytes + BlockChecksumBytes);
   Context.Shell.SetProgress(progress);
   // A whole EEPROM at a low rate takes longer on the line than the watchdog's interval.
   Context.Exchange.BeginWaiting(
