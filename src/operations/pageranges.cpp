@@ -18,7 +18,10 @@ std::string SpansText(const std::vector<PageSpan>& spans) {
   for (const PageSpan& span : spans) {
     if (!text.empty()) text += ", ";
     text += std::to_string(span.First);
-    if (span.Last != span.First) text += "-" + std::to_string(span.Last);
+    if (span.Last == span.First) continue;
+    // Appended piece by piece: GCC 12 at -O3 takes "-" + to_string for an overlapping copy.
+    text += '-';
+    text += std::to_string(span.Last);
   }
   return text;
 }

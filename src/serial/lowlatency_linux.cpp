@@ -1,11 +1,11 @@
-#include "serial/lowlatency.h"
-
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
+
+#include "serial/lowlatency.h"
 
 namespace {
 
