@@ -89,7 +89,12 @@ TEST_F(CliFormats, FilesOfTheUsualToolsAreAccepted) {
     srec += text;
   }
   std::string hex = IntelHexText(image, true);
-  hex.insert(hex.size() - 2, "\x1A");
+  // The Ctrl-Z goes before the end record's line break; appended piece by piece, as GCC
+  // 12's Release build takes an insert into the string for an overlapping copy.
+  const std::string lineBreak = hex.substr(hex.size() - 2);
+  hex.resize(hex.size() - 2);
+  hex += '\x1A';
+  hex += lineBreak;
   const std::vector<std::pair<std::string, std::string>> files{
       {"srec-cat.srec", srec + "S5030002FA\r\n"}, {"dos.hex", hex}};
   for (const auto& [name, text] : files) {
