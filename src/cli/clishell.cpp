@@ -50,6 +50,11 @@ void CliShell::SetStatusText(const std::string& text) {
   progress_.SetStatus(text);
 }
 
+void CliShell::ShowDetail(const std::string& text) {
+  Activity();
+  console_.Detail(text);
+}
+
 void CliShell::SetProgressMaximum(int maximum) { progress_.SetMaximum(maximum); }
 
 void CliShell::SetProgress(int position) {

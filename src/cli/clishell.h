@@ -25,6 +25,8 @@ class CliShell : public Shell {
   void DisableCommands() override {}
   void RestoreControls() override;
   void SetStatusText(const std::string& text) override;
+  // -v only: each page asked for again, each repeated request.
+  void ShowDetail(const std::string& text) override;
   void SetProgressMaximum(int maximum) override;
   void SetProgress(int position) override;
   void ShowDeviceText(const std::string& text) override;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "image/blockchecksum.h"
+#include "image/bytespans.h"
 #include "image/textlines.h"
 
 // A growable run of bytes: an owned buffer, the count of bytes in use from offset 0,
@@ -79,7 +80,8 @@ class DataContainer {
   // and nothing stored, for a malformed line, a NUL, another record type, a data byte at
   // MaxHexImage or beyond, a missing end record, or no data at all; problem (when given)
   // then says why, naming the line: "Line 2: checksum error".
-  bool LoadHex(const TextLines& lines, std::string* problem = nullptr);
+  // The bytes the data records set go into set, when given.
+  bool LoadHex(const TextLines& lines, std::string* problem = nullptr, ByteSpans* set = nullptr);
   // What the first line of a saved image says about it.
   enum class HexMarker {
     None,

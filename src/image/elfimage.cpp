@@ -84,7 +84,7 @@ Table TableAt(const ElfFile& file, std::uint64_t startField, std::uint64_t sizeF
   return table;
 }
 
-DataContainer FlashImage(const ElfFile& file) {
+DataContainer FlashImage(const ElfFile& file, ByteSpans* set) {
   const Table segments = TableAt(file, 28, 42, 44, ProgramHeaderSize, "the program header table");
   DataContainer image(std::uint32_t{0});
   for (std::uint32_t i = 0; i < segments.Count; ++i) {
@@ -93,7 +93,7 @@ DataContainer FlashImage(const ElfFile& file) {
     const std::uint32_t loadAddress = file.Word(entry + 12);
     const std::uint32_t size = file.Word(entry + 16);
     if (file.Word(entry) != LoadSegment || size == 0 || loadAddress >= DataSpace) continue;
-    PlaceBytes(image, loadAddress, file.Bytes(offset, size, "a segment"), size, Offset(entry));
+    PlaceBytes(image, loadAddress, file.Bytes(offset, size, "a segment"), size, Offset(entry), set);
   }
   if (image.Length() == 0) throw SourceFormatError("No loadable program for flash in the ELF file");
   return image;
@@ -122,7 +122,7 @@ std::optional<std::uint64_t> SectionNamed(const ElfFile& file, const std::string
   return std::nullopt;
 }
 
-DataContainer EepromImage(const ElfFile& file) {
+DataContainer EepromImage(const ElfFile& file, ByteSpans* set) {
   if (const auto section = SectionNamed(file, ".eeprom")) {
     const std::uint64_t entry = *section;
     DataContainer image(std::uint32_t{0});
@@ -131,7 +131,7 @@ DataContainer EepromImage(const ElfFile& file) {
     if (file.Word(entry + 4) == ProgramBits && size > 0) {
       PlaceBytes(image, address >= EepromSpace ? address - EepromSpace : address,
                  file.Bytes(file.Word(entry + 16), size, "the .eeprom section"), size,
-                 Offset(entry));
+                 Offset(entry), set);
     }
     if (image.Length() == 0)
       throw SourceFormatError("The .eeprom section of the ELF file is empty");
@@ -180,10 +180,10 @@ std::string DeviceNameOfNote(const ElfFile& file, std::uint64_t entry) {
 
 }  // namespace
 
-DataContainer ReadElfImage(const std::string& bytes, MemoryKind kind) {
+DataContainer ReadElfImage(const std::string& bytes, MemoryKind kind, ByteSpans* set) {
   const ElfFile file(bytes);
   CheckHeader(file);
-  return kind == MemoryKind::Flash ? FlashImage(file) : EepromImage(file);
+  return kind == MemoryKind::Flash ? FlashImage(file, set) : EepromImage(file, set);
 }
 
 std::string ReadElfDeviceName(const std::string& bytes) {

@@ -50,7 +50,7 @@ enum class LineOutcome { Next, End, Fail };
 // file damaged or cut short is refused, not programmed in part.
 class HexReader {
  public:
-  explicit HexReader(DataContainer* image) : image_(image) {}
+  explicit HexReader(DataContainer* image, ByteSpans* set = nullptr) : image_(image), set_(set) {}
 
   // False when a line makes the load fail or the end record is missing; Problem() says
   // why, naming the line.
@@ -70,6 +70,7 @@ class HexReader {
   }
 
   DataContainer* image_;
+  ByteSpans* set_;
   std::uint64_t base_ = 0;
   std::uint64_t highest_ = 0;
   std::string problem_;
@@ -167,6 +168,7 @@ LineOutcome HexReader::ReadData(const std::string& line, std::uint8_t count,
     }
   }
   if (count != 0) highest_ = std::max(highest_, start + count);
+  if (set_ != nullptr) set_->Add(start, start + count);
   return LineOutcome::Next;
 }
 
@@ -209,7 +211,7 @@ std::string FormatRecord(std::uint8_t type, std::uint16_t address,
 
 }  // namespace
 
-bool DataContainer::LoadHex(const TextLines& lines, std::string* problem) {
+bool DataContainer::LoadHex(const TextLines& lines, std::string* problem, ByteSpans* set) {
   Clear();
   // A first pass checks every line and finds the highest offset, so that the buffer grows
   // once (to the same capacity as step by step) instead of being copied for each step,
@@ -220,7 +222,7 @@ bool DataContainer::LoadHex(const TextLines& lines, std::string* problem) {
     return false;
   }
   GrowToHold(survey.Highest());
-  HexReader reader(this);
+  HexReader reader(this, set);
   reader.ReadAll(lines);
   // The end of the highest record, not of the last one read: with records out of order
   // the last one may end lower, and the bytes above it would be neither written nor

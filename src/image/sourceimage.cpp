@@ -13,16 +13,19 @@ namespace {
 
 constexpr std::string_view SegmentRecord = ":020000020000FC";
 
-SourceData Loaded(DataContainer image) {
-  return SourceData{std::make_shared<const DataContainer>(std::move(image)), ""};
+SourceData Loaded(DataContainer image, ByteSpans set) {
+  return SourceData{std::make_shared<const DataContainer>(std::move(image)), "", std::move(set)};
 }
 
-SourceData Refused(std::string problem) { return SourceData{nullptr, std::move(problem)}; }
+SourceData Refused(std::string problem) { return SourceData{nullptr, std::move(problem), {}}; }
 
+// read(set) decodes the image and notes the bytes it sets.
 template <typename Read>
 SourceData Decoded(Read read) {
   try {
-    return Loaded(read());
+    ByteSpans set;
+    DataContainer image = read(&set);
+    return Loaded(std::move(image), std::move(set));
   } catch (const SourceFormatError& error) {
     return Refused(error.what());
   }
@@ -40,9 +43,10 @@ SourceImage IntelHexImage(const std::string& bytes) {
   const TextLines lines = TextFileLines(bytes, NulCharacter::Kept);
   DataContainer image;
   std::string problem;
-  SourceImage source =
-      OneImage(SourceFormat::IntelHex,
-               image.LoadHex(lines, &problem) ? Loaded(std::move(image)) : Refused(problem));
+  ByteSpans set;
+  const bool loaded = image.LoadHex(lines, &problem, &set);
+  SourceImage source = OneImage(
+      SourceFormat::IntelHex, loaded ? Loaded(std::move(image), std::move(set)) : Refused(problem));
   source.FlashMarked = !lines.empty() && lines.front() == SegmentRecord;
   return source;
 }
@@ -57,8 +61,10 @@ SourceImage ElfImage(const std::string& bytes) {
     source.Flash = source.Eeprom = Refused(error.what());
     return source;
   }
-  source.Flash = Decoded([&] { return ReadElfImage(bytes, MemoryKind::Flash); });
-  source.Eeprom = Decoded([&] { return ReadElfImage(bytes, MemoryKind::Eeprom); });
+  source.Flash =
+      Decoded([&](ByteSpans* set) { return ReadElfImage(bytes, MemoryKind::Flash, set); });
+  source.Eeprom =
+      Decoded([&](ByteSpans* set) { return ReadElfImage(bytes, MemoryKind::Eeprom, set); });
   return source;
 }
 
@@ -71,9 +77,10 @@ SourceImage ReadSourceImage(const std::string& bytes, SourceFormat format) {
                     Refused(binary ? "Offset 0: the file is empty" : "Line 1: the file is empty"));
   switch (format) {
     case SourceFormat::Binary:
-      return OneImage(format, Decoded([&] { return ReadBinaryImage(bytes); }));
+      return OneImage(format, Decoded([&](ByteSpans* set) { return ReadBinaryImage(bytes, set); }));
     case SourceFormat::SRecord:
-      return OneImage(format, Decoded([&] { return ReadSRecordImage(bytes); }));
+      return OneImage(format,
+                      Decoded([&](ByteSpans* set) { return ReadSRecordImage(bytes, set); }));
     case SourceFormat::Elf:
       return ElfImage(bytes);
     case SourceFormat::IntelHex:
@@ -94,9 +101,11 @@ SourceImage SourceImageOfData(const DataContainer& data, MemoryKind memory) {
   const std::uint32_t length = (data.Length() + Record - 1) / Record * Record;
   std::vector<std::uint8_t> bytes(length);
   for (std::uint32_t i = 0; i < length; ++i) bytes[i] = data.At(i);
-  SourceImage source =
-      OneImage(SourceFormat::IntelHex, length == 0 ? Refused("The file holds no data")
-                                                   : Loaded(DataContainer(bytes.data(), length)));
+  ByteSpans set;
+  set.Add(0, length);
+  SourceImage source = OneImage(SourceFormat::IntelHex,
+                                length == 0 ? Refused("The file holds no data")
+                                            : Loaded(DataContainer(bytes.data(), length), set));
   source.FlashMarked = memory == MemoryKind::Flash;
   return source;
 }

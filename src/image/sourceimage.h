@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "image/bytespans.h"
 #include "image/datacontainer.h"
 #include "image/sourceformat.h"
 
@@ -10,6 +11,8 @@
 struct SourceData {
   std::shared_ptr<const DataContainer> Image;  // null when Problem says why there is none
   std::string Problem = "No source file";      // "Line 3: checksum error"; empty with an Image
+  // The bytes the file sets; the gaps between them it leaves as the memory holds them.
+  ByteSpans Set;
 };
 
 // A source file for a write or a verify, decoded once by the reader of its format; copies

@@ -92,7 +92,7 @@ void CheckCount(const Record& record, std::uint32_t count, std::uint32_t dataRec
 
 }  // namespace
 
-DataContainer ReadSRecordImage(const std::string& text) {
+DataContainer ReadSRecordImage(const std::string& text, ByteSpans* set) {
   DataContainer image(std::uint32_t{0});
   bool data = false;
   std::uint32_t dataRecords = 0;
@@ -116,7 +116,7 @@ DataContainer ReadSRecordImage(const std::string& text) {
     if (type == 5 || type == 6) CheckCount(record, address, dataRecords);
     if (type >= 1 && type <= 3) {
       const std::vector<std::uint8_t>& bytes = record.Bytes();
-      PlaceBytes(image, address, bytes.data() + size, bytes.size() - size, record.Where());
+      PlaceBytes(image, address, bytes.data() + size, bytes.size() - size, record.Where(), set);
       data = data || bytes.size() > size;
       ++dataRecords;
     }

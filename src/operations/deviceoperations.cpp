@@ -4,12 +4,25 @@
 
 #include "operations/answeringaddress.h"
 #include "operations/exchange.h"
+#include "operations/hextext.h"
 #include "operations/modelcheck.h"
 #include "operations/sourcekind.h"
 
 using namespace std::chrono_literals;
 
 namespace {
+
+// "bytes 0x0010-0x001F, 0x0040-0x004F": the runs a file sets.
+std::string SetBytesText(const ByteSpans& set) {
+  std::string text;
+  for (const ByteSpan& span : set.Spans()) {
+    text += text.empty() ? "bytes " : ", ";
+    text += "0x" + HexText(static_cast<std::uint32_t>(span.Begin));
+    if (span.End - span.Begin > 1)
+      text += "-0x" + HexText(static_cast<std::uint32_t>(span.End - 1));
+  }
+  return "the file sets " + text;
+}
 constexpr int NoProgress = -1;
 constexpr int EepromSteps = 4;
 constexpr int SignatureMatchedProgress = 1;
@@ -29,7 +42,8 @@ DeviceOperations::DeviceOperations(ProgramState& state, Transceiver& transceiver
       readFlashDataHandler_(context_),
       readEEPDataHandler_(context_),
       verifyFlashDataHandler_(context_),
-      verifyEEPDataHandler_(context_) {}
+      verifyEEPDataHandler_(context_),
+      mergeEEPDataHandler_(context_, writeEEPFrameHandler_) {}
 
 DeviceOperations::~DeviceOperations() = default;
 
@@ -57,8 +71,20 @@ void DeviceOperations::WriteEEPButtonClick() {
   const std::uint32_t length = state_.ImageBuffer.Length();
   if (!Accepted(EepromImageProblem(length))) return;
   if (!ConfirmWrite(false)) return;
-  BeginOperation(EepromSteps);
+  // A file that leaves bytes unset below its end would have them written as 0xFF: the
+  // EEPROM is read first and the file's bytes put onto what it holds.
+  const bool merge = !state_.Source.Eeprom.Set.Whole();
+  BeginOperation(merge ? MergeEEPDataHandler::ReadSteps + EepromSteps : EepromSteps);
   if (!DeviceStillThere()) return;
+  if (merge) {
+    exchange_->Result().EepromMerged = true;
+    const std::string text = "Reading the EEPROM first, to keep the bytes the file does not set";
+    exchange_->SetStatusText(text);
+    exchange_->ShowDetail(text + " (" + SetBytesText(state_.Source.Eeprom.Set) + ")");
+    state_.ImageBuffer.Reset(static_cast<std::uint32_t>(state_.CurrentDevice.EepromSize));
+    SendEepromRead(mergeEEPDataHandler_);
+    return;
+  }
   shell_.SetProgress(SignatureMatchedProgress);
   transceiver_.PauseOnLine(10ms);
   exchange_->SetActiveFrameHandler(&writeEEPFrameHandler_);
@@ -199,6 +225,10 @@ void DeviceOperations::StartEepromRead(DataHandler& dataHandler) {
   state_.ImageBuffer.Reset(static_cast<std::uint32_t>(state_.CurrentDevice.EepromSize));
   BeginOperation(EepromSteps);
   if (!DeviceStillThere()) return;
+  SendEepromRead(dataHandler);
+}
+
+void DeviceOperations::SendEepromRead(DataHandler& dataHandler) {
   shell_.SetProgress(SignatureMatchedProgress);
   transceiver_.PauseOnLine(10ms);
   exchange_->SetActiveFrameHandler(&readEEPFrameHandler_);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "link/transceiver.h"
+#include "operations/mergeeepdatahandler.h"
 #include "operations/operationcontext.h"
 #include "operations/operationresult.h"
 #include "operations/operationshell.h"
@@ -88,6 +89,9 @@ class DeviceOperations {
   void StartPageRead(DataHandler& dataHandler, const char* statusText);
   // The EEPROM read of a read or verification, the data going to dataHandler.
   void StartEepromRead(DataHandler& dataHandler);
+  // The command of an EEPROM read, the data going to dataHandler; the read of a read,
+  // a verification and a merged write.
+  void SendEepromRead(DataHandler& dataHandler);
 
   ProgramState& state_;
   Transceiver& transceiver_;
@@ -102,4 +106,5 @@ class DeviceOperations {
   ReadEEPDataHandler readEEPDataHandler_;
   VerifyFlashDataHandler verifyFlashDataHandler_;
   VerifyEEPDataHandler verifyEEPDataHandler_;
+  MergeEEPDataHandler mergeEEPDataHandler_;
 };

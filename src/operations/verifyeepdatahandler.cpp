@@ -6,6 +6,16 @@
 
 void VerifyEEPDataHandler::OnData() { EndData(CompareWithSource()); }
 
+bool VerifyEEPDataHandler::DiffersInSetBytes(const SourceData& source) const {
+  const DataContainer& read = Context.State.ImageBuffer;
+  for (const ByteSpan& span : source.Set.Spans()) {
+    for (std::uint64_t at = span.Begin; at < span.End; ++at) {
+      if (read.At(at) != source.Image->At(at)) return true;
+    }
+  }
+  return false;
+}
+
 Outcome VerifyEEPDataHandler::CompareWithSource() {
   const auto& state = Context.State;
   const auto eepromSize = static_cast<std::uint32_t>(state.CurrentDevice.EepromSize);
@@ -21,9 +31,7 @@ Outcome VerifyEEPDataHandler::CompareWithSource() {
                             state.CurrentDevice.DeviceName);
     return Outcome::SourceTooBig;
   }
-  // The bytes a write of the same file writes, 0 to its length - 1 (gaps in it as
-  // 0xFF); the rest of the EEPROM is the device's own and no write touches it.
-  if (model.Differs(state.ImageBuffer)) {
+  if (DiffersInSetBytes(source)) {
     Context.Exchange.SetStatusText("Data differ");
     return Outcome::DataDiffer;
   }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "image/sourceimage.h"
 #include "operations/datahandler.h"
 
 // The EEPROM data of a verification: the whole EEPROM is read, the controls come back,
-// then it is compared with the source file over the bytes a write of it writes: 0 to
-// the file's length - 1, where bytes the file leaves out must read 0xFF.
+// then it is compared with the source file over the bytes the file sets. A write keeps
+// what the EEPROM held in the gaps of a file (and below its first byte), so those are
+// the device's own, as is the rest of the EEPROM.
 class VerifyEEPDataHandler : public DataHandler {
  public:
   explicit VerifyEEPDataHandler(OperationContext& context)
@@ -15,4 +17,6 @@ class VerifyEEPDataHandler : public DataHandler {
 
   // The comparison with the source file, after the controls were restored.
   Outcome CompareWithSource();
+  // True when a byte the file sets differs from the EEPROM read.
+  bool DiffersInSetBytes(const SourceData& source) const;
 };

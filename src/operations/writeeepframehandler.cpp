@@ -19,6 +19,7 @@ constexpr std::chrono::milliseconds EepromByteWriteAllowance = 4ms;
 void WriteEEPFrameHandler::BeginWrite() {
   WriteFrameHandler::BeginWrite();
   imageSent_ = false;
+  progressOffset_ = 0;
 }
 
 void WriteEEPFrameHandler::Serve(std::uint16_t count) {
@@ -32,13 +33,13 @@ void WriteEEPFrameHandler::Serve(std::uint16_t count) {
     EndWithProtocolError();
     return;
   }
-  Context.Shell.SetProgress(ImageServedProgress);
+  Context.Shell.SetProgress(progressOffset_ + ImageServedProgress);
   imageSent_ = true;
   ServeRequest(image, image.Length() * EepromByteWriteAllowance);
 }
 
 void WriteEEPFrameHandler::Finish() {
-  Context.Shell.SetProgress(DoneProgress);
+  Context.Shell.SetProgress(progressOffset_ + DoneProgress);
   Context.Transceiver.PauseOnLine(200ms);
   EndSuccessfully();
 }

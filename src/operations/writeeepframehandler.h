@@ -13,6 +13,8 @@ class WriteEEPFrameHandler : public WriteFrameHandler {
   explicit WriteEEPFrameHandler(OperationContext& context) : WriteFrameHandler(context) {}
 
   void BeginWrite() override;
+  // The progress steps before the write's own (an EEPROM read before a merged write).
+  void SetProgressOffset(int offset) { progressOffset_ = offset; }
 
  private:
   // Progress 4, the 200 ms the device needs to finish, then the successful end.
@@ -33,4 +35,5 @@ class WriteEEPFrameHandler : public WriteFrameHandler {
   std::string RepeatedDetail(std::uint16_t count, int times) const override;
 
   bool imageSent_ = false;
+  int progressOffset_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "image/sourceimage.h"
 #include "image/sourcereaders.h"
 #include "testfiles.h"
 
@@ -56,6 +57,34 @@ TEST(SourceFormats, SRecordsOfEveryAddressSizePlaceTheirBytes) {
   EXPECT_EQ(image[0x31], 0xFF);  // the data byte 0xFF, as written
   EXPECT_EQ(image[0x30], 0xEE);
   EXPECT_EQ(image[0x00], 0xFF);  // nothing set there: erased
+}
+
+// The bytes a file sets, apart from its gaps, in every format: what an EEPROM write keeps
+// of the memory around them. A byte set to 0xFF is set, not a gap.
+TEST(SourceFormats, EveryFormatTellsTheBytesItSets) {
+  const std::string srec =
+      "S1050010AABB85\r\n"
+      "S206000020CCDD30\n"
+      "S30700000030EEFFDB\n";
+  const SourceImage fromSRecords = ReadSourceImage(srec, SourceFormat::SRecord);
+  EXPECT_EQ(fromSRecords.Eeprom.Set.Spans(),
+            (std::vector<ByteSpan>{{0x10, 0x12}, {0x20, 0x22}, {0x30, 0x32}}));
+  EXPECT_FALSE(fromSRecords.Eeprom.Set.Whole());
+  EXPECT_TRUE(fromSRecords.Eeprom.Set.Contains(0x31));
+  EXPECT_FALSE(fromSRecords.Eeprom.Set.Contains(0x12));
+
+  // Intel HEX records out of order, one overlapping another, one right after another.
+  const std::string hex =
+      ":0200100011FFDE\r\n:020000000102FB\r\n:020002000304F5\r\n:02001100223398\r\n"
+      ":00000001FF\r\n";
+  const SourceImage fromHex = ReadSourceImage(hex, SourceFormat::IntelHex);
+  ASSERT_NE(fromHex.Eeprom.Image, nullptr) << fromHex.Eeprom.Problem;
+  EXPECT_EQ(fromHex.Eeprom.Set.Spans(), (std::vector<ByteSpan>{{0, 4}, {0x10, 0x13}}));
+
+  EXPECT_TRUE(ReadSourceImage("\x01\xFF\x02", SourceFormat::Binary).Eeprom.Set.Whole());
+  const SourceImage whole =
+      ReadSourceImage(":020000000102FB\r\n:00000001FF\r\n", SourceFormat::IntelHex);
+  EXPECT_TRUE(whole.Eeprom.Set.Whole());
 }
 
 struct BadFile {

@@ -1,5 +1,8 @@
 // Whole operations against the simulated loader: what lands in device memory, what
 // comes back, what the user sees.
+#include <algorithm>
+
+#include "link/frames.h"
 #include "operationsfixture.h"
 
 namespace {
@@ -218,6 +221,92 @@ TEST_F(EndToEnd, EepromVerifyComparesTheBytesTheFileCovers) {
     ASSERT_NE(state.Source.Eeprom.Image, nullptr);
     EXPECT_EQ(state.Source.Eeprom.Image->Length(), file.size());
   }
+}
+
+// An Intel HEX data record of bytes at a 16-bit address, written by hand.
+std::string DataRecord(std::uint16_t address, const Bytes& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string line = ":";
+  unsigned sum = 0;
+  const auto put = [&](unsigned byte) {
+    line += digits[byte >> 4];
+    line += digits[byte & 0x0F];
+    sum += byte;
+  };
+  put(static_cast<unsigned>(bytes.size()));
+  put(address >> 8u);
+  put(address & 0xFFu);
+  put(0);
+  for (const std::uint8_t byte : bytes) put(byte);
+  put((0x100 - (sum & 0xFF)) & 0xFF);
+  return line;
+}
+
+// An EEPROM file that sets only some bytes (not from byte 0, with a gap) over an EEPROM
+// in use: the EEPROM is read first and the file's bytes merged onto it, so every byte
+// the file does not set keeps its value; the progress and the verbose output say so,
+// and the verification compares the file's bytes only.
+TEST_F(EndToEnd, AnEepromFileWithGapsKeepsEveryByteItDoesNotSet) {
+  const Model model = ATmega48();
+  LoaderSetup loader = LoaderFor(model);
+  loader.Eeprom = Bytes(256, 0x55);
+  StartBus({loader}, model);
+  const Bytes first = Pattern(16, 1);
+  const Bytes second = Bytes(4, 0xFF);  // set to 0xFF on purpose: not a gap
+  LoadSource({DataRecord(0x10, first), DataRecord(0x40, second), ":00000001FF"}, false);
+  ASSERT_FALSE(state.Source.Eeprom.Set.Whole());
+
+  ops.WriteEEPButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::Complete) << shell.Status();
+  Bytes expected(256, 0x55);
+  std::copy(first.begin(), first.end(), expected.begin() + 0x10);
+  std::copy(second.begin(), second.end(), expected.begin() + 0x40);
+  EXPECT_EQ(bus->Eeprom(model.Address), expected);
+  EXPECT_TRUE(ops.LastResult().EepromMerged);
+  EXPECT_EQ(shell.ProgressMaximum(), 8);
+  const auto statuses = shell.Of("SetStatusText");
+  EXPECT_NE(std::find(statuses.begin(), statuses.end(),
+                      "Reading the EEPROM first, to keep the bytes the file does not set"),
+            statuses.end());
+  EXPECT_EQ(statuses.back(), "Complete successfully");
+  const auto details = shell.Of("ShowDetail");
+  ASSERT_FALSE(details.empty());
+  EXPECT_EQ(details.front(),
+            "Reading the EEPROM first, to keep the bytes the file does not set (the file sets "
+            "bytes 0x0010-0x001F, 0x0040-0x0043)");
+  const auto progress = shell.Of("SetProgress");
+  EXPECT_NE(std::find(progress.begin(), progress.end(), "8"), progress.end());
+
+  // The verification looks at the bytes the file sets, not at the kept ones.
+  shell.ClearEvents();
+  ops.VerifyEEPButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::Complete) << shell.Status();
+  bus->WithDevice(model.Address, [&](LoaderDevice& d) {
+    Bytes changed = expected;
+    changed[0x41] = 0x00;
+    d.SetEeprom(changed);
+  });
+  shell.ClearEvents();
+  ops.VerifyEEPButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::DataDiffer);
+}
+
+// A file that sets every byte from 0 to its end is written as it stands, without a read.
+TEST_F(EndToEnd, AnEepromFileFromByte0WithoutGapsIsWrittenWithoutARead) {
+  const Model model = ATmega48();
+  LoaderSetup loader = LoaderFor(model);
+  loader.Eeprom = Bytes(256, 0x55);
+  StartBus({loader}, model);
+  LoadSource(IntelHexLines(Pattern(40, 2), false), false);
+  ops.WriteEEPButtonClick();
+  ASSERT_TRUE(RunUntilEnded());
+  EXPECT_EQ(shell.Ended(), Outcome::Complete);
+  EXPECT_FALSE(ops.LastResult().EepromMerged);
+  EXPECT_EQ(bus->Counters(model.Address).Commands.count(CMD_READ_EEPROM), 0u);
+  EXPECT_EQ(shell.ProgressMaximum(), 4);
 }
 
 // A small file written over a used EEPROM: the write changes its bytes only, and the
