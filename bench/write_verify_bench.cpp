@@ -23,6 +23,7 @@
 
 #include "benchlink.h"
 #include "image/datacontainer.h"
+#include "image/sourceimage.h"
 #include "link/transceiver.h"
 #include "operations/deviceoperations.h"
 #include "sim/simbus.h"
@@ -179,8 +180,12 @@ int main(int argc, char** argv) {
     x = x * 1103515245u + 12345u;
     image.Push(static_cast<std::uint8_t>(x >> 16));
   }
-  image.SaveHex(state.SourceLines);
-  state.SourceLines.insert(state.SourceLines.begin(), ":020000020000FC");
+  // The image as the Intel HEX file a user opens would hold it.
+  TextLines lines;
+  image.SaveHex(lines);
+  std::string file = ":020000020000FC\r\n";
+  for (const std::string& line : lines) file += line + "\r\n";
+  state.Source = ReadSourceImage(file, SourceFormat::IntelHex);
   state.FlashFileLoaded = true;
 
   UnattendedShell shell(transceiver);
