@@ -15,6 +15,10 @@ struct SlaveLine {
   unsigned OutputSpeed = 0;
 };
 
+// The parity the slave sends with, as the master sees it (the pseudo-terminal drops
+// PARENB itself): 'M' MARK, 'S' SPACE, 'N' none, '?' odd or even.
+char SendParity(const SlaveLine& line);
+
 // A pseudo-terminal pair: the test holds the master, the code under test opens
 // SlavePath. A pseudo-terminal carries no parity bit, but termios calls on the master
 // act on the slave, so the master sees the parity the slave sends with.

@@ -29,7 +29,7 @@ std::string Ascii(int pid) {
   return text;
 }
 
-std::string Self() { return "Process " + std::to_string(getpid()) + " (link_tests)"; }
+std::string Self() { return "Process " + std::to_string(getpid()) + " (serial_tests)"; }
 
 // A process that lives until the test ends it; when given a path, it opens that file
 // first and keeps it open. It keeps none of the test's descriptors (the test's
