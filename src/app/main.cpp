@@ -9,7 +9,7 @@
 #include "app/qtmessageboxes.h"
 #include "app/runtarvelin.h"
 #include "app/tarvelinapplication.h"
-#include "link/comport.h"
+#include "link/transceiver.h"
 #include "operations/operationlog.h"
 #include "ports/serialdevicefactory.h"
 
@@ -50,9 +50,10 @@ int main(int argc, char** argv) {
   environment.ModelDirectory = DefaultModelDirectory();
   environment.LogPath = OperationLog::DefaultPath();
   environment.FirstSetup = OfferFirstSetup;
-  COMport::Instance().SetDeviceFactory(MakeSerialDevice);
   try {
-    return RunTarvelin(COMport::Instance(), environment);
+    Transceiver transceiver;
+    transceiver.SetDeviceFactory(MakeSerialDevice);
+    return RunTarvelin(transceiver, environment);
   } catch (const std::exception& error) {
     // An error that escapes the construction of a window ends the program.
     TarvelinApplication::ShowErrorBox(error.what());

@@ -7,20 +7,19 @@
 #include "link/transceiver.h"
 #include "operations/programstate.h"
 
-int RunTarvelin(COMport& port, const AppEnvironment& environment) {
+int RunTarvelin(Transceiver& transceiver, const AppEnvironment& environment) {
   ProgramState state;
-  Transceiver transceiver(port);
   TMainForm mainForm(state, transceiver, environment);
   // The port's threads stop before the window, the transceiver and the application go,
   // so that no chunk is handed to any of them on the way out.
   if (!mainForm.StartUp()) {
-    port.Close();
+    transceiver.Close();
     return 0;
   }
   TAboutForm aboutForm(environment.OpenUrl, &mainForm);
   mainForm.SetAboutForm(&aboutForm);
   mainForm.show();
   QApplication::exec();
-  port.Close();
+  transceiver.Close();
   return 0;
 }

@@ -286,7 +286,7 @@ void TMainForm::DeviceComboBoxChange(int index) {
 }
 
 bool TMainForm::PortReopened() {
-  if (transceiver_.Port().IsOpen()) return true;
+  if (transceiver_.IsOpen()) return true;
   // A lost adapter closed the port; picking a node is the retry. The port's box says
   // why when it stays closed.
   if (transceiver_.Open(portName_, baudrate_)) return true;
@@ -305,11 +305,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::ShowPortError(const std::string& text) {
-  const COMport& port = transceiver_.Port();
+  const PortFailure failure = transceiver_.LastPortFailure();
   std::string message = text;
-  for (const std::string& line : PortErrorReason(port.Name, port.LastErrno, port.LastError))
+  for (const std::string& line : PortErrorReason(failure.Name, failure.Errno, failure.Reason))
     message += "\n" + line;
-  if (startedUp_ && !port.IsOpen())
+  if (startedUp_ && !transceiver_.IsOpen())
     message +=
         "\nPlug the adapter in again, then pick the node in the device list to open the "
         "port again.";

@@ -30,7 +30,7 @@ bool TMainForm::StartUp() {
     return false;
   }
   log_.SetContext({"tarvelin " TARVELIN_VERSION, settings.Port, OperationLog::NewRunId()});
-  transceiver_.Port().SetLineOptions(settings.Line);
+  transceiver_.SetLineOptions(settings.Line);
   if (!transceiver_.Open(settings.Port, settings.Baudrate)) return false;
   portName_ = settings.Port;
   baudrate_ = settings.Baudrate;

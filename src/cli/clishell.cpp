@@ -100,8 +100,8 @@ void CliShell::ShowPortError(const std::string& text) {
   errors_.push_back(text);
   progress_.BeforeMessage();
   console_.Error(text);
-  COMport& port = transceiver_.Port();
-  portReason_ = PortErrorReason(port.Name, port.LastErrno, port.LastError);
+  const PortFailure failure = transceiver_.LastPortFailure();
+  portReason_ = PortErrorReason(failure.Name, failure.Errno, failure.Reason);
   for (const std::string& line : portReason_) console_.Error(line);
 }
 

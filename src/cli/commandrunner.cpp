@@ -57,7 +57,6 @@ CommandRunner::CommandRunner(const CliOptions& options, Console& console,
     : options_(options),
       console_(console),
       modelDirectory_(std::move(modelDirectory)),
-      transceiver_(COMport::Instance()),
       shell_(console, state_, transceiver_, options.Yes),
       operations_(state_, transceiver_, shell_),
       log_(options.NoLog ? std::string() : options.Log.value_or(OperationLog::DefaultPath())),
@@ -73,6 +72,8 @@ CommandRunner::CommandRunner(const CliOptions& options, Console& console,
   // The work is done either way; a log that cannot be written is said once.
   log_.SetFailureReporter([this](const std::string& error) { console_.Error(error); });
 }
+
+CommandRunner::~CommandRunner() { transceiver_.Close(); }
 
 ExitCode CommandRunner::Run() {
   report_.Code = Prepare();
@@ -197,12 +198,11 @@ ExitCode CommandRunner::CheckConfirmation() {
 }
 
 ExitCode CommandRunner::OpenPort() {
-  COMport& port = COMport::Instance();
-  port.SetDeviceFactory(options_.Trace ? TracingFactory(MakeSerialDevice, stderr)
-                                       : SerialDeviceFactory(MakeSerialDevice));
+  transceiver_.SetDeviceFactory(options_.Trace ? TracingFactory(MakeSerialDevice, stderr)
+                                               : SerialDeviceFactory(MakeSerialDevice));
   transceiver_.SetPortErrorReporter(
       [this](const std::string& text) { shell_.ShowPortError(text); });
-  port.SetLineOptions(config_.Port.Line);
+  transceiver_.SetLineOptions(config_.Port.Line);
   transceiver_.StopListening();
   if (config_.Prefix && !transceiver_.SetPrefix(*config_.Prefix)) {
     return StopWith(ExitCode::Configuration, PrefixTooLong(config_.Prefix->Length()).what());
@@ -216,7 +216,7 @@ ExitCode CommandRunner::OpenPort() {
   }
   if (!config_.Folder.empty()) console_.Detail("configuration from " + config_.Folder);
   console_.Detail("port " + config_.Port.Port + " open");
-  if (!transceiver_.Port().LineNote.empty()) console_.Detail(transceiver_.Port().LineNote);
+  if (!transceiver_.LineNote().empty()) console_.Detail(transceiver_.LineNote());
   return ExitCode::Success;
 }
 

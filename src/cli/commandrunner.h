@@ -25,6 +25,10 @@
 class CommandRunner {
  public:
   CommandRunner(const CliOptions& options, Console& console, std::string modelDirectory);
+  // Closes the port first, so that no chunk reaches a receiver or shell on the way out.
+  ~CommandRunner();
+  CommandRunner(const CommandRunner&) = delete;
+  CommandRunner& operator=(const CommandRunner&) = delete;
 
   ExitCode Run();
 

@@ -13,7 +13,6 @@
 #include "cli/options.h"
 #include "cli/portlisting.h"
 #include "image/modeldirectory.h"
-#include "link/comport.h"
 #include "operations/exitcode.h"
 #include "platform/terminal.h"
 
@@ -45,7 +44,6 @@ int Checked(int code, int outError) {
 int Run(const CliOptions& options) {
   Console console(options.Quiet, options.Verbose, !options.Trace);
   const ExitCode code = CommandRunner(options, console, ModelDirectory()).Run();
-  COMport::Instance().Close();
   return Checked(ToInt(code), console.OutError());
 }
 

@@ -8,8 +8,6 @@
 #include "link/portreader.h"
 #include "link/portwriter.h"
 #include "platform/pause.h"
-#include "serial/echoline.h"
-#include "serial/termiosdevice.h"
 
 // Everything that exists only while the port is open, in the order it is built.
 struct COMport::Threads {
@@ -66,8 +64,7 @@ void COMport::Open(const std::string& name, std::int32_t baud) {
   LastErrno = 0;
   LastError.clear();
   LineNote.clear();
-  std::unique_ptr<SerialDevice> device =
-      factory_ ? factory_(name) : std::make_unique<TermiosDevice>();
+  std::unique_ptr<SerialDevice> device = factory_ ? factory_(name) : nullptr;
   if (!device) {
     LastErrno = ENOENT;
     throw PortError();
@@ -89,7 +86,7 @@ void COMport::Open(const std::string& name, std::int32_t baud) {
     throw PortError();
   }
   LineNote = lineOptions_.LowLatency ? device->RequestLowLatency() : std::string();
-  if (lineOptions_.Echo) device = std::make_unique<EchoLine>(std::move(device));
+  if (lineOptions_.Echo) device = TakingEchoes(std::move(device));
   std::memset(RxBuffer, 0, sizeof RxBuffer);
   RxCount = 0;
   sendParity_.reset();

@@ -69,7 +69,8 @@ class COMport {
   // complete the message it waits for (Receiver::Awaits).
   void Listen(Receiver* receiver);
 
-  // Chooses the device behind a port name (default: the real termios port).
+  // Chooses the device behind a port name; set before the first Open, which fails
+  // without one (the port knows no device of its own).
   void SetDeviceFactory(SerialDeviceFactory factory);
   // Quiet time that ends a chunk; zero (the default) means the device's own
   // SerialDevice::ChunkGap. Takes effect at the next Open.

@@ -55,6 +55,20 @@ void Transceiver::SetReplyDispatch(ReplyDispatch* dispatch) {
 
 void Transceiver::SetSignatureWait(std::chrono::milliseconds wait) { signatureWait_ = wait; }
 
+void Transceiver::SetDeviceFactory(SerialDeviceFactory factory) {
+  port_.SetDeviceFactory(std::move(factory));
+}
+
+void Transceiver::SetLineOptions(const LineOptions& options) { port_.SetLineOptions(options); }
+
+void Transceiver::Close() { port_.Close(); }
+
+bool Transceiver::IsOpen() const { return port_.IsOpen(); }
+
+PortFailure Transceiver::LastPortFailure() const {
+  return {port_.Name, port_.LastErrno, port_.LastError};
+}
+
 bool Transceiver::Open(const std::string& name, std::int32_t baud) {
   try {
     port_.Open(name, baud);

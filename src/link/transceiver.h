@@ -21,6 +21,14 @@ class DataReceiver;
 // Shows a port failure to the user; the text is "Port <name> error.".
 using PortErrorReporter = std::function<void(const std::string& text)>;
 
+// Why the port failed last: its name, the system's reason (an errno value, 0 if none is
+// known) and the device's own reason (empty if it has none).
+struct PortFailure {
+  std::string Name;
+  int Errno = 0;
+  std::string Reason;
+};
+
 // The host's end of the wire protocol. Owns the four receivers and switches the
 // port's input between them; reaches the line only through its COMport.
 //
@@ -31,6 +39,9 @@ using PortErrorReporter = std::function<void(const std::string& text)>;
 // comes later, to the reply dispatch. ReadSignature is the one call that blocks: see there.
 class Transceiver {
  public:
+  // The most bytes one send carries (a block with its checksum, the prefix).
+  static constexpr int BufferSize = COMport::BufferSize;
+
   explicit Transceiver(COMport& port = COMport::Instance());
   ~Transceiver();  // an own receiver still active on the port is unset first
   Transceiver(const Transceiver&) = delete;
@@ -44,8 +55,20 @@ class Transceiver {
   // tests lengthen them to rule out a slow machine. The product keeps 100 ms.
   void SetSignatureWait(std::chrono::milliseconds wait);
 
+  // Chooses the device behind a port name; needed before the first Open.
+  void SetDeviceFactory(SerialDeviceFactory factory);
+  // Echo and kernel RS-485 mode of the adapter; take effect at the next Open.
+  void SetLineOptions(const LineOptions& options);
+
   // Opens the port; false after a PortError, which it has reported itself.
   bool Open(const std::string& name, std::int32_t baud);
+  // Stops the port's threads and closes the line; harmless when closed.
+  void Close();
+  bool IsOpen() const;
+  // The reason of the last port failure, for the messages under "Port <name> error.".
+  PortFailure LastPortFailure() const;
+  // What the last Open did to the adapter (low latency), or empty.
+  const std::string& LineNote() const { return port_.LineNote; }
   // Asks a bus address for its signature: up to 4 attempts, each with the prefix (and
   // its 100 ms pause) when enabled, the query and a 100 ms wait in which chunks are
   // processed. Returns 0 when nobody answered or the port failed (reported).
@@ -84,6 +107,7 @@ class Transceiver {
   // (rounded up; zero with no port open).
   std::chrono::milliseconds WireTime(std::size_t characters) const;
 
+  // The port itself (tests look at it and drive it).
   COMport& Port() { return port_; }
   // The receiver now active (tests look at it).
   const Receiver* ActiveReceiver() const { return port_.ActiveReceiver; }

@@ -187,8 +187,7 @@ bool DeviceOperations::DeviceStillThere() {
   // A record without a device (signature 0) must not pass for a match with silence.
   if (answer != 0 && answer == device && !foreign) return true;
   if (foreign) exchange_->SetStatusText(*foreign);
-  exchange_->LoseDevice(transceiver_.Port().IsOpen() ? Outcome::DeviceNotFound
-                                                     : Outcome::PortError);
+  exchange_->LoseDevice(transceiver_.IsOpen() ? Outcome::DeviceNotFound : Outcome::PortError);
   return false;
 }
 

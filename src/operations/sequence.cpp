@@ -146,7 +146,7 @@ void Sequence::Identify() {
     return;
   }
   Outcome outcome = Outcome::NotIdentified;
-  if (!transceiver_.Port().IsOpen()) {
+  if (!transceiver_.IsOpen()) {
     outcome = Outcome::PortError;
   } else if (!result_.Answered) {
     outcome = Outcome::DeviceNotFound;
@@ -223,7 +223,7 @@ void Sequence::StepEnded(Outcome outcome) {
   stepRunning_ = false;
   const OperationShell& shell = operations_.ReportingShell();
   // A port that failed is closed: whatever the operation saw of it, that is the cause.
-  if (outcome != Outcome::Complete && !transceiver_.Port().IsOpen()) outcome = Outcome::PortError;
+  if (outcome != Outcome::Complete && !transceiver_.IsOpen()) outcome = Outcome::PortError;
   if (outcome == Outcome::Cancelled && stopped_) outcome = stopReason_;
   StepRecord record;
   record.Which = plan_.Steps[current_];
@@ -231,9 +231,9 @@ void Sequence::StepEnded(Outcome outcome) {
   record.Seconds = shell.DeviceSeconds();
   if (outcome != Outcome::Complete) record.Error = shell.FailureText();
   if (outcome == Outcome::PortError && record.Error.empty()) {
-    const COMport& port = transceiver_.Port();
-    record.Error = "Port " + port.Name + " error.";
-    for (const std::string& line : PortErrorReason(port.Name, port.LastErrno, port.LastError))
+    const PortFailure failure = transceiver_.LastPortFailure();
+    record.Error = "Port " + failure.Name + " error.";
+    for (const std::string& line : PortErrorReason(failure.Name, failure.Errno, failure.Reason))
       record.Error += " " + line;
   }
   if (!stepRefused_) record.Details = operations_.LastResult();

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "image/configtext.h"
-#include "link/comport.h"
+#include "link/transceiver.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ std::optional<DataContainer> ReadPrefixBytes(const std::string& directory) {
   if (!std::filesystem::exists(path, ignored)) return std::nullopt;
   const TextLines lines = ReadLines(path);
   // The whole prefix goes out in one write through the port's transmit buffer.
-  if (lines.size() > static_cast<std::size_t>(COMport::BufferSize))
+  if (lines.size() > static_cast<std::size_t>(Transceiver::BufferSize))
     throw PrefixTooLong(lines.size());
   DataContainer bytes(static_cast<std::uint32_t>(lines.size() > 0 ? lines.size() : 1));
   for (const std::string& line : lines) bytes.Push(ToByte(ToInteger(line, PrefixFileName)));
@@ -158,7 +158,7 @@ std::optional<DataContainer> ReadPrefixBytes(const std::string& directory) {
 }
 
 StartupError PrefixTooLong(std::size_t bytes) {
-  return FormatError(PrefixFileName, "The prefix has " + std::to_string(bytes) +
-                                         " bytes; at most " + std::to_string(COMport::BufferSize) +
-                                         " fit the transmit buffer");
+  return FormatError(PrefixFileName,
+                     "The prefix has " + std::to_string(bytes) + " bytes; at most " +
+                         std::to_string(Transceiver::BufferSize) + " fit the transmit buffer");
 }

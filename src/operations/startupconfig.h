@@ -52,7 +52,7 @@ std::string ReadPortName(const std::string& directory = "");
 // items.cfg: one entry per line, in order. Throws StartupError.
 std::vector<DeviceItem> ReadDeviceItems(const std::string& directory = "");
 // prefix.cfg: none when the file does not exist; otherwise one byte per line, at most
-// COMport::BufferSize of them (the whole prefix goes out in one write).
+// Transceiver::BufferSize of them (the whole prefix goes out in one write).
 // Throws StartupError.
 std::optional<DataContainer> ReadPrefixBytes(const std::string& directory = "");
 

@@ -17,6 +17,10 @@ std::string Hex(std::uint8_t byte) {
 
 EchoLine::EchoLine(std::unique_ptr<SerialDevice> line) : line_(std::move(line)) {}
 
+std::unique_ptr<SerialDevice> TakingEchoes(std::unique_ptr<SerialDevice> line) {
+  return std::make_unique<EchoLine>(std::move(line));
+}
+
 bool EchoLine::Open(const std::string& name, std::int32_t baud) {
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -92,3 +92,8 @@ class SerialDevice {
 // Makes the device for a port name; the application chooses between the real port and
 // the simulated bus ("sim:<file>"). Returns null when no device can serve the name.
 using SerialDeviceFactory = std::function<std::unique_ptr<SerialDevice>(const std::string& name)>;
+
+// The line of an adapter that gives back every byte the host sends (LineOptions::Echo):
+// the device with each echo taken off what it reads, an echo that differs failing the
+// line (serial/echoline.h). Takes the device as it is, open or not.
+std::unique_ptr<SerialDevice> TakingEchoes(std::unique_ptr<SerialDevice> line);

@@ -85,7 +85,9 @@ TEST_F(WindowStartupTest, EachFailingConfigurationShowsItsMessageAndEndsWithExit
     });
     guard.start(30000);
 
-    EXPECT_EQ(RunTarvelin(port, environment), 0);
+    transceiver = std::make_unique<Transceiver>(port);
+    EXPECT_EQ(RunTarvelin(*transceiver, environment), 0);
+    transceiver.reset();
     ASSERT_EQ(scripted.Boxes.size(), 1u);
     EXPECT_FALSE(scripted.Boxes[0].Question);
     EXPECT_EQ(scripted.Boxes[0].Caption.toStdString(), c.Caption);
@@ -217,7 +219,8 @@ TEST_F(WindowStartupTest, NormalRunEndsWithExitCodeZeroWhenTheWindowCloses) {
       }
     }
   });
-  EXPECT_EQ(RunTarvelin(port, environment), 0);
+  transceiver = std::make_unique<Transceiver>(port);
+  EXPECT_EQ(RunTarvelin(*transceiver, environment), 0);
   EXPECT_TRUE(shown);
   EXPECT_FALSE(port.IsOpen());
   EXPECT_TRUE(boxes.Boxes.empty());

@@ -9,6 +9,7 @@
 
 #include "link/porterror.h"
 #include "linktestsupport.h"
+#include "serial/nativeserialdevice.h"
 #include "sim/sharedserialdevice.h"
 #include "sim/simbus.h"
 #include "threadwait.h"
@@ -179,8 +180,17 @@ TEST(ComPortOpen, NameNoDeviceServesFailsWithNoSuchDevice) {
   EXPECT_FALSE(port.IsOpen());
 }
 
+// The port knows no device of its own: without a factory nothing opens.
+TEST(ComPortOpen, WithoutADeviceFactoryNothingOpens) {
+  COMport port;
+  EXPECT_THROW(port.Open("/dev/null", 115200), PortError);
+  EXPECT_EQ(port.LastErrno, ENOENT);
+  EXPECT_FALSE(port.IsOpen());
+}
+
 TEST(ComPortOpen, PortNameThatDoesNotExistFailsWithTheSystemsReason) {
   COMport port;
+  port.SetDeviceFactory(MakeNativeSerialDevice);
   EXPECT_THROW(port.Open("/dev/nonexistent", 115200), PortError);
   EXPECT_EQ(port.Name, "/dev/nonexistent");
   EXPECT_EQ(port.LastErrno, ENOENT);

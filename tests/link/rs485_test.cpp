@@ -7,6 +7,7 @@
 #include "link/comport.h"
 #include "link/porterror.h"
 #include "pseudoterminal.h"
+#include "serial/nativeserialdevice.h"
 #include "serial/termiosdevice.h"
 
 namespace {
@@ -33,6 +34,7 @@ TEST(Rs485Mode, APortWithoutItRefusesAndKeepsItsSettings) {
 TEST(Rs485Mode, OpeningAPortWithoutItIsAPortErrorWithTheReason) {
   PseudoTerminal terminal;
   COMport port;
+  port.SetDeviceFactory(MakeNativeSerialDevice);
   port.SetLineOptions(WithRs485());
   EXPECT_THROW(port.Open(terminal.SlavePath(), 115200), PortError);
   EXPECT_FALSE(port.IsOpen());

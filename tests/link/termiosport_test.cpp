@@ -8,6 +8,7 @@
 #include "link/porterror.h"
 #include "linktestsupport.h"
 #include "pseudoterminal.h"
+#include "serial/nativeserialdevice.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ class TermiosPort : public ::testing::Test {
 
   void SetUp() override {
     port.ActiveReceiver = &receiver;
+    port.SetDeviceFactory(MakeNativeSerialDevice);
     port.Open(terminal.SlavePath(), 115200);
   }
 };

@@ -10,6 +10,7 @@
 #include "link/transceiver.h"
 #include "linktestsupport.h"
 #include "ptyloaderpeer.h"
+#include "serial/nativeserialdevice.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ class TransceiverOnPty : public ::testing::Test {
     // The peer reads the ninth bit from the line settings when a byte arrives; a
     // wider address pause keeps MARK in force long enough on a loaded machine.
     port.SetAddressPause(std::chrono::milliseconds(100));
+    port.SetDeviceFactory(MakeNativeSerialDevice);
     transceiver.SetSignatureWait(std::chrono::milliseconds(1000));
     transceiver.SetReplyDispatch(&dispatch);
     transceiver.StopListening();
@@ -138,6 +140,7 @@ class CpuLoad {
 TEST(AddressPauseOnPty, TheCommandFollowsTheAddressByteByFourMillisecondsOnTheWire) {
   PseudoTerminal terminal;
   COMport port;
+  port.SetDeviceFactory(MakeNativeSerialDevice);
   Transceiver transceiver{port};
   transceiver.StopListening();
   ASSERT_TRUE(transceiver.Open(terminal.SlavePath(), 115200));

@@ -23,7 +23,6 @@
 #include "app/qtext.h"
 #include "app/tarvelinapplication.h"
 #include "app/tmainform.h"
-#include "link/comport.h"
 #include "link/transceiver.h"
 #include "operations/programstate.h"
 #include "ports/serialdevicefactory.h"
@@ -75,12 +74,12 @@ int main(int argc, char** argv) {
   environment.Boxes = &boxes;
   environment.Dialogs = &dialogs;
   environment.ModelDirectory = DefaultModelDirectory();
-  COMport::Instance().SetDeviceFactory(MakeSerialDevice);
 
   QElapsedTimer clock;
   clock.start();
   ProgramState state;
-  Transceiver transceiver(COMport::Instance());
+  Transceiver transceiver;
+  transceiver.SetDeviceFactory(MakeSerialDevice);
   TMainForm form(state, transceiver, environment);
   if (!form.StartUp()) return 1;
   form.show();
