@@ -18,6 +18,9 @@
 
 namespace {
 
+// From the device's last character to the first frame of the next operation.
+constexpr std::chrono::milliseconds kSettleAfterTheDevice{4};
+
 using Starter = void (DeviceOperations::*)();
 
 Starter StarterOf(Step step) {
@@ -134,6 +137,7 @@ void Sequence::Identify() {
   shell.BeginRecord();
   // A node that does not answer must not keep the model of the one asked before.
   state_.CurrentDevice = PLC{};
+  LetTheDeviceSettle();
   const auto start = std::chrono::steady_clock::now();
   const bool connected =
       IdentifyDevice(state_, transceiver_, shell, plan_.Node.Address, modelDirectory_);
@@ -177,7 +181,15 @@ void Sequence::StartStep(std::size_t index) {
     operations_.ReportingShell().OperationEnded(*refusal);
     return;
   }
+  LetTheDeviceSettle();
   (operations_.*StarterOf(step))();
+}
+
+void Sequence::LetTheDeviceSettle() {
+  // The operations pause before each frame they send in answer to the device, but their
+  // first frame follows whatever came before: a done reply the loader may still be
+  // finishing its last page after, or another node's last answer.
+  if (transceiver_.IsOpen()) transceiver_.PauseOnLine(kSettleAfterTheDevice);
 }
 
 std::optional<std::string> Sequence::OtherPart() const {

@@ -130,6 +130,8 @@ class Sequence {
 
  private:
   void Identify();
+  // Waits until the line has been quiet long enough for the device to take a new frame.
+  void LetTheDeviceSettle();
   void StartStep(std::size_t index);
   void StepEnded(Outcome outcome);
   void Finish(Outcome outcome, const std::string& error);

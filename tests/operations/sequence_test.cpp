@@ -96,6 +96,29 @@ TEST_F(SequenceTest, IdentifyWriteVerifyLogsALineForEachStep) {
   }
 }
 
+// Each operation a sequence starts, for the same node or the next, begins 4 ms after the
+// device's last character at the earliest: a loader that has just said done may still
+// be finishing its page, and a frame that comes sooner is lost on it.
+TEST_F(SequenceTest, EveryFrameFollowsTheDevicesLastCharacterByFourMilliseconds) {
+  bus->ClearWireLog();
+  ASSERT_EQ(Run(FlashPlan(5, Pattern(200, 4))).Result, Outcome::Complete);
+  ASSERT_EQ(Run(FlashPlan(9, Pattern(100, 5))).Result, Outcome::Complete);
+  ASSERT_TRUE(bus->WaitQuiet(10s));
+  std::optional<std::chrono::steady_clock::time_point> deviceEnd;
+  int answered = 0;
+  for (const WireCharacter& c : bus->WireLog()) {
+    if (!c.FromHost) {
+      deviceEnd = c.End;
+      continue;
+    }
+    if (!deviceEnd) continue;
+    EXPECT_GE(c.Start - *deviceEnd, 4ms) << "host byte " << int(c.Byte) << " after the device";
+    deviceEnd.reset();
+    ++answered;
+  }
+  EXPECT_GT(answered, 10);
+}
+
 // A node that does not answer, asked after one that did: its line holds no model and no
 // signature of the node before, and names the file its first step would have written.
 TEST_F(SequenceTest, ANodeThatDoesNotAnswerKeepsNothingOfTheNodeBefore) {
