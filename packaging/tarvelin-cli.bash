@@ -49,7 +49,7 @@ _tarvelin_cli() {
       [[ -r $items ]] && COMPREPLY=($(compgen -W "$(cut -d= -f1 "$items" | tr -d '\r')" -- "$cur"))
       return
       ;;
-    --address | -a | --from | --to | --watchdog-ms | --progress-interval-ms)
+    --address | -a | --from | --to)
       return
       ;;
   esac

@@ -15,6 +15,10 @@ class QResizeEvent;
 class StatusBar : public QFrame {
   Q_OBJECT
  public:
+  // The panels, left to right: the port, the baud rate, the outcome and progress texts.
+  static constexpr int PortPanel = 0;
+  static constexpr int BaudRatePanel = 1;
+  static constexpr int OutcomePanel = 2;
   static constexpr int PanelCount = 3;
   // The widths of the panels before the last one, which takes the rest of the bar.
   static constexpr std::array<int, PanelCount - 1> PanelWidths{80, 120};

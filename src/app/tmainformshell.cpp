@@ -15,12 +15,6 @@
 #include "link/transceiver.h"
 #include "operations/programstate.h"
 
-namespace {
-
-constexpr int OutcomePanel = 2;
-
-}  // namespace
-
 void TMainForm::ShowError(const std::string& text) {
   // A run over several nodes goes on unattended: the message goes into the node's row.
   if (batch_ != nullptr) {
@@ -82,7 +76,7 @@ void TMainForm::RestoreControls() {
 
 void TMainForm::SetStatusText(const std::string& text) {
   statusFromIdentification_ = identifying_ && !text.empty();
-  statusBar_->SetText(OutcomePanel, ToQt(text));
+  statusBar_->SetText(StatusBar::OutcomePanel, ToQt(text));
 }
 
 void TMainForm::SetProgressMaximum(int maximum) {
@@ -134,7 +128,7 @@ void TMainForm::UpdateSeveralNodesButton() {
 
 void TMainForm::ShowCompleted(const QString& what) {
   // The status keeps the operations' own words; what completed goes into its tooltip.
-  statusBar_->SetText(OutcomePanel, statusBar_->Text(OutcomePanel), what);
+  statusBar_->SetText(StatusBar::OutcomePanel, statusBar_->Text(StatusBar::OutcomePanel), what);
 }
 
 QString TMainForm::TargetText() const {

@@ -35,8 +35,9 @@ bool TMainForm::StartUp() {
   portName_ = settings.Port;
   baudrate_ = settings.Baudrate;
   SetLamp(GreyLamp);
-  statusBar_->SetText(0, ToQt("Port " + settings.Port));
-  statusBar_->SetText(1, ToQt("Baud Rate " + std::to_string(settings.Baudrate) + " bps"));
+  statusBar_->SetText(StatusBar::PortPanel, ToQt("Port " + settings.Port));
+  statusBar_->SetText(StatusBar::BaudRatePanel,
+                      ToQt("Baud Rate " + std::to_string(settings.Baudrate) + " bps"));
   if (!FillDeviceList(directory)) return false;
 
   std::optional<DataContainer> prefix;

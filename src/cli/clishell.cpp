@@ -9,9 +9,10 @@ constexpr const char* NoTerminal =
     "No terminal to ask on, so the answer is No; pass --yes to answer Yes.";
 }
 
-CliShell::CliShell(Console& console, ProgramState& state, Transceiver& transceiver, bool assumeYes)
+CliShell::CliShell(Console& console, ProgramState& state, Transceiver& transceiver, bool assumeYes,
+                   std::chrono::milliseconds progressLineInterval)
     : console_(console),
-      progress_(console),
+      progress_(console, progressLineInterval),
       state_(state),
       transceiver_(transceiver),
       assumeYes_(assumeYes) {}

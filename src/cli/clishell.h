@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,7 +18,9 @@
 // runner can stop waiting.
 class CliShell : public Shell {
  public:
-  CliShell(Console& console, ProgramState& state, Transceiver& transceiver, bool assumeYes);
+  // progressLineInterval: without a terminal, the time after which a progress line is due.
+  CliShell(Console& console, ProgramState& state, Transceiver& transceiver, bool assumeYes,
+           std::chrono::milliseconds progressLineInterval);
 
   void ShowError(const std::string& text) override;
   bool AskYesNo(const std::string& text) override;
@@ -44,10 +47,6 @@ class CliShell : public Shell {
   void BeginDevice();
   // An operation starts: progress from zero, no outcome yet.
   void BeginOperation();
-  // Without a terminal: the time after which a progress line is due.
-  void SetProgressInterval(std::chrono::milliseconds interval) {
-    progress_.SetLineInterval(interval);
-  }
   // Where SaveReadData writes the data of a read.
   void SetSaveTarget(const std::string& path) { saveTarget_ = path; }
   // Called on every sign of life of a running operation (the runner's guard).

@@ -53,20 +53,18 @@ std::string Milliseconds(double seconds) {
 }  // namespace
 
 CommandRunner::CommandRunner(const CliOptions& options, Console& console,
-                             std::string modelDirectory)
+                             std::string modelDirectory, const CliTimings& timings)
     : options_(options),
       console_(console),
       modelDirectory_(std::move(modelDirectory)),
-      shell_(console, state_, transceiver_, options.Yes),
+      timings_(timings),
+      transceiver_(timings.Protocol),
+      shell_(console, state_, transceiver_, options.Yes, timings.ProgressLineInterval),
       operations_(state_, transceiver_, shell_),
       log_(options.NoLog ? std::string() : options.Log.value_or(OperationLog::DefaultPath())),
       sequence_(state_, transceiver_, operations_, log_, modelDirectory_),
-      runner_(shell_, operations_, sequence_, console),
+      runner_(shell_, operations_, sequence_, console, timings.Protocol.WatchDog),
       watcher_([this] { runner_.Interrupt(SignalOutcome()); }) {
-  if (options_.WatchDogMs)
-    runner_.SetWatchDogInterval(std::chrono::milliseconds(*options_.WatchDogMs));
-  if (options_.ProgressIntervalMs)
-    shell_.SetProgressInterval(std::chrono::milliseconds(*options_.ProgressIntervalMs));
   report_.Cmd = options_.Cmd;
   report_.File = options_.File;
   // The work is done either way; a log that cannot be written is said once.
@@ -258,9 +256,7 @@ bool CommandRunner::StopAfter(const DeviceResult& result) const {
 }
 
 void CommandRunner::Scan() {
-  ProgressDisplay progress(console_);
-  if (options_.ProgressIntervalMs)
-    progress.SetLineInterval(std::chrono::milliseconds(*options_.ProgressIntervalMs));
+  ProgressDisplay progress(console_, timings_.ProgressLineInterval);
   progress.Start();
   progress.SetMaximum(static_cast<int>(targets_.size()));
   ExitCode worst = ExitCode::Success;

@@ -6,6 +6,7 @@
 
 #include "cli/cliconfig.h"
 #include "cli/clishell.h"
+#include "cli/clitimings.h"
 #include "cli/console.h"
 #include "cli/devicetarget.h"
 #include "cli/interruptwatcher.h"
@@ -24,7 +25,8 @@
 // on standard output, and the exit code of the worst outcome.
 class CommandRunner {
  public:
-  CommandRunner(const CliOptions& options, Console& console, std::string modelDirectory);
+  CommandRunner(const CliOptions& options, Console& console, std::string modelDirectory,
+                const CliTimings& timings);
   // Closes the port first, so that no chunk reaches a receiver or shell on the way out.
   ~CommandRunner();
   CommandRunner(const CommandRunner&) = delete;
@@ -68,6 +70,7 @@ class CommandRunner {
   Console& console_;
   std::string modelDirectory_;
   ProgramState state_;
+  const CliTimings timings_;
   Transceiver transceiver_;
   CliShell shell_;
   DeviceOperations operations_;

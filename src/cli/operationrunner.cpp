@@ -1,7 +1,5 @@
 #include "cli/operationrunner.h"
 
-#include "operations/exchange.h"
-
 namespace {
 // Between two signs of life an operation waits for at most two exchanges.
 constexpr int GuardIntervals = 3;
@@ -9,19 +7,14 @@ constexpr std::chrono::milliseconds GuardMargin{5000};
 }  // namespace
 
 OperationRunner::OperationRunner(CliShell& shell, DeviceOperations& operations, Sequence& sequence,
-                                 Console& console)
+                                 Console& console, std::chrono::milliseconds watchDog)
     : shell_(shell), operations_(operations), sequence_(sequence), console_(console) {
   guard_.setSingleShot(true);
   QObject::connect(&guard_, &QTimer::timeout, [this] { GuardExpired(); });
   shell_.SetActivityListener([this] {
     if (guard_.isActive()) guard_.start();
   });
-  SetWatchDogInterval(Exchange::WatchDogInterval);
-}
-
-void OperationRunner::SetWatchDogInterval(std::chrono::milliseconds interval) {
-  operations_.SetWatchDogInterval(interval);
-  guard_.setInterval(interval * GuardIntervals + GuardMargin);
+  guard_.setInterval(watchDog * GuardIntervals + GuardMargin);
 }
 
 SequenceResult OperationRunner::Run(SequencePlan plan, Sequence::Hooks hooks) {

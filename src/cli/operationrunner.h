@@ -15,11 +15,9 @@
 // outlast cancels the running operation anyway, so the command line never hangs.
 class OperationRunner {
  public:
+  // watchDog: the operations' watchdog interval, which the guard follows.
   OperationRunner(CliShell& shell, DeviceOperations& operations, Sequence& sequence,
-                  Console& console);
-
-  // The watchdog interval of the operations; the guard follows it.
-  void SetWatchDogInterval(std::chrono::milliseconds interval);
+                  Console& console, std::chrono::milliseconds watchDog);
 
   // Runs the plan; the hooks' Finished is the runner's own.
   SequenceResult Run(SequencePlan plan, Sequence::Hooks hooks);

@@ -134,8 +134,6 @@ class Parser {
         {"expect", {{"expect"}, "MODEL"}},
         {"from", {{"from"}, "N"}},
         {"to", {{"to"}, "N"}},
-        {"watchdog-ms", {{"watchdog-ms"}, "MS"}},
-        {"progress-interval-ms", {{"progress-interval-ms"}, "MS"}},
     };
     return definitions;
   }
@@ -211,9 +209,7 @@ class Parser {
         {"expect", &Parser::Expect},
         {"from", &Parser::From},
         {"to", &Parser::To},
-        {"watchdog-ms", &Parser::WatchDog},
         {"log", &Parser::Log},
-        {"progress-interval-ms", &Parser::ProgressInterval},
     };
     std::map<std::string, qsizetype> taken;
     for (const QString& found : parser_.optionNames()) {
@@ -275,17 +271,6 @@ class Parser {
   void To(const std::string& name, const std::string& value) {
     options_.To = ParseAddress(name, value);
     rangeGiven_ = true;
-  }
-  void WatchDog(const std::string& name, const std::string& value) {
-    options_.WatchDogMs = PositiveMs(name, value);
-  }
-  void ProgressInterval(const std::string& name, const std::string& value) {
-    options_.ProgressIntervalMs = PositiveMs(name, value);
-  }
-  static int PositiveMs(const std::string& name, const std::string& value) {
-    const std::int32_t ms = ParseInteger(name, value);
-    if (ms <= 0) throw UsageError(name + " must be positive");
-    return ms;
   }
 
   void Words(const QStringList& positional) {

@@ -58,9 +58,6 @@ struct CliOptions {
   std::uint8_t From = 1;           // scan range
   std::uint8_t To = 255;
   std::optional<SourceFormat> Format;  // --format: the source's format, not by its name
-  std::optional<int> WatchDogMs;       // tests only: a shorter watchdog
-  // tests only: the interval after which a progress line is due without a terminal
-  std::optional<int> ProgressIntervalMs;
 };
 
 // A command line that cannot be run; what() says why.

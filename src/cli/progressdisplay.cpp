@@ -26,8 +26,9 @@ std::string Kind(const std::string& text) {
 
 }  // namespace
 
-ProgressDisplay::ProgressDisplay(Console& console, Clock clock)
-    : console_(console), clock_(std::move(clock)) {}
+ProgressDisplay::ProgressDisplay(Console& console, std::chrono::milliseconds lineInterval,
+                                 Clock clock)
+    : console_(console), clock_(std::move(clock)), lineInterval_(lineInterval) {}
 
 void ProgressDisplay::Start() {
   running_ = true;

@@ -19,11 +19,11 @@ class ProgressDisplay {
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   static constexpr std::chrono::milliseconds DefaultLineInterval{2000};
 
-  explicit ProgressDisplay(Console& console, Clock clock = std::chrono::steady_clock::now);
-
-  // Without a terminal: the time after which a step line is due however small the
-  // progress since the last one (tests shorten or lengthen it).
-  void SetLineInterval(std::chrono::milliseconds interval) { lineInterval_ = interval; }
+  // lineInterval: without a terminal, the time after which a step line is due however
+  // small the progress since the last one.
+  explicit ProgressDisplay(Console& console,
+                           std::chrono::milliseconds lineInterval = DefaultLineInterval,
+                           Clock clock = std::chrono::steady_clock::now);
 
   // A new operation: elapsed time from now, position 0, no status.
   void Start();
@@ -49,7 +49,7 @@ class ProgressDisplay {
 
   Console& console_;
   Clock clock_;
-  std::chrono::milliseconds lineInterval_ = DefaultLineInterval;
+  const std::chrono::milliseconds lineInterval_;
   bool running_ = false;
   int maximum_ = 0;
   int position_ = 0;

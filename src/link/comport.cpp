@@ -52,11 +52,7 @@ void COMport::PublishAwaited() {
 
 void COMport::SetDeviceFactory(SerialDeviceFactory factory) { factory_ = std::move(factory); }
 
-void COMport::SetChunkGap(std::chrono::microseconds gap) { gap_ = gap; }
-
 void COMport::SetLineOptions(const LineOptions& options) { lineOptions_ = options; }
-
-void COMport::SetAddressPause(std::chrono::milliseconds pause) { addressPause_ = pause; }
 
 void COMport::Open(const std::string& name, std::int32_t baud) {
   Name = name;
@@ -90,7 +86,7 @@ void COMport::Open(const std::string& name, std::int32_t baud) {
   std::memset(RxBuffer, 0, sizeof RxBuffer);
   RxCount = 0;
   sendParity_.reset();
-  const std::chrono::microseconds gap = gap_.count() > 0 ? gap_ : device->ChunkGap();
+  const std::chrono::microseconds gap = device->ChunkGap();
   try {
     threads_ = std::make_unique<Threads>(*this, std::move(device), gap, chunkAfterQuiet_);
     PublishAwaited();
@@ -152,16 +148,16 @@ void COMport::FailOnDevice() {
   throw PortError();
 }
 
-void COMport::SendAddress(std::uint8_t address) {
+void COMport::SendAddress(std::uint8_t address, std::chrono::microseconds pause) {
   WaitForWriter();
   TxBuffer[0] = address;
   SetParity(Parity::Mark);
   // One character more: the device's receiver leaves address mode in this pause, and a
   // driver whose drain ends once the adapter holds the byte, not when it has left, would
   // cut the pause by up to that byte's own time on the wire.
-  const std::chrono::microseconds pause = addressPause_ + Device()->CharacterTime();
+  const std::chrono::microseconds onLine = pause + Device()->CharacterTime();
   Hand(1);
-  PauseOnLine(pause);
+  PauseOnLine(onLine);
 }
 
 void COMport::SendCommandBytes(std::uint8_t command, std::uint8_t high, std::uint8_t low) {

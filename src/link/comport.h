@@ -72,16 +72,11 @@ class COMport {
   // Chooses the device behind a port name; set before the first Open, which fails
   // without one (the port knows no device of its own).
   void SetDeviceFactory(SerialDeviceFactory factory);
-  // Quiet time that ends a chunk; zero (the default) means the device's own
-  // SerialDevice::ChunkGap. Takes effect at the next Open.
-  void SetChunkGap(std::chrono::microseconds gap);
   // Echo and kernel RS-485 mode of the adapter; take effect at the next Open.
   void SetLineOptions(const LineOptions& options);
   // Called on the user-interface thread when a read fails (an unplugged adapter, a
   // hung-up line): the port has been closed then, LastErrno and LastError say why.
   void SetLineFailedHandler(std::function<void()> handler);
-  // The pause after the address byte; 4 ms unless a test widens it.
-  void SetAddressPause(std::chrono::milliseconds pause);
 
   // Opens the named port at the baud rate, applies the line options and starts the
   // threads (an open port is closed first). A port without the RS-485 mode asked for
@@ -96,9 +91,9 @@ class COMport {
   // the line; when the parity is already in force it only waits for the writer. On
   // failure (also on a closed port) it closes the port and throws PortError.
   void SetParity(Parity parity);
-  // The address byte with MARK parity, then a 4 ms pause and one character time from
-  // the moment it has left the line. Throws PortError.
-  void SendAddress(std::uint8_t address);
+  // The address byte with MARK parity, then the pause and one character time from the
+  // moment it has left the line. Throws PortError.
+  void SendAddress(std::uint8_t address, std::chrono::microseconds pause);
   // Command and parameter bytes with SPACE parity; returns at once. Throws PortError.
   void SendCommandBytes(std::uint8_t command, std::uint8_t high, std::uint8_t low);
   // User-interface thread: waits for the given time, counted once the previous send
@@ -142,8 +137,6 @@ class COMport {
 
   std::unique_ptr<Threads> threads_;
   SerialDeviceFactory factory_;
-  std::chrono::microseconds gap_{0};
-  std::chrono::milliseconds addressPause_{4};
   std::uint64_t sends_ = 0;  // counts hand-overs to the writer
   // The parity the device sends with since the last switch; none right after Open.
   std::optional<Parity> sendParity_;

@@ -20,17 +20,21 @@ std::array<std::uint8_t, FrameBytes> ReplyBytes(const Signature& signature) {
 }
 }  // namespace
 
-Transceiver::Transceiver(COMport& port)
+Transceiver::Transceiver(COMport& port, const ProtocolTimings& timings)
     : port_(port),
       defaultReceiver_(std::make_unique<DefaultReceiver>()),
       signatureReceiver_(std::make_unique<SignatureReceiver>(port)),
       frameReceiver_(std::make_unique<FrameReceiver>(port)),
       dataReceiver_(std::make_unique<DataReceiver>(port)),
-      reporter_(PrintToStandardError) {
+      reporter_(PrintToStandardError),
+      timings_(timings) {
   port_.SetLineFailedHandler([this] {
     if (dispatch_ != nullptr) dispatch_->DispatchLineFailure();
   });
 }
+
+Transceiver::Transceiver(const ProtocolTimings& timings)
+    : Transceiver(COMport::Instance(), timings) {}
 
 // The port may outlive the receivers (both are process-wide, the port made first):
 // it must not hand a chunk to a receiver that is gone.
@@ -52,8 +56,6 @@ void Transceiver::SetReplyDispatch(ReplyDispatch* dispatch) {
   frameReceiver_->SetDispatch(dispatch);
   dataReceiver_->SetDispatch(dispatch);
 }
-
-void Transceiver::SetSignatureWait(std::chrono::milliseconds wait) { signatureWait_ = wait; }
 
 void Transceiver::SetDeviceFactory(SerialDeviceFactory factory) {
   port_.SetDeviceFactory(std::move(factory));
@@ -92,7 +94,7 @@ Signature Transceiver::ReadSignature(std::uint8_t address) {
         port_.WaitForWriter();
         prefixBytes_->CopyTo(port_.TxData);
         port_.SendBuffer(static_cast<std::int32_t>(prefixBytes_->Length()));
-        port_.WaitProcessingChunks(signatureWait_);
+        port_.WaitProcessingChunks(timings_.PrefixPause);
       }
       Transmit(CommandFrame(address, CMD_SIGNATURE, 0));
     } catch (const PortError&) {
@@ -100,7 +102,7 @@ Signature Transceiver::ReadSignature(std::uint8_t address) {
       ShowPortError();
       return Signature();
     }
-    port_.WaitProcessingChunks(signatureWait_);
+    port_.WaitProcessingChunks(timings_.SignatureWait);
     settled = signatureReceiver_->Settled();
     if (settled != 0) break;
   }
@@ -111,7 +113,7 @@ Signature Transceiver::ReadSignature(std::uint8_t address) {
 }
 
 void Transceiver::Transmit(const CommandFrame& frame) {
-  port_.SendAddress(frame.Address);
+  port_.SendAddress(frame.Address, timings_.AddressPause);
   port_.SendCommandBytes(frame.Command, frame.ParameterHigh(), frame.ParameterLow());
 }
 

@@ -10,6 +10,7 @@
 #include "image/datacontainer.h"
 #include "link/comport.h"
 #include "link/frames.h"
+#include "link/protocoltimings.h"
 #include "link/replydispatch.h"
 #include "link/signature.h"
 
@@ -42,7 +43,10 @@ class Transceiver {
   // The most bytes one send carries (a block with its checksum, the prefix).
   static constexpr int BufferSize = COMport::BufferSize;
 
-  explicit Transceiver(COMport& port = COMport::Instance());
+  // The protocol's pauses and waits come from timings; the product keeps the defaults.
+  explicit Transceiver(COMport& port = COMport::Instance(), const ProtocolTimings& timings = {});
+  // The process-wide port with these timings.
+  explicit Transceiver(const ProtocolTimings& timings);
   ~Transceiver();  // an own receiver still active on the port is unset first
   Transceiver(const Transceiver&) = delete;
   Transceiver& operator=(const Transceiver&) = delete;
@@ -51,9 +55,6 @@ class Transceiver {
   void SetPortErrorReporter(PortErrorReporter reporter);
   // Who gets reply frames and data chunks during an operation.
   void SetReplyDispatch(ReplyDispatch* dispatch);
-  // Both 100 ms waits of the signature query (after the prefix, after the query);
-  // tests lengthen them to rule out a slow machine. The product keeps 100 ms.
-  void SetSignatureWait(std::chrono::milliseconds wait);
 
   // Chooses the device behind a port name; needed before the first Open.
   void SetDeviceFactory(SerialDeviceFactory factory);
@@ -69,14 +70,19 @@ class Transceiver {
   PortFailure LastPortFailure() const;
   // What the last Open did to the adapter (low latency), or empty.
   const std::string& LineNote() const { return port_.LineNote; }
+  // The table of the protocol's pauses and waits, for the operations as well.
+  const ProtocolTimings& Timings() const { return timings_; }
+
   // Asks a bus address for its signature: up to 4 attempts, each with the prefix (and
-  // its 100 ms pause) when enabled, the query and a 100 ms wait in which chunks are
+  // its PrefixPause) when enabled, the query and a SignatureWait in which chunks are
   // processed. Returns 0 when nobody answered or the port failed (reported).
-  // Blocks the calling (user-interface) thread until an attempt is answered: up to
-  // 800 ms with the prefix (4 x 200 ms), 400 ms without, plus the frames' line time.
+  // Blocks the calling (user-interface) thread until an attempt is answered: with the
+  // protocol's timings up to 800 ms with the prefix (4 x 200 ms), 400 ms without, plus
+  // the frames' line time.
   // Meanwhile only received chunks are processed: no timer, no window event.
   Signature ReadSignature(std::uint8_t address);
-  // The frame: address byte (MARK), 4 ms, command and parameter (SPACE). Throws PortError.
+  // The frame: address byte (MARK), AddressPause, command and parameter (SPACE). Throws
+  // PortError.
   void Transmit(const CommandFrame& frame);
   // The bytes in use followed by their checksum, low byte first (SPACE). False after a
   // reported PortError, or for a block longer than 4096 bytes: nothing is sent and the
@@ -126,5 +132,5 @@ class Transceiver {
   std::optional<DataContainer> prefixBytes_;
   bool prefixEnabled_ = false;
   PortErrorReporter reporter_;
-  std::chrono::milliseconds signatureWait_{100};
+  const ProtocolTimings timings_;
 };

@@ -1,13 +1,10 @@
 #include "operations/datahandler.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 
 #include "link/frames.h"
 #include "operations/exchange.h"
-
-using namespace std::chrono_literals;
 
 namespace {
 constexpr int NoProgress = -1;
@@ -50,7 +47,7 @@ void DataHandler::SetPageIndex(std::int32_t index) {
 void DataHandler::RequestPage() {
   auto& state = Context.State;
   state.PageBuffer.Clear();
-  Context.Transceiver.PauseOnLine(4ms);
+  Context.Transceiver.PauseOnLine(Context.Transceiver.Timings().PageRequestPause);
   const CommandFrame request(state.CurrentDevice.Sig.Address(), CMD_READ_PAGE, PageIndex);
   if (Context.Transceiver.SendCommand(request)) {
     Context.Exchange.BeginWaiting();

@@ -26,8 +26,8 @@ class DataHandler : public Handler {
 
   // PageIndex = index; a start at page 0 also gives it PageRetries re-requests.
   void SetPageIndex(std::int32_t index);
-  // Asks for page PageIndex: clears PageBuffer, pauses 4 ms, sends CMD_READ_PAGE and
-  // begins waiting. A failed send loses the device; the controls stay disabled.
+  // Asks for page PageIndex: clears PageBuffer, pauses PageRequestPause (4 ms), sends CMD_READ_PAGE
+  // and begins waiting. A failed send loses the device; the controls stay disabled.
   void RequestPage();
   // Gathers a chunk into PageBuffer and the two checksum bytes after the page, however
   // the line cut the block. True when the page and its checksum are complete (the

@@ -8,8 +8,6 @@
 #include "operations/modelcheck.h"
 #include "operations/sourcekind.h"
 
-using namespace std::chrono_literals;
-
 namespace {
 
 // "bytes 0x0010-0x001F, 0x0040-0x004F": the runs a file sets.
@@ -57,7 +55,7 @@ void DeviceOperations::WriteFlashButtonClick() {
   const auto pageSize = static_cast<std::uint32_t>(state_.CurrentDevice.PageSize);
   BeginOperation(static_cast<int>(length / pageSize + 1));
   if (!DeviceStillThere()) return;
-  transceiver_.PauseOnLine(10ms);
+  transceiver_.PauseOnLine(transceiver_.Timings().StartPause);
   exchange_->SetActiveFrameHandler(&writeFlashFrameHandler_);
   writeFlashFrameHandler_.BeginWrite();
   SendStartCommand(CMD_WRITE_FLASH, static_cast<std::int32_t>((length - 1) / pageSize), NoProgress);
@@ -86,7 +84,7 @@ void DeviceOperations::WriteEEPButtonClick() {
     return;
   }
   shell_.SetProgress(SignatureMatchedProgress);
-  transceiver_.PauseOnLine(10ms);
+  transceiver_.PauseOnLine(transceiver_.Timings().StartPause);
   exchange_->SetActiveFrameHandler(&writeEEPFrameHandler_);
   writeEEPFrameHandler_.BeginWrite();
   SendStartCommand(CMD_WRITE_EEPROM, static_cast<std::int32_t>(length), CommandSentProgress);
@@ -128,10 +126,6 @@ void DeviceOperations::CancelButtonClick() { exchange_->CancelButtonClick(); }
 bool DeviceOperations::Idle() const { return exchange_->Idle(); }
 
 const OperationResult& DeviceOperations::LastResult() const { return exchange_->Result(); }
-
-void DeviceOperations::SetWatchDogInterval(std::chrono::milliseconds interval) {
-  exchange_->SetWatchDogInterval(interval);
-}
 
 std::chrono::milliseconds DeviceOperations::WatchDogRemaining() const {
   return exchange_->WatchDogRemaining();
@@ -229,7 +223,7 @@ void DeviceOperations::StartEepromRead(DataHandler& dataHandler) {
 
 void DeviceOperations::SendEepromRead(DataHandler& dataHandler) {
   shell_.SetProgress(SignatureMatchedProgress);
-  transceiver_.PauseOnLine(10ms);
+  transceiver_.PauseOnLine(transceiver_.Timings().StartPause);
   exchange_->SetActiveFrameHandler(&readEEPFrameHandler_);
   exchange_->SetActiveDataHandler(&dataHandler);
   SendStartCommand(CMD_READ_EEPROM, 0, CommandSentProgress);

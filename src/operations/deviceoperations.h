@@ -61,8 +61,6 @@ class DeviceOperations {
   // Complete when Shell::OperationEnded is called; reset by the next starter.
   const OperationResult& LastResult() const;
 
-  // Tests shorten the watchdog; the product keeps 8000 ms.
-  void SetWatchDogInterval(std::chrono::milliseconds interval);
   // The time the watchdog has left; zero while it is stopped.
   std::chrono::milliseconds WatchDogRemaining() const;
 

@@ -6,7 +6,7 @@
 #include "operations/framehandler.h"
 
 Exchange::Exchange(ProgramState& state, Transceiver& transceiver, Shell& shell)
-    : state_(state), transceiver_(transceiver), shell_(shell), interval_(WatchDogInterval) {
+    : state_(state), transceiver_(transceiver), shell_(shell) {
   WatchDogTimer.setSingleShot(true);
   // A coarse timer may fire up to 5% early: a device answering in 7.7 s would time out.
   WatchDogTimer.setTimerType(Qt::PreciseTimer);
@@ -21,7 +21,7 @@ Exchange::~Exchange() {
 }
 
 void Exchange::BeginWaiting(std::chrono::milliseconds deviceTime) {
-  WatchDogTimer.start(interval_ + deviceTime);
+  WatchDogTimer.start(transceiver_.Timings().WatchDog + deviceTime);
   idle_ = false;
 }
 
@@ -94,8 +94,6 @@ void Exchange::WatchDogTimerTimer() {
   SetStatusText("Time overflow");
   EndOperation(Outcome::TimedOut);
 }
-
-void Exchange::SetWatchDogInterval(std::chrono::milliseconds interval) { interval_ = interval; }
 
 std::chrono::milliseconds Exchange::WatchDogRemaining() const {
   return std::chrono::milliseconds(std::max(0, WatchDogTimer.remainingTime()));

@@ -21,8 +21,6 @@ class DataHandler;
 // Invariant: the watchdog runs exactly while Idle is false.
 class Exchange : public ReplyDispatch {
  public:
-  static constexpr std::chrono::milliseconds WatchDogInterval{8000};
-
   Exchange(ProgramState& state, Transceiver& transceiver, Shell& shell);
   ~Exchange() override;  // uninstalls itself from the transceiver
   Exchange(const Exchange&) = delete;
@@ -38,7 +36,8 @@ class Exchange : public ReplyDispatch {
   DataHandler* ActiveDataHandler() const { return activeDataHandler_; }
   void SetActiveDataHandler(DataHandler* handler) { activeDataHandler_ = handler; }
 
-  // Begin waiting: the watchdog starts a full interval (plus the time the device is
+  // Begin waiting: the watchdog starts a full interval (the transceiver's
+  // ProtocolTimings::WatchDog, plus the time the device is
   // known to need before it can answer) from now, then Idle is false.
   void BeginWaiting(std::chrono::milliseconds deviceTime = std::chrono::milliseconds::zero());
   // Stop waiting: the watchdog stops (a pending tick is dropped), then Idle is true.
@@ -79,8 +78,6 @@ class Exchange : public ReplyDispatch {
   void CancelButtonClick();
   // The watchdog's time-out: stop waiting, "Time overflow", controls restored.
   void WatchDogTimerTimer();
-  // The watchdog's interval; tests shorten it, the product keeps 8000 ms.
-  void SetWatchDogInterval(std::chrono::milliseconds interval);
   // The time the watchdog has left; zero while it is stopped.
   std::chrono::milliseconds WatchDogRemaining() const;
 
@@ -99,7 +96,6 @@ class Exchange : public ReplyDispatch {
   // The result's end, and the partial image said in the status text.
   void CompleteResult(Outcome outcome);
 
-  std::chrono::milliseconds interval_;
   OperationResult result_;
   std::string status_;
   bool idle_ = true;

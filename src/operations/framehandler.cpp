@@ -1,11 +1,7 @@
 #include "operations/framehandler.h"
 
-#include <chrono>
-
 #include "operations/exchange.h"
 #include "operations/hextext.h"
-
-using namespace std::chrono_literals;
 
 void FrameHandler::HandleFrame(const ReplyFrame& frame) {
   // Whichever of a reply, a time-out and a Cancel comes first makes the exchange idle;
@@ -26,7 +22,7 @@ void FrameHandler::HandleFrame(const ReplyFrame& frame) {
 }
 
 bool FrameHandler::ServeRequest(const DataContainer& block, std::chrono::milliseconds deviceTime) {
-  Context.Transceiver.PauseOnLine(4ms);
+  Context.Transceiver.PauseOnLine(Context.Transceiver.Timings().BlockPause);
   if (Context.Transceiver.SendBlock(block)) {
     ++Context.Exchange.Result().BlocksSent;
     // The watchdog runs from the hand-over to the writer, so the block's own time on a

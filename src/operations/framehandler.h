@@ -21,7 +21,7 @@ class FrameHandler : public Handler {
  protected:
   using Handler::Handler;
 
-  // The device asked for a block: 4 ms pause, the block with its checksum, then
+  // The device asked for a block: the BlockPause (4 ms), the block with its checksum, then
   // begin waiting, allowing the block's time on the line and deviceTime more for the
   // device to write it before it answers. A failed send loses the device and restores
   // the controls. True when the block was sent.

@@ -1,12 +1,8 @@
 #include "operations/mergeeepdatahandler.h"
 
-#include <chrono>
-
 #include "link/frames.h"
 #include "operations/exchange.h"
 #include "operations/writeeepframehandler.h"
-
-using namespace std::chrono_literals;
 
 void MergeEEPDataHandler::OnData() {
   MergeSource();
@@ -15,7 +11,7 @@ void MergeEEPDataHandler::OnData() {
   Context.Exchange.ShowDetail("EEPROM read; the file's bytes merged onto it, bytes 0 to " +
                               std::to_string(length - 1) + " are written");
   Context.Shell.SetProgress(ReadSteps + 1);
-  Context.Transceiver.PauseOnLine(10ms);
+  Context.Transceiver.PauseOnLine(Context.Transceiver.Timings().StartPause);
   Context.Exchange.SetActiveFrameHandler(&writer_);
   writer_.BeginWrite();
   writer_.SetProgressOffset(ReadSteps);

@@ -1,19 +1,12 @@
 #include "operations/writeeepframehandler.h"
 
-#include <chrono>
 #include <string>
 
 #include "operations/exchange.h"
 
-using namespace std::chrono_literals;
-
 namespace {
 constexpr int ImageServedProgress = 3;
 constexpr int DoneProgress = 4;
-// An EEPROM cell takes about 3.3 ms to write and the device answers only once the whole
-// image is written: a 4 KB EEPROM needs some 13.5 s, longer than the watchdog allows
-// for one reply. The wait for that answer grows by this much per byte.
-constexpr std::chrono::milliseconds EepromByteWriteAllowance = 4ms;
 }  // namespace
 
 void WriteEEPFrameHandler::BeginWrite() {
@@ -35,12 +28,12 @@ void WriteEEPFrameHandler::Serve(std::uint16_t count) {
   }
   Context.Shell.SetProgress(progressOffset_ + ImageServedProgress);
   imageSent_ = true;
-  ServeRequest(image, image.Length() * EepromByteWriteAllowance);
+  ServeRequest(image, image.Length() * Context.Transceiver.Timings().EepromByteAllowance);
 }
 
 void WriteEEPFrameHandler::Finish() {
   Context.Shell.SetProgress(progressOffset_ + DoneProgress);
-  Context.Transceiver.PauseOnLine(200ms);
+  Context.Transceiver.PauseOnLine(Context.Transceiver.Timings().EepromDonePause);
   EndSuccessfully();
 }
 

@@ -17,7 +17,7 @@ class WriteEEPFrameHandler : public WriteFrameHandler {
   void SetProgressOffset(int offset) { progressOffset_ = offset; }
 
  private:
-  // Progress 4, the 200 ms the device needs to finish, then the successful end.
+  // Progress 4, the EepromDonePause (200 ms) the device needs to finish, then the successful end.
   void Finish() override;
   // "Request to <count> bytes"; more than the image holds is out of range, fewer a
   // protocol error; the image's own count gets the whole image as one block. The device

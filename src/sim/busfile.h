@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/loadersetup.h"
+#include "sim/usbadapter.h"
 
 // One device line of a bus file with its settings.
 struct BusDevice {
@@ -19,8 +20,8 @@ struct BusFile {
   std::optional<double> TimeScale;             // unset: the bus keeps its own
   bool Echo = false;                           // the adapter gives back every byte the host sends
   std::chrono::nanoseconds AdapterLatency{0};  // the USB adapter model's timer; 0: none
-  std::size_t AdapterPacket = 62;              // ... and its packet size in bytes
-  bool AdapterLowLatency = true;               // ... which grants the host's low latency
+  std::size_t AdapterPacket = UsbAdapter::FullSpeedPacket;  // ... and its packet size in bytes
+  bool AdapterLowLatency = true;  // ... which grants the host's low latency
   std::string ModelsDir;
   std::vector<BusDevice> Devices;
 };

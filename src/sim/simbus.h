@@ -30,7 +30,7 @@ struct SimBusOptions {
   // in bursts, when AdapterPacket bytes have come or when the latency timer runs out; a
   // line time, scaled like the others. 0: no adapter model (see the class comment).
   std::chrono::nanoseconds AdapterLatency{0};
-  std::size_t AdapterPacket = 62;  // an FTDI full-speed packet less its 2 status bytes
+  std::size_t AdapterPacket = UsbAdapter::FullSpeedPacket;
   // The adapter grants the host's request for low latency (RequestLowLatency): its
   // timer then runs at 1 ms, as an FTDI adapter's does under the kernel's low-latency
   // flag. false: it keeps AdapterLatency whatever the host asks.
@@ -215,7 +215,7 @@ class SimBus : public SerialDevice {
 
   bool echo_ = false;
   std::chrono::nanoseconds adapterLatency_{0};
-  std::size_t adapterPacket_ = 62;
+  std::size_t adapterPacket_ = UsbAdapter::FullSpeedPacket;
   std::optional<UsbAdapter> adapter_;
   bool adapterGrants_ = true;  // SimBusOptions::AdapterLowLatency
   bool lowLatency_ = false;    // granted since Open

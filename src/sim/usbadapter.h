@@ -16,6 +16,9 @@
 class UsbAdapter {
  public:
   using Clock = std::chrono::steady_clock;
+  // The bytes of a full-speed FTDI packet less its 2 status bytes: what a usual adapter
+  // hands over at most at once.
+  static constexpr std::size_t FullSpeedPacket = 62;
 
   // latency above 0; packet at least 1 byte. The timer starts at `start`.
   UsbAdapter(Clock::duration latency, std::size_t packet, Clock::time_point start);

@@ -292,8 +292,16 @@ TEST_F(WindowOperationsTest, CancelEndsAWaitingExchange) {
   }
 }
 
-TEST_F(WindowOperationsTest, SilentDeviceEndsWithTimeOverflow) {
-  form->Operations().SetWatchDogInterval(std::chrono::milliseconds(200));
+// A watchdog short enough for a test to see it fall due.
+class ShortWatchDog : public WindowOperationsTest {
+ protected:
+  void SetUp() override {
+    timings.WatchDog = std::chrono::milliseconds(200);
+    WindowOperationsTest::SetUp();
+  }
+};
+
+TEST_F(ShortWatchDog, SilentDeviceEndsWithTimeOverflow) {
   LoaderFaults faults;
   faults.StopAfterFrames = Bus()->Counters(Mega16).FramesSent + 1;
   Bus()->SetFaults(Mega16, faults);

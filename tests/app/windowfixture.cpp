@@ -92,7 +92,7 @@ bool WindowFixture::Start(const std::string& items, const std::string& config) {
   environment.ModelDirectory = modelDirectory;
   environment.LogPath = logPath;
   environment.SettingsFile = stateDir.File("settings.ini");
-  transceiver = std::make_unique<Transceiver>(port);
+  transceiver = std::make_unique<Transceiver>(port, timings);
   form = std::make_unique<TMainForm>(state, *transceiver, environment);
   QObject::connect(form.get(), &TMainForm::OperationFinished, [this](int) { ++endedCount_; });
   if (!form->StartUp()) return false;
@@ -140,7 +140,7 @@ QString WindowFixture::StatusPanel(int panel) const {
 }
 
 QString WindowFixture::StatusToolTip() const {
-  return form->findChild<StatusBar*>("StatusBar")->Panel(2)->toolTip();
+  return form->findChild<StatusBar*>("StatusBar")->Panel(StatusBar::OutcomePanel)->toolTip();
 }
 
 std::string WindowFixture::OperationButtons() const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/statusbar.h"
 #include "app/tmainform.h"
 #include "apptestsupport.h"
 #include "link/comport.h"
@@ -48,7 +49,7 @@ class WindowFixture : public ::testing::Test {
   QComboBox* DeviceList() const;
   // The whole text of a status panel (the outcome is panel 2).
   QString StatusPanel(int panel) const;
-  QString StatusText() const { return StatusPanel(2); }
+  QString StatusText() const { return StatusPanel(StatusBar::OutcomePanel); }
   // The outcome panel's tooltip: what completed, or the whole of a cut text.
   QString StatusToolTip() const;
   // The enabled state of the six operation buttons, in the order
@@ -78,6 +79,9 @@ class WindowFixture : public ::testing::Test {
   std::string logPath;         // default: tarvelin/log.jsonl in stateDir
 
   COMport port;
+  // What Start makes the transceiver with: the protocol's timings unless a test sets
+  // others before.
+  ProtocolTimings timings;
   ProgramState state;
   std::unique_ptr<Transceiver> transceiver;
   std::unique_ptr<TMainForm> form;

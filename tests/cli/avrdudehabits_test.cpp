@@ -54,7 +54,7 @@ TEST_F(CliHabits, QuietTwiceIsSilentOnSuccessOnly) {
   EXPECT_EQ(ok.Err, "");
   const CliResult once = Run({"identify", "-a", "5", "-q"});
   EXPECT_NE(once.Out.find("ATmega48"), std::string::npos) << once.Out;
-  const CliResult failed = Run({"identify", "-a", "7", "-qq", "--watchdog-ms", "200"});
+  const CliResult failed = Run({"identify", "-a", "7", "-qq"});
   EXPECT_EQ(failed.ExitCode, 6);
   EXPECT_NE(failed.Out.find("address 7"), std::string::npos) << failed.Out;
   EXPECT_FALSE(failed.Err.empty());

@@ -35,6 +35,9 @@ class CliBusTest : public ::testing::Test {
   }
 
   CliResult Run(const std::vector<std::string>& arguments) { return RunCli(dir.Path(), arguments); }
+  CliResult RunTimed(const CliTestTimings& timings, const std::vector<std::string>& arguments) {
+    return RunCliTimed(dir.Path(), timings, arguments);
+  }
 
   // A file in the working directory; returns its name.
   std::string File(const std::string& name, const std::string& text) {

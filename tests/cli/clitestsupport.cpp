@@ -170,6 +170,14 @@ CliResult RunCli(const std::string& workDir, const std::vector<std::string>& arg
   return Spawn(getuid(), getgid(), workDir, TARVELIN_CLI, arguments, "");
 }
 
+CliResult RunCliTimed(const std::string& workDir, const CliTestTimings& timings,
+                      const std::vector<std::string>& arguments) {
+  std::vector<std::string> timed{std::to_string(timings.WatchDogMs),
+                                 std::to_string(timings.ProgressLineMs)};
+  timed.insert(timed.end(), arguments.begin(), arguments.end());
+  return Spawn(getuid(), getgid(), workDir, TARVELIN_CLI_TIMED, timed, "");
+}
+
 CliResult RunCliWithInput(const std::string& workDir, const std::vector<std::string>& arguments,
                           const std::string& input) {
   return Spawn(getuid(), getgid(), workDir, TARVELIN_CLI, arguments, "", &input);

@@ -28,6 +28,17 @@ const std::string& TestStateHome();
 
 CliResult RunCli(const std::string& workDir, const std::vector<std::string>& arguments);
 
+// The watchdog and the progress line interval of a run of the test build's
+// tarvelin-cli-timed: the same program with timings other than the protocol's.
+struct CliTestTimings {
+  int WatchDogMs = 8000;
+  int ProgressLineMs = 2000;
+};
+
+// RunCli with these timings.
+CliResult RunCliTimed(const std::string& workDir, const CliTestTimings& timings,
+                      const std::vector<std::string>& arguments);
+
 // The same with input on standard input (a pipe, closed after the input).
 CliResult RunCliWithInput(const std::string& workDir, const std::vector<std::string>& arguments,
                           const std::string& input);

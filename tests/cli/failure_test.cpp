@@ -111,7 +111,8 @@ TEST_F(CliFailure, AnAddressNobodyAnswersIsDeviceNotFound) {
 TEST_F(CliFailure, ADeviceThatStopsAnsweringTimesOutAndTheOldFileStays) {
   WriteBus("5.StopAfterFrames=4\n");
   Keep("out.hex");
-  const CliResult result = Run({"read-flash", "out.hex", "--address", "5", "--watchdog-ms", "400"});
+  const CliResult result =
+      RunTimed({.WatchDogMs = 400}, {"read-flash", "out.hex", "--address", "5"});
   EXPECT_EQ(result.ExitCode, 7);
   EXPECT_TRUE(Has(result.Err, "Time overflow")) << result.Err;
   EXPECT_EQ(result.Out, "address 5: read-flash: time-out (exit 7)\n");

@@ -125,7 +125,7 @@ TEST_F(CliMemory, WithoutATerminalProgressComesOneLinePerStep) {
 TEST_F(CliMemory, WithoutATerminalALongWriteGetsALineEvery5Percent) {
   File("fw.hex", IntelHexText(Pattern(PumpFlash, 2), true));
   const CliResult result =
-      Run({"write-flash", "fw.hex", "-ya5", "--verify", "--progress-interval-ms", "3600000"});
+      RunTimed({.ProgressLineMs = 3600000}, {"write-flash", "fw.hex", "-ya5", "--verify"});
   ASSERT_EQ(result.ExitCode, 0) << result.Err;
   std::istringstream lines(result.Err);
   std::vector<std::string> steps;

@@ -26,7 +26,7 @@ class ProgressLines : public ::testing::Test {
 
   std::chrono::steady_clock::time_point now_{};
   Console console_{false, false, true};
-  ProgressDisplay progress_{console_, [this] { return now_; }};
+  ProgressDisplay progress_{console_, 2s, [this] { return now_; }};
 };
 
 // 1024 pages, each with its request status: one line per 5 %, and the last step.
@@ -49,7 +49,6 @@ TEST_F(ProgressLines, ALongOperationGetsALineEvery5PercentAndEndsWith100) {
 }
 
 TEST_F(ProgressLines, ASlowOperationGetsALineWhenTheIntervalHasPassed) {
-  progress_.SetLineInterval(2s);
   progress_.Start();
   progress_.SetMaximum(1000);
   for (int step = 1; step <= 30; ++step) {

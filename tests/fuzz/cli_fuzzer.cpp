@@ -245,8 +245,7 @@ bool Same(const CliOptions& a, const CliOptions& b) {
          a.Silent == b.Silent && a.DryRun == b.DryRun && a.Verbose == b.Verbose &&
          a.Echo == b.Echo && a.Trace == b.Trace && a.Json == b.Json && a.Verify == b.Verify &&
          a.StopOnError == b.StopOnError && a.Log == b.Log && a.NoLog == b.NoLog &&
-         a.From == b.From && a.To == b.To && a.Format == b.Format && a.WatchDogMs == b.WatchDogMs &&
-         a.ProgressIntervalMs == b.ProgressIntervalMs;
+         a.From == b.From && a.To == b.To && a.Format == b.Format;
 }
 
 void CommandLine(const std::uint8_t* data, std::size_t size) {

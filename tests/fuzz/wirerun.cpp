@@ -28,6 +28,16 @@ constexpr std::chrono::milliseconds CleanWatchDog = 10s;
 // a CI machine that stalls the sanitized build for a moment (a miss fails the run).
 constexpr std::chrono::milliseconds DamagedSignatureWait = 3ms;
 constexpr std::chrono::milliseconds CleanSignatureWait = 50ms;
+// Both signature waits (after the prefix too) and the watchdog for the script's line.
+ProtocolTimings TimingsFor(const WireScript& script) {
+  const bool clean = script.Clean();
+  ProtocolTimings timings;
+  timings.PrefixPause = clean ? CleanSignatureWait : DamagedSignatureWait;
+  timings.SignatureWait = timings.PrefixPause;
+  timings.WatchDog = clean ? CleanWatchDog : DamagedWatchDog;
+  return timings;
+}
+
 // No operation takes this long; one that does has lost its way (a hang).
 constexpr std::chrono::seconds Patience = 60s;
 
@@ -106,7 +116,9 @@ std::size_t Covered(std::size_t length, std::size_t pageSize) {
 }  // namespace
 
 WireRun::WireRun(const WireScript& script, std::string modelDirectory)
-    : script_(script), modelDirectory_(std::move(modelDirectory)) {
+    : script_(script),
+      modelDirectory_(std::move(modelDirectory)),
+      transceiver_(port_, TimingsFor(script)) {
   const std::size_t flashSize = script_.FlashSize();
   const std::size_t length = script_.ImageLength();
   image_ = Pattern(script_.Pattern, length, 0);
@@ -149,16 +161,13 @@ WireRun::WireRun(const WireScript& script, std::string modelDirectory)
 WireRun::~WireRun() { port_.Close(); }
 
 void WireRun::Execute() {
-  const bool clean = script_.Clean();
   std::shared_ptr<WireLine> line = line_;
   port_.SetDeviceFactory([line](const std::string&) { return ShareSerialDevice(line); });
   transceiver_.SetPortErrorReporter([](const std::string&) {});
-  transceiver_.SetSignatureWait(clean ? CleanSignatureWait : DamagedSignatureWait);
   transceiver_.StopListening();
   LineOptions options;
   options.Echo = script_.Scale.Echo;
   port_.SetLineOptions(options);
-  operations_.SetWatchDogInterval(clean ? CleanWatchDog : DamagedWatchDog);
   if (!transceiver_.Open("wire", 115200)) Fail("the port did not open");
 
   if (script_.Op == Operation::Identify) {

@@ -54,7 +54,7 @@ class WireRun {
   std::vector<std::uint8_t> eepromBefore_;
   std::shared_ptr<WireLine> line_;
   COMport port_;
-  Transceiver transceiver_{port_};
+  Transceiver transceiver_;
   ProgramState state_;
   UnattendedShell shell_{transceiver_};
   DeviceOperations operations_{state_, transceiver_, shell_};

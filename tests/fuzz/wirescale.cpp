@@ -1,15 +1,16 @@
 #include "wirescale.h"
 
+#include "sim/usbadapter.h"
 #include "wirescript.h"
 
 namespace {
 constexpr std::size_t LargePage = 128;
 constexpr std::size_t ManyPages = 257;
 constexpr std::size_t LargeEepromSize = 4096;
-// A USB adapter's packet: its 64 bytes less the two status bytes.
-constexpr std::uint8_t PacketPiece = 0x40 | (62 - 1);  // a chunk of its own, 62 bytes
+// A USB adapter's packet, a chunk of its own.
+constexpr std::uint8_t PacketPiece = 0x40 | (UsbAdapter::FullSpeedPacket - 1);
 // More packets than any answer of the largest setup fills.
-constexpr std::size_t Packets = 80 * 1024 / 62;
+constexpr std::size_t Packets = 80 * 1024 / UsbAdapter::FullSpeedPacket;
 }  // namespace
 
 WireScale WireScale::Parse(std::uint8_t bits) {

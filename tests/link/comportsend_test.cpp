@@ -16,6 +16,9 @@
 
 namespace {
 
+// The pause the protocol asks for after an address byte.
+constexpr std::chrono::milliseconds AddressPause{4};
+
 using Clock = std::chrono::steady_clock;
 using Strings = std::vector<std::string>;
 
@@ -29,7 +32,7 @@ class ComPortSend : public ::testing::Test, public FakePort {
 };
 
 TEST_F(ComPortSend, AddressByteGoesWithMarkAndEverythingElseWithSpace) {
-  port.SendAddress(0x05);
+  port.SendAddress(0x05, AddressPause);
   port.SendCommandBytes(0xFB, 0x12, 0x34);
   Fill({0xAA, 0x55});
   port.SendBuffer(2);
@@ -54,7 +57,7 @@ TEST_F(ComPortSend, FailedWriteClosesThePortAtTheNextSendAlsoWithoutAParitySwitc
 
 TEST_F(ComPortSend, SendAddressReturnsNoEarlierThanFourMillisecondsAfterHandingTheByteOver) {
   const Clock::time_point before = Clock::now();
-  port.SendAddress(0x07);
+  port.SendAddress(0x07, AddressPause);
   EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(4));
   ASSERT_TRUE(fake->WaitWrites(1));
 }
@@ -66,7 +69,7 @@ TEST_F(ComPortSend, ParitySwitchWaitsForTheWriteBeforeIt) {
   std::promise<pid_t> started;
   std::thread next([&] {
     started.set_value(ThisThreadId());
-    port.SendAddress(0x09);
+    port.SendAddress(0x09, AddressPause);
   });
   // Released once the switch waits (a switch that did not wait has left its event).
   ASSERT_TRUE(WaitUntilBlocked(started.get_future().get()));
@@ -132,7 +135,7 @@ TEST_F(ComPortSend, SendOfTheWholeBufferIsTakenOneByteMoreIsRefusedWithoutClosin
 
 TEST_F(ComPortSend, FailingParitySwitchClosesThePortAndEveryLaterSendFailsToo) {
   fake->FailSetParity(EIO);
-  EXPECT_THROW(port.SendAddress(0x05), PortError);
+  EXPECT_THROW(port.SendAddress(0x05, AddressPause), PortError);
   EXPECT_FALSE(port.IsOpen());
   EXPECT_EQ(port.Device(), nullptr);
   EXPECT_EQ(port.LastErrno, EIO);
@@ -150,7 +153,7 @@ TEST(ComPortOpen, FailedOpenThrowsLeavesNothingOpenAndKeepsTheReason) {
   EXPECT_EQ(fixture.port.LastErrno, EACCES);
   EXPECT_FALSE(fixture.port.IsOpen());
   EXPECT_EQ(fixture.port.Device(), nullptr);
-  EXPECT_THROW(fixture.port.SendAddress(1), PortError);
+  EXPECT_THROW(fixture.port.SendAddress(1, AddressPause), PortError);
 }
 
 // The device's own reason comes through the shared wrapper and stays beside LastErrno

@@ -28,7 +28,7 @@ LoaderSetup Device(std::uint8_t address, std::uint32_t signature) {
 struct EchoingBus {
   std::shared_ptr<SimBus> bus = std::make_shared<SimBus>(SimBusOptions{1.0, true});
   COMport port;
-  Transceiver transceiver{port};
+  Transceiver transceiver{port, {.SignatureWait = 1000ms}};
   RecordingDispatch dispatch;
 
   explicit EchoingBus(bool hostTakesEcho) {
@@ -37,7 +37,6 @@ struct EchoingBus {
     LineOptions options;
     options.Echo = hostTakesEcho;
     port.SetLineOptions(options);
-    transceiver.SetSignatureWait(1000ms);
     transceiver.SetReplyDispatch(&dispatch);
     transceiver.StopListening();
   }

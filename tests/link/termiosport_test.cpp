@@ -12,6 +12,9 @@
 
 namespace {
 
+// The pause the protocol asks for after an address byte.
+constexpr std::chrono::milliseconds AddressPause{4};
+
 // The port with its threads on the real driver: each send's bytes leave with the
 // parity switched before them, which the master reads back byte by byte.
 class TermiosPort : public ::testing::Test {
@@ -28,7 +31,7 @@ class TermiosPort : public ::testing::Test {
 };
 
 TEST_F(TermiosPort, AddressLeavesWithMarkCommandBytesWithSpace) {
-  port.SendAddress(0x05);
+  port.SendAddress(0x05, AddressPause);
   EXPECT_EQ(terminal.Read(1), (Bytes{0x05}));
   EXPECT_EQ(SendParity(terminal.Line()), 'M');
   port.SendCommandBytes(0xFB, 0x12, 0x34);
@@ -61,7 +64,7 @@ TEST_F(TermiosPort, ReceivedBytesArriveAsChunks) {
 
 TEST_F(TermiosPort, HangUpClosesThePortOnTheNextSendAndShutdownStillEnds) {
   terminal.CloseMaster();
-  EXPECT_THROW(port.SendAddress(0x05), PortError);
+  EXPECT_THROW(port.SendAddress(0x05, AddressPause), PortError);
   EXPECT_FALSE(port.IsOpen());
   EXPECT_NE(port.LastErrno, 0);
 }

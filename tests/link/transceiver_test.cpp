@@ -16,7 +16,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Strings = std::vector<std::string>;
 
-// Long enough that a reply processed within it never depends on the machine's speed.
 constexpr std::chrono::milliseconds GenerousWait{1000};
 
 const Strings Query5 = {"05M", "FFS", "00S", "00S"};
@@ -38,7 +37,9 @@ bool IsQuery(const FakeSerialDevice::WriteRecord& write) {
 
 class TransceiverTest : public ::testing::Test, public FakePort {
  protected:
-  Transceiver transceiver{port};
+  explicit TransceiverTest(const ProtocolTimings& timings = {}) : transceiver(port, timings) {}
+
+  Transceiver transceiver;
   RecordingDispatch dispatch;
   Strings reports;
 
@@ -63,6 +64,19 @@ class TransceiverTest : public ::testing::Test, public FakePort {
           for (const Bytes& burst : answers[n]) device.Feed(burst);
         });
   }
+};
+
+// Signature waits long enough that a reply processed within them never depends on the
+// machine's speed.
+class TransceiverGenerousWait : public TransceiverTest {
+ protected:
+  TransceiverGenerousWait() : TransceiverTest({.SignatureWait = GenerousWait}) {}
+};
+
+// Signature waits long enough for a timer to fall due inside one.
+class TransceiverLongWait : public TransceiverTest {
+ protected:
+  TransceiverLongWait() : TransceiverTest({.SignatureWait = std::chrono::milliseconds(300)}) {}
 };
 
 TEST_F(TransceiverTest, TransmitSendsAddressWithMarkThenCommandAndParameterWithSpace) {
@@ -222,8 +236,7 @@ TEST_F(TransceiverTest, SignatureQueryWithoutAnswerMakesFourAttemptsOfAtLeast100
   }
 }
 
-TEST_F(TransceiverTest, AnsweredSignatureQueryStopsAfterOneAttempt) {
-  transceiver.SetSignatureWait(GenerousWait);
+TEST_F(TransceiverGenerousWait, AnsweredSignatureQueryStopsAfterOneAttempt) {
   AnswerQueries({{{0x05, 0x1E, 0x95, 0x02}}});
   const Signature signature = transceiver.ReadSignature(0x05);
   EXPECT_EQ(signature.Address(), 5);
@@ -232,8 +245,7 @@ TEST_F(TransceiverTest, AnsweredSignatureQueryStopsAfterOneAttempt) {
   EXPECT_EQ(transceiver.ActiveReceiver(), transceiver.DefaultReceiverPtr());
 }
 
-TEST_F(TransceiverTest, ReplyFollowedByAnotherChunkInTheSameWaitCountsAsUnanswered) {
-  transceiver.SetSignatureWait(GenerousWait);
+TEST_F(TransceiverGenerousWait, ReplyFollowedByAnotherChunkInTheSameWaitCountsAsUnanswered) {
   AnswerQueries({{{0x05, 0x1E, 0x95, 0x02}, {0x00}}, {{0x05, 0x1E, 0x95, 0x02}}});
   const Signature signature = transceiver.ReadSignature(0x05);
   EXPECT_EQ(signature.ToHex(), "1E9502");
@@ -243,8 +255,7 @@ TEST_F(TransceiverTest, ReplyFollowedByAnotherChunkInTheSameWaitCountsAsUnanswer
 // The query's waits take the reply and nothing else: a timer due meanwhile (the
 // watchdog of an exchange still waiting) fires only once the query has returned, so it
 // cannot switch the reception away from the signature receiver halfway.
-TEST_F(TransceiverTest, SignatureQueryWaitsProcessChunksButNoOtherEvents) {
-  transceiver.SetSignatureWait(std::chrono::milliseconds(300));
+TEST_F(TransceiverLongWait, SignatureQueryWaitsProcessChunksButNoOtherEvents) {
   AnswerQueries({{}, {{0x05, 0x1E, 0x95, 0x02}}});
   bool fired = false;
   const Receiver* activeWhenFired = nullptr;
@@ -261,8 +272,7 @@ TEST_F(TransceiverTest, SignatureQueryWaitsProcessChunksButNoOtherEvents) {
   EXPECT_EQ(activeWhenFired, transceiver.DefaultReceiverPtr());
 }
 
-TEST_F(TransceiverTest, ReplyAddressIsNotComparedWithTheAddressAsked) {
-  transceiver.SetSignatureWait(GenerousWait);
+TEST_F(TransceiverGenerousWait, ReplyAddressIsNotComparedWithTheAddressAsked) {
   AnswerQueries({{{0x07, 0x1E, 0x94, 0x03}}});
   const Signature signature = transceiver.ReadSignature(0x05);
   EXPECT_EQ(signature.Address(), 7);

@@ -41,31 +41,44 @@ LoaderSetup Atmega328() {
   return setup;
 }
 
+// The peer reads the ninth bit from the line settings when a byte arrives; a wider
+// address pause keeps MARK in force long enough on a loaded machine, and a long signature
+// wait takes the answer however late the peer runs.
+constexpr ProtocolTimings PtyTimings{.AddressPause = std::chrono::milliseconds(100),
+                                     .SignatureWait = std::chrono::milliseconds(1000)};
+
 class TransceiverOnPty : public ::testing::Test {
  protected:
+  explicit TransceiverOnPty(const ProtocolTimings& timings = PtyTimings)
+      : transceiver(port, timings) {}
+
   PseudoTerminal terminal;
   PtyLoaderPeer peer{terminal, Atmega328()};
   COMport port;
-  Transceiver transceiver{port};
+  Transceiver transceiver;
   RecordingDispatch dispatch;
 
   void SetUp() override {
-    // The peer reads the ninth bit from the line settings when a byte arrives; a
-    // wider address pause keeps MARK in force long enough on a loaded machine.
-    port.SetAddressPause(std::chrono::milliseconds(100));
     port.SetDeviceFactory(MakeNativeSerialDevice);
-    transceiver.SetSignatureWait(std::chrono::milliseconds(1000));
     transceiver.SetReplyDispatch(&dispatch);
     transceiver.StopListening();
     ASSERT_TRUE(transceiver.Open(terminal.SlavePath(), 115200));
   }
 };
 
-TEST_F(TransceiverOnPty, SignatureQueryFindsTheDeviceAtItsAddressOnly) {
+TEST_F(TransceiverOnPty, SignatureQueryFindsTheDeviceAtItsAddress) {
   const Signature found = transceiver.ReadSignature(5);
   EXPECT_EQ(found.Address(), 5);
   EXPECT_EQ(found.ToHex(), "1E950F");
-  transceiver.SetSignatureWait(std::chrono::milliseconds(100));
+}
+
+// The protocol's own signature wait: four unanswered queries.
+class TransceiverOnPtyQuickWait : public TransceiverOnPty {
+ protected:
+  TransceiverOnPtyQuickWait() : TransceiverOnPty({.AddressPause = PtyTimings.AddressPause}) {}
+};
+
+TEST_F(TransceiverOnPtyQuickWait, NobodyAnswersAtAnotherAddress) {
   EXPECT_TRUE(transceiver.ReadSignature(6) == 0u);
 }
 

@@ -35,18 +35,22 @@ Strings Characters(const std::vector<WireCharacter>& characters) {
   return text;
 }
 
+// Long signature waits take the answer however late the bus runs.
 class TransceiverOnSimBus : public ::testing::Test {
  protected:
+  explicit TransceiverOnSimBus(
+      const ProtocolTimings& timings = {.SignatureWait = std::chrono::milliseconds(1000)})
+      : transceiver(port, timings) {}
+
   std::shared_ptr<SimBus> bus = std::make_shared<SimBus>(SimBusOptions{});
   COMport port;
-  Transceiver transceiver{port};
+  Transceiver transceiver;
   RecordingDispatch dispatch;
 
   void SetUp() override {
     bus->AddDevice(Device(5, 0x1E9502));
     bus->AddDevice(Device(7, 0x1E9705));
     port.SetDeviceFactory([bus = bus](const std::string&) { return ShareSerialDevice(bus); });
-    transceiver.SetSignatureWait(std::chrono::milliseconds(1000));
     transceiver.SetReplyDispatch(&dispatch);
     transceiver.StopListening();
     ASSERT_TRUE(transceiver.Open("sim:bus", 115200));
@@ -66,8 +70,13 @@ TEST_F(TransceiverOnSimBus, OnlyTheAddressedDeviceAnswersTheSignatureQuery) {
   EXPECT_EQ(Characters(bus->DeviceCharacters()), (Strings{"07S", "1ES", "97S", "05S"}));
 }
 
-TEST_F(TransceiverOnSimBus, NobodyAtTheAddressCostsFourQueries) {
-  transceiver.SetSignatureWait(std::chrono::milliseconds(100));
+// The protocol's own signature wait.
+class TransceiverOnSimBusQuickWait : public TransceiverOnSimBus {
+ protected:
+  TransceiverOnSimBusQuickWait() : TransceiverOnSimBus(ProtocolTimings()) {}
+};
+
+TEST_F(TransceiverOnSimBusQuickWait, NobodyAtTheAddressCostsFourQueries) {
   EXPECT_TRUE(transceiver.ReadSignature(9) == 0u);
   Strings four;
   for (int i = 0; i < 4; ++i) four.insert(four.end(), {"09M", "FFS", "00S", "00S"});

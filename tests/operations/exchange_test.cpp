@@ -22,6 +22,8 @@ namespace {
 
 class ExchangeControl : public ScriptedFixture {
  protected:
+  using ScriptedFixture::ScriptedFixture;
+
   void SetUp() override { Start(ATmega328P()); }
   // A write that waits for its first request.
   void StartWaiting() {
@@ -58,8 +60,13 @@ TEST_F(ExchangeControl, CancelWhileIdleDoesNothingAtAll) {
   EXPECT_EQ(shell.Status(), "Complete successfully");
 }
 
-TEST_F(ExchangeControl, NoReplyEndsWithTimeOverflowAndALateReplyIsIgnored) {
-  ops.SetWatchDogInterval(200ms);
+// A watchdog short enough for a test to see it fall due.
+class ShortWatchDog : public ExchangeControl {
+ protected:
+  ShortWatchDog() : ExchangeControl({.WatchDog = 200ms}) {}
+};
+
+TEST_F(ShortWatchDog, NoReplyEndsWithTimeOverflowAndALateReplyIsIgnored) {
   StartWaiting();
   shell.ClearEvents();
   const std::size_t sent = device->Written().size();
@@ -76,22 +83,26 @@ TEST_F(ExchangeControl, NoReplyEndsWithTimeOverflowAndALateReplyIsIgnored) {
 }
 
 // A device may take its whole interval to answer: the watchdog never fires early.
-TEST_F(ExchangeControl, TheWatchdogNeverFiresBeforeItsInterval) {
+TEST_F(ShortWatchDog, TheWatchdogNeverFiresBeforeItsInterval) {
   Exchange exchange(state, transceiver, shell);
-  exchange.SetWatchDogInterval(300ms);
   QElapsedTimer clock;
   clock.start();
   exchange.BeginWaiting(100ms);
   ASSERT_TRUE(ProcessEventsUntil([&] { return exchange.Idle(); }));
-  EXPECT_GE(clock.elapsed(), 400);
+  EXPECT_GE(clock.elapsed(), 300);
   EXPECT_EQ(shell.Status(), "Time overflow");
 }
 
-TEST_F(ExchangeControl, EachReplyRestartsTheWatchdogForTheNextStep) {
-  // Far longer than the test runs, so that no stall of the machine ends it; the restart
-  // shows in the time the watchdog has left, which only a restart makes grow.
-  constexpr auto interval = 60s;
-  ops.SetWatchDogInterval(interval);
+// Far longer than a test runs, so that no stall of the machine ends it.
+class LongWatchDog : public ExchangeControl {
+ protected:
+  static constexpr auto Interval = 60s;
+  LongWatchDog() : ExchangeControl({.WatchDog = Interval}) {}
+};
+
+// The restart shows in the time the watchdog has left, which only a restart makes grow.
+TEST_F(LongWatchDog, EachReplyRestartsTheWatchdogForTheNextStep) {
+  constexpr auto interval = Interval;
   StartWaiting();
   for (std::uint16_t page = 0; page < 3; ++page) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return ops.WatchDogRemaining() <= interval - 500ms; }));
@@ -152,13 +163,18 @@ TEST_F(ExchangeControl, TheAddressIsTestedBeforeTheCode) {
 // over and runs to its end, whenever the watchdog falls due; the waiting exchange then
 // ends with "Time overflow". Here the watchdog falls due during the first, unanswered
 // query, and the second query's answer must still reach the signature receiver.
-TEST_F(ExchangeControl, AnIdentificationWhileAnExchangeWaitsIsNotCutShortByItsTimeOut) {
+// A watchdog that falls due within one signature query.
+class QuickWatchDog : public ExchangeControl {
+ protected:
+  QuickWatchDog() : ExchangeControl({.WatchDog = 50ms}) {}
+};
+
+TEST_F(QuickWatchDog, AnIdentificationWhileAnExchangeWaitsIsNotCutShortByItsTimeOut) {
   QTemporaryDir models;
   ASSERT_TRUE(models.isValid());
   const std::string directory = models.path().toStdString();
   std::ofstream(directory + "/1E950F.cfg")
       << "DEVICE=ATmega328P\nFLASHEND=0x3FFF\nEEPROMEND=0x3FF\nPAGESIZE=64\n";
-  ops.SetWatchDogInterval(50ms);
   LoadSource(IntelHexLines(Pattern(300), true), true);
   ops.WriteFlashButtonClick();
   ASSERT_FALSE(ops.Idle());

@@ -19,7 +19,7 @@ LoaderSetup LoaderFor(const Model& model) {
   return setup;
 }
 
-OperationsFixture::OperationsFixture() {
+OperationsFixture::OperationsFixture(const ProtocolTimings& timings) : transceiver(port, timings) {
   transceiver.SetPortErrorReporter([this](const std::string& text) { shell.ShowError(text); });
   transceiver.StopListening();
 }

@@ -39,10 +39,11 @@ Model ATmega48();
 LoaderSetup LoaderFor(const Model& model);
 
 // A port of its own with a device behind it, a transceiver, the program state, a
-// recording shell and the operations, wired as the window wires them.
+// recording shell and the operations, wired as the window wires them. The transceiver
+// has the protocol's timings unless a fixture made from this one passes others.
 class OperationsFixture : public ::testing::Test {
  protected:
-  OperationsFixture();
+  explicit OperationsFixture(const ProtocolTimings& timings = {});
   ~OperationsFixture() override;
 
   // Opens the port on the device (the port owns it).
@@ -59,7 +60,7 @@ class OperationsFixture : public ::testing::Test {
   bool ControlsLeftDisabled() const;
 
   COMport port;
-  Transceiver transceiver{port};
+  Transceiver transceiver;
   ProgramState state;
   RecorderShell shell{state, transceiver};
   DeviceOperations ops{state, transceiver, shell};
@@ -69,6 +70,8 @@ class OperationsFixture : public ::testing::Test {
 // query of the identified model by itself.
 class ScriptedFixture : public OperationsFixture {
  protected:
+  using OperationsFixture::OperationsFixture;
+
   // Opens the port on a scripted device and identifies the model.
   void Start(const Model& model);
   // Waits until the host has sent this many command frames in all.
@@ -100,6 +103,8 @@ class ScriptedFixture : public OperationsFixture {
 // The operations against the simulated bus, time-scaled.
 class SimFixture : public OperationsFixture {
  protected:
+  using OperationsFixture::OperationsFixture;
+
   static constexpr double TestTimeScale = 0.1;
   // Opens the port on a bus with these loaders and identifies the first model; a port
   // open before (the previous case of a table) is closed first.

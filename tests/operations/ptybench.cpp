@@ -23,12 +23,12 @@ const std::vector<Outcome>& AllComplete() {
   return all;
 }
 
-PtyBenchFixture::PtyBenchFixture() {
+// The peer takes the ninth bit from the line settings when a byte arrives; a wide address
+// pause keeps MARK in force long enough on a loaded machine.
+PtyBenchFixture::PtyBenchFixture()
+    : OperationsFixture({.AddressPause = std::chrono::milliseconds(50)}) {
   std::ofstream(models.path().toStdString() + "/1E9999.cfg")
       << "DEVICE=Bench chip\nFLASHEND=0x1FF\nEEPROMEND=0x7F\nPAGESIZE=32\n";
-  // The peer takes the ninth bit from the line settings when a byte arrives; a wide
-  // address pause keeps MARK in force long enough on a loaded machine.
-  port.SetAddressPause(std::chrono::milliseconds(50));
 }
 
 void PtyBenchFixture::OpenOn(const std::string& name, std::unique_ptr<SerialDevice> device) {

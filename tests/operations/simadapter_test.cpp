@@ -52,8 +52,9 @@ class SimAdapter : public SimFixture {
   // port has closed.
   void StartAdapterBus(std::chrono::microseconds late, const Bytes& flash = {}) {
     port.Close();
-    bus = std::make_shared<SimBus>(
-        SimBusOptions{.TimeScale = TestTimeScale, .AdapterLatency = 16ms, .AdapterPacket = 62});
+    bus = std::make_shared<SimBus>(SimBusOptions{.TimeScale = TestTimeScale,
+                                                 .AdapterLatency = 16ms,
+                                                 .AdapterPacket = UsbAdapter::FullSpeedPacket});
     LoaderSetup loader = LoaderFor(model);
     loader.Flash = flash;
     bus->AddDevice(loader);

@@ -6,6 +6,8 @@ namespace {
 
 class SimAddressPause : public SimFixture {
  protected:
+  using SimFixture::SimFixture;
+
   // The quiet between each address byte and the command byte after it, on the line.
   std::vector<std::chrono::nanoseconds> QuietsAfterAddress() {
     std::vector<std::chrono::nanoseconds> quiets;
@@ -35,7 +37,13 @@ TEST_F(SimAddressPause, OurHostKeepsThePauseInEveryOperation) {
   for (auto quiet : quiets) EXPECT_GE(quiet, 4ms);
 }
 
-TEST_F(SimAddressPause, AHostThatDoesNotWaitFindsNoDevice) {
+// A host that leaves out the pause after the address byte (only the byte's own time).
+class NoAddressPause : public SimAddressPause {
+ protected:
+  NoAddressPause() : SimAddressPause({.AddressPause = 0ms}) {}
+};
+
+TEST_F(NoAddressPause, AHostThatDoesNotWaitFindsNoDevice) {
   struct Case {
     const char* what;
     std::chrono::nanoseconds devicePause;
@@ -48,7 +56,6 @@ TEST_F(SimAddressPause, AHostThatDoesNotWaitFindsNoDevice) {
     LoaderSetup loader = LoaderFor(model);
     loader.Timings.AddressPause = c.devicePause;
     StartBus({loader}, model);
-    port.SetAddressPause(0ms);
     const Signature signature = transceiver.ReadSignature(model.Address);
     // Each of the attempts is judged by the quiet it really had on the line.
     int tooSoon = 0;
@@ -61,7 +68,6 @@ TEST_F(SimAddressPause, AHostThatDoesNotWaitFindsNoDevice) {
     if (tooSoon == static_cast<int>(QuietsAfterAddress().size())) {
       EXPECT_EQ(signature.Value(), 0u);
     }
-    port.SetAddressPause(4ms);
   }
 }
 

@@ -9,6 +9,8 @@ namespace {
 
 class SimFaults : public SimFixture {
  protected:
+  using SimFixture::SimFixture;
+
   // A bus with one ATmega48 carrying the faults, a matching source for the operation.
   void StartWith(const LoaderFaults& faults, Operation operation,
                  const Bytes& flash = Pattern(4096, 4)) {
@@ -272,11 +274,16 @@ TEST_F(SimFaults, ALateRepeatOfTheSignatureReplyIsNoReplyToTheNextCommand) {
 
 // An adapter pulled out while an exchange waits ends it at once as a port error (the
 // port's box, the device lost), not after the watchdog as a time-out.
-TEST_F(SimFaults, ALineThatFailsWhileAnExchangeWaitsIsAPortErrorAtOnce) {
+// A watchdog far longer than the test runs, so that only the failure can end it.
+class SimFaultsLongWatchDog : public SimFaults {
+ protected:
+  SimFaultsLongWatchDog() : SimFaults({.WatchDog = 60s}) {}
+};
+
+TEST_F(SimFaultsLongWatchDog, ALineThatFailsWhileAnExchangeWaitsIsAPortErrorAtOnce) {
   LoaderFaults faults;
   faults.StopAfterFrames = 1;  // answers the signature query, then nothing
   StartWith(faults, Operation::ReadFlash);
-  ops.SetWatchDogInterval(60s);
   ops.ReadFlashButtonClick();
   ASSERT_FALSE(ops.Idle());
   bus->Close();
@@ -303,7 +310,13 @@ TEST_F(SimFaults, OutOfRangeFromTheDeviceShowsTheBoxThenTheAddress) {
   }
 }
 
-TEST_F(SimFaults, ADeviceThatStopsAnsweringEndsTheExchangeWithTimeOverflow) {
+// A watchdog short enough for a test to see it fall due.
+class SimFaultsShortWatchDog : public SimFaults {
+ protected:
+  SimFaultsShortWatchDog() : SimFaults({.WatchDog = 300ms}) {}
+};
+
+TEST_F(SimFaultsShortWatchDog, ADeviceThatStopsAnsweringEndsTheExchangeWithTimeOverflow) {
   struct Case {
     const char* name;
     Operation operation;
@@ -325,7 +338,6 @@ TEST_F(SimFaults, ADeviceThatStopsAnsweringEndsTheExchangeWithTimeOverflow) {
     LoaderFaults faults;
     faults.StopAfterFrames = c.framesBeforeSilence;
     StartWith(faults, c.operation);
-    ops.SetWatchDogInterval(300ms);
     Click(ops, c.operation);
     ASSERT_TRUE(RunUntilEnded());
     EXPECT_EQ(shell.Ended(), Outcome::TimedOut);

@@ -6,7 +6,11 @@
 
 namespace {
 
-class EepromWriteTime : public SimFixture {};
+// A watchdog shorter than the write of the image.
+class EepromWriteTime : public SimFixture {
+ protected:
+  EepromWriteTime() : SimFixture({.WatchDog = 300ms}) {}
+};
 
 // The device answers an EEPROM write only once every byte is written; the wait for
 // that answer allows the write time of the image on top of the watchdog's interval.
@@ -15,7 +19,6 @@ TEST_F(EepromWriteTime, AnImageThatTakesLongerToWriteThanTheWatchdogStillComplet
   LoaderSetup loader = LoaderFor(model);
   loader.Timings.EepromByte = 25ms;  // 2.5 ms per byte at the test's time scale
   StartBus({loader}, model);
-  ops.SetWatchDogInterval(300ms);
   const Bytes file = Pattern(256, 3);  // about 640 ms to write, twice the watchdog
   LoadSource(IntelHexLines(file, false), false);
 
@@ -28,11 +31,16 @@ TEST_F(EepromWriteTime, AnImageThatTakesLongerToWriteThanTheWatchdogStillComplet
 
 // On a slow line a whole EEPROM takes longer to arrive than the watchdog's interval:
 // the wait allows the data's own time on the line (here about 2.8 s against 1 s).
-TEST_F(EepromWriteTime, AnEepromThatTakesLongerToArriveThanTheWatchdogIsStillRead) {
+// A 100 baud line: the query and its answer take 90 ms there, so the signature waits are
+// longer; a watchdog shorter than the EEPROM's time on the line.
+class SlowEepromRead : public SimFixture {
+ protected:
+  SlowEepromRead() : SimFixture({.SignatureWait = 1000ms, .WatchDog = 1000ms}) {}
+};
+
+TEST_F(SlowEepromRead, AnEepromThatTakesLongerToArriveThanTheWatchdogIsStillRead) {
   const Model model = ATmega48();
   StartBus({LoaderFor(model)}, model, 100);
-  transceiver.SetSignatureWait(1000ms);  // the query and its answer take 90 ms here
-  ops.SetWatchDogInterval(1000ms);
   const Bytes eeprom = Pattern(256, 5);
   bus->WithDevice(model.Address, [&](LoaderDevice& d) { d.SetEeprom(eeprom); });
 
@@ -42,8 +50,11 @@ TEST_F(EepromWriteTime, AnEepromThatTakesLongerToArriveThanTheWatchdogIsStillRea
   EXPECT_EQ(state.SourceLines, SavedHexLines(eeprom, false));
 }
 
+// A watchdog shorter than the block's time on the line: 0.6 s with 4 ms per byte to write,
+// without the line.
 class SlowLine : public ScriptedFixture {
  protected:
+  SlowLine() : ScriptedFixture({.WatchDog = 200ms}) {}
   void SetUp() override { Start(ATmega328P()); }
 };
 
@@ -51,7 +62,6 @@ class SlowLine : public ScriptedFixture {
 // itself takes longer than the interval, and the device's answer still counts.
 TEST_F(SlowLine, TheAnswerToABlockLongerOnTheLineThanTheWatchdogStillCounts) {
   device->SetCharacterTime(20ms);  // 102 characters: 2.04 s on the line
-  ops.SetWatchDogInterval(200ms);  // with 4 ms per byte to write: 0.6 s without the line
   LoadSource(IntelHexLines(Pattern(100), false), false);
   ops.WriteEEPButtonClick();
   ASSERT_TRUE(WaitForFrames(2));
