@@ -22,6 +22,8 @@ struct ProtocolTimings {
   Milliseconds PageRequestPause{4};
   // Between the device's request and the block that answers it.
   Milliseconds BlockPause{4};
+  // From the device's last character to the first frame of the next operation.
+  Milliseconds SettlePause{4};
   // After the done reply of an EEPROM write, before its success is reported.
   Milliseconds EepromDonePause{200};
   // The longest wait for the next expected reply frame or block.

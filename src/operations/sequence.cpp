@@ -18,9 +18,6 @@
 
 namespace {
 
-// From the device's last character to the first frame of the next operation.
-constexpr std::chrono::milliseconds kSettleAfterTheDevice{4};
-
 using Starter = void (DeviceOperations::*)();
 
 Starter StarterOf(Step step) {
@@ -189,7 +186,7 @@ void Sequence::LetTheDeviceSettle() {
   // The operations pause before each frame they send in answer to the device, but their
   // first frame follows whatever came before: a done reply the loader may still be
   // finishing its last page after, or another node's last answer.
-  if (transceiver_.IsOpen()) transceiver_.PauseOnLine(kSettleAfterTheDevice);
+  if (transceiver_.IsOpen()) transceiver_.PauseOnLine(transceiver_.Timings().SettlePause);
 }
 
 std::optional<std::string> Sequence::OtherPart() const {
