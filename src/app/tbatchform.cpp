@@ -1,6 +1,7 @@
 #include "app/tbatchform.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -30,7 +31,8 @@ Widget* Named(Widget* widget, const char* name) {
 }  // namespace
 
 TBatchForm::TBatchForm(const std::vector<BatchRun::Node>& nodes, const std::string& flashFile,
-                       const std::string& eepromFile, FileDialogs* dialogs, QWidget* parent)
+                       const std::string& eepromFile, const std::vector<std::string>& models,
+                       FileDialogs* dialogs, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs) {
   setObjectName(QStringLiteral("BatchForm"));
   setWindowTitle(QStringLiteral("Several nodes"));
@@ -66,6 +68,16 @@ TBatchForm::TBatchForm(const std::vector<BatchRun::Node>& nodes, const std::stri
           [this] { Browse(flashEdit_, ToQt(SourceFileFilter())); });
   connect(eepromBrowse, &QPushButton::clicked, this,
           [this] { Browse(eepromEdit_, ToQt(SourceFileFilter())); });
+
+  // A file is built for one model: every node must be the one named here, or the model of
+  // the first node identified, so that a mixed bus does not get one image everywhere.
+  modelComboBox_ = Named(new QComboBox(this), "ModelComboBox");
+  modelComboBox_->addItem(QStringLiteral("The first node's model"), QString());
+  for (const std::string& model : models) modelComboBox_->addItem(ToQt(model), ToQt(model));
+  auto* modelRow = new QHBoxLayout;
+  modelRow->addWidget(new QLabel(QStringLiteral("Every node must be:"), this));
+  modelRow->addWidget(modelComboBox_, 1);
+  layout->addLayout(modelRow);
 
   verifyCheckBox_ =
       Named(new QCheckBox(QStringLiteral("Verify after each write"), this), "VerifyCheckBox");
@@ -125,6 +137,7 @@ void TBatchForm::StartButtonClick() {
   request.FlashFile = PathFromQt(flashEdit_->text().trimmed());
   request.EepromFile = PathFromQt(eepromEdit_->text().trimmed());
   request.Verify = verifyCheckBox_->isChecked();
+  request.Model = FromQt(modelComboBox_->currentData().toString());
   resultTable_->setRowCount(0);
   summaryLabel_->clear();
   if (starter_) starter_(request);

@@ -9,6 +9,7 @@
 
 class FileDialogs;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -27,13 +28,16 @@ class TBatchForm : public QDialog {
     std::string FlashFile;   // empty: no flash write
     std::string EepromFile;  // empty: no EEPROM write
     bool Verify = true;
+    // The model every node must be; empty: the model of the first node identified.
+    std::string Model;
   };
   using Starter = std::function<void(const Request&)>;
 
   // nodes: every entry of the device list, all checked at first; the file fields start
-  // with the given paths.
+  // with the given paths; models: the ones the operator may name as the nodes' model.
   TBatchForm(const std::vector<BatchRun::Node>& nodes, const std::string& flashFile,
-             const std::string& eepromFile, FileDialogs* dialogs, QWidget* parent);
+             const std::string& eepromFile, const std::vector<std::string>& models,
+             FileDialogs* dialogs, QWidget* parent);
 
   void SetStarter(Starter starter) { starter_ = std::move(starter); }
   // While a run goes on, Start and Close are disabled and Stop asks it to stop.
@@ -58,6 +62,7 @@ class TBatchForm : public QDialog {
   QLineEdit* flashEdit_ = nullptr;
   QLineEdit* eepromEdit_ = nullptr;
   QCheckBox* verifyCheckBox_ = nullptr;
+  QComboBox* modelComboBox_ = nullptr;
   QPushButton* startButton_ = nullptr;
   QPushButton* stopButton_ = nullptr;
   QPushButton* closeButton_ = nullptr;

@@ -15,6 +15,7 @@
 #include "image/configtext.h"
 #include "image/sourceimage.h"
 #include "operations/deviceoperations.h"
+#include "operations/modelnames.h"
 #include "operations/operationlog.h"
 #include "operations/programstate.h"
 #include "operations/sequence.h"
@@ -24,6 +25,12 @@ namespace {
 int PagesOf(std::int64_t bytes, std::int32_t pageSize) {
   if (pageSize <= 0) return 0;
   return static_cast<int>((bytes + pageSize - 1) / pageSize);
+}
+
+// How a node's model is asked for of the others: its name, or its signature when the
+// model file names none.
+std::string ModelNameOf(const PLC& device) {
+  return device.DeviceName.empty() ? device.Sig.ToHex() : device.DeviceName;
 }
 
 }  // namespace
@@ -159,8 +166,8 @@ void TMainForm::SeveralNodesButtonClick() {
         {i, deviceComboBox_->itemText(i), state_.ItemAddresses[static_cast<std::size_t>(i)]});
   const bool fromFile = !origin_ && !sourcePath_.empty();
   TBatchForm form(nodes, fromFile && state_.FlashFileLoaded ? sourcePath_ : "",
-                  fromFile && state_.EepromFileLoaded ? sourcePath_ : "", environment_.Dialogs,
-                  this);
+                  fromFile && state_.EepromFileLoaded ? sourcePath_ : "",
+                  ModelNames(environment_.ModelDirectory), environment_.Dialogs, this);
   form.SetStarter([this, &form](const TBatchForm::Request& request) { RunBatch(form, request); });
   form.exec();
 }
@@ -171,6 +178,7 @@ void TMainForm::RunBatch(TBatchForm& form, const TBatchForm::Request& request) {
     return;
   }
   SequencePlan plan;
+  if (!request.Model.empty()) plan.ExpectedModels = {request.Model};
   try {
     for (const bool flash : {true, false}) {
       const std::string& path = flash ? request.FlashFile : request.EepromFile;
@@ -209,7 +217,11 @@ void TMainForm::RunBatch(TBatchForm& form, const TBatchForm::Request& request) {
         deviceComboBox_->setCurrentIndex(node.Index);
         selectedIndex_ = node.Index;
         plan.Node = {FromQt(node.Name), node.Address};
-        return RunToEnd(plan);
+        const SequenceResult result = RunToEnd(plan);
+        // The first node identified and not refused names the model for the rest.
+        if (plan.ExpectedModels.empty() && result.Identified && result.Result != Outcome::WrongModel)
+          plan.ExpectedModels = {ModelNameOf(result.Device)};
+        return result;
       },
       [&](const BatchRun::Node& node) {
         // A node the run meant to write and never reached has its line too.
