@@ -219,7 +219,8 @@ void TMainForm::RunBatch(TBatchForm& form, const TBatchForm::Request& request) {
         plan.Node = {FromQt(node.Name), node.Address};
         const SequenceResult result = RunToEnd(plan);
         // The first node identified and not refused names the model for the rest.
-        if (plan.ExpectedModels.empty() && result.Identified && result.Result != Outcome::WrongModel)
+        if (plan.ExpectedModels.empty() && result.Identified &&
+            result.Result != Outcome::WrongModel)
           plan.ExpectedModels = {ModelNameOf(result.Device)};
         return result;
       },
