@@ -117,7 +117,7 @@ class COMport {
   // nothing sent, the port stays open.
   void SendBuffer(std::int32_t count);
 
-  // The device behind the open port (tests look at it); null while closed.
+  // The device behind the open port; null while closed.
   SerialDevice* Device() const;
 
  private:

@@ -178,8 +178,3 @@ std::chrono::milliseconds Transceiver::WireTime(std::size_t characters) const {
   return std::chrono::ceil<std::chrono::milliseconds>(device->CharacterTime() *
                                                       static_cast<std::int64_t>(characters));
 }
-
-const Receiver* Transceiver::DefaultReceiverPtr() const { return defaultReceiver_.get(); }
-const Receiver* Transceiver::SignatureReceiverPtr() const { return signatureReceiver_.get(); }
-const Receiver* Transceiver::FrameReceiverPtr() const { return frameReceiver_.get(); }
-const Receiver* Transceiver::DataReceiverPtr() const { return dataReceiver_.get(); }

@@ -113,16 +113,10 @@ class Transceiver {
   // (rounded up; zero with no port open).
   std::chrono::milliseconds WireTime(std::size_t characters) const;
 
-  // The port itself (tests look at it and drive it).
-  COMport& Port() { return port_; }
-  // The receiver now active (tests look at it).
-  const Receiver* ActiveReceiver() const { return port_.ActiveReceiver; }
-  const Receiver* DefaultReceiverPtr() const;
-  const Receiver* SignatureReceiverPtr() const;
-  const Receiver* FrameReceiverPtr() const;
-  const Receiver* DataReceiverPtr() const;
-
  private:
+  // Which receiver is active, for the tests only (tests/support/transceiverpeek.h).
+  friend class TransceiverPeek;
+
   COMport& port_;
   std::unique_ptr<DefaultReceiver> defaultReceiver_;
   std::unique_ptr<SignatureReceiver> signatureReceiver_;

@@ -127,10 +127,6 @@ bool DeviceOperations::Idle() const { return exchange_->Idle(); }
 
 const OperationResult& DeviceOperations::LastResult() const { return exchange_->Result(); }
 
-std::chrono::milliseconds DeviceOperations::WatchDogRemaining() const {
-  return exchange_->WatchDogRemaining();
-}
-
 void DeviceOperations::SetEndListener(std::function<void(Outcome)> listener) {
   shell_.SetEndListener(std::move(listener));
 }

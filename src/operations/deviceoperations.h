@@ -61,9 +61,6 @@ class DeviceOperations {
   // Complete when Shell::OperationEnded is called; reset by the next starter.
   const OperationResult& LastResult() const;
 
-  // The time the watchdog has left; zero while it is stopped.
-  std::chrono::milliseconds WatchDogRemaining() const;
-
   // The shell the operations report to (the front end's, behind the record of each
   // operation): what a sequence's identification reports to as well.
   OperationShell& ReportingShell() { return shell_; }
@@ -90,6 +87,9 @@ class DeviceOperations {
   // The command of an EEPROM read, the data going to dataHandler; the read of a read,
   // a verification and a merged write.
   void SendEepromRead(DataHandler& dataHandler);
+
+  // The exchange, for the tests only (tests/operations/operationspeek.h).
+  friend class OperationsPeek;
 
   ProgramState& state_;
   Transceiver& transceiver_;

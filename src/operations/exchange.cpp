@@ -95,10 +95,6 @@ void Exchange::WatchDogTimerTimer() {
   EndOperation(Outcome::TimedOut);
 }
 
-std::chrono::milliseconds Exchange::WatchDogRemaining() const {
-  return std::chrono::milliseconds(std::max(0, WatchDogTimer.remainingTime()));
-}
-
 void Exchange::DispatchFrame(const ReplyFrame& frame) {
   if (activeFrameHandler_ != nullptr) activeFrameHandler_->HandleFrame(frame);
 }

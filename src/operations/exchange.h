@@ -30,7 +30,6 @@ class Exchange : public ReplyDispatch {
   bool Idle() const { return idle_; }
 
   // The handler that gets reply frames; set by each starter before its first command.
-  FrameHandler* ActiveFrameHandler() const { return activeFrameHandler_; }
   void SetActiveFrameHandler(FrameHandler* handler) { activeFrameHandler_ = handler; }
   // The handler that gets data chunks; set by the read and verify starters.
   DataHandler* ActiveDataHandler() const { return activeDataHandler_; }
@@ -78,8 +77,6 @@ class Exchange : public ReplyDispatch {
   void CancelButtonClick();
   // The watchdog's time-out: stop waiting, "Time overflow", controls restored.
   void WatchDogTimerTimer();
-  // The time the watchdog has left; zero while it is stopped.
-  std::chrono::milliseconds WatchDogRemaining() const;
 
   // From the frame and data receivers: to the active handler.
   void DispatchFrame(const ReplyFrame& frame) override;
@@ -93,6 +90,9 @@ class Exchange : public ReplyDispatch {
   Transceiver& transceiver_;
   Shell& shell_;
   QTimer WatchDogTimer;
+  // The time the watchdog has left, for the tests only (tests/operations/operationspeek.h).
+  friend class OperationsPeek;
+
   // The result's end, and the partial image said in the status text.
   void CompleteResult(Outcome outcome);
 

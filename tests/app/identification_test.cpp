@@ -10,6 +10,7 @@
 #include "app/qtext.h"
 #include "image/modelfile.h"
 #include "sim/simbus.h"
+#include "transceiverpeek.h"
 #include "windowfixture.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST_F(WindowIdentificationTest, AnsweringDeviceIsIdentifiedFromTheShippedModelF
   // The read buttons only: no source file yet.
   EXPECT_EQ(OperationButtons(), "010010");
   EXPECT_TRUE(Button("OpenFileButton")->isEnabled());
-  EXPECT_EQ(transceiver->ActiveReceiver(), transceiver->DefaultReceiverPtr());
+  EXPECT_EQ(TransceiverPeek::Active(*transceiver), TransceiverPeek::Default(*transceiver));
 }
 
 TEST_F(WindowIdentificationTest, SilentAddressShowsDeviceNotFoundAndTheRedLamp) {

@@ -13,6 +13,7 @@
 #include "image/datacontainer.h"
 #include "operations/deviceoperations.h"
 #include "sim/simbus.h"
+#include "transceiverpeek.h"
 #include "windowfixture.h"
 
 namespace {
@@ -66,7 +67,7 @@ TEST_F(WindowOperationsTest, FlashWriteProgramsTheFileIntoTheDevice) {
   EXPECT_EQ(OperationButtons(), "111010");
   EXPECT_TRUE(Button("OpenFileButton")->isEnabled());
   EXPECT_EQ(form->findChild<QProgressBar*>("ProgressBar")->value(), 0);
-  EXPECT_EQ(transceiver->ActiveReceiver(), transceiver->DefaultReceiverPtr());
+  EXPECT_EQ(TransceiverPeek::Active(*transceiver), TransceiverPeek::Default(*transceiver));
 }
 
 TEST_F(WindowOperationsTest, AnsweringNoToTheQuestionSendsNothing) {

@@ -15,6 +15,7 @@
 #include "operations/porterrorreason.h"
 #include "serial/echoline.h"
 #include "sim/simbus.h"
+#include "transceiverpeek.h"
 #include "windowfixture.h"
 
 namespace {
@@ -178,7 +179,7 @@ TEST_F(WindowStartupTest, WindowShowsItsInitialState) {
   EXPECT_TRUE(Button("OpenFileButton")->isEnabled());
   EXPECT_TRUE(Button("CancelButton")->isEnabled());
   EXPECT_TRUE(Button("AboutButton")->isEnabled());
-  EXPECT_EQ(transceiver->ActiveReceiver(), transceiver->DefaultReceiverPtr());
+  EXPECT_EQ(TransceiverPeek::Active(*transceiver), TransceiverPeek::Default(*transceiver));
   EXPECT_FALSE(state.Connected);
   EXPECT_TRUE(state.SourceLines.empty());
 }

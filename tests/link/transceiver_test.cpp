@@ -10,6 +10,7 @@
 
 #include "image/datacontainer.h"
 #include "linktestsupport.h"
+#include "transceiverpeek.h"
 
 namespace {
 
@@ -114,15 +115,15 @@ TEST_F(TransceiverTest, SendBlockLongerThanTheBufferAllowsIsRefusedWithAMessage)
 }
 
 TEST_F(TransceiverTest, EachOperationSelectsItsReceiver) {
-  EXPECT_EQ(transceiver.ActiveReceiver(), transceiver.DefaultReceiverPtr());
+  EXPECT_EQ(TransceiverPeek::Active(transceiver), TransceiverPeek::Default(transceiver));
   ASSERT_TRUE(transceiver.SendCommand(CommandFrame(0x05, CMD_WRITE_FLASH, 1)));
-  EXPECT_EQ(transceiver.ActiveReceiver(), transceiver.FrameReceiverPtr());
+  EXPECT_EQ(TransceiverPeek::Active(transceiver), TransceiverPeek::Frame(transceiver));
   ASSERT_TRUE(transceiver.SendBlock(Container({0x01})));
-  EXPECT_EQ(transceiver.ActiveReceiver(), transceiver.FrameReceiverPtr());
+  EXPECT_EQ(TransceiverPeek::Active(transceiver), TransceiverPeek::Frame(transceiver));
   transceiver.ListenForData();
-  EXPECT_EQ(transceiver.ActiveReceiver(), transceiver.DataReceiverPtr());
+  EXPECT_EQ(TransceiverPeek::Active(transceiver), TransceiverPeek::Data(transceiver));
   transceiver.StopListening();
-  EXPECT_EQ(transceiver.ActiveReceiver(), transceiver.DefaultReceiverPtr());
+  EXPECT_EQ(TransceiverPeek::Active(transceiver), TransceiverPeek::Default(transceiver));
   EXPECT_EQ(WireSoFar(), (Strings{"05M", "FES", "00S", "01S", "01S", "FFS", "FFS"}));
 }
 
@@ -227,7 +228,7 @@ TEST_F(TransceiverTest, SignatureQueryWithoutAnswerMakesFourAttemptsOfAtLeast100
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(400));
   EXPECT_TRUE(signature == 0u);
   EXPECT_EQ(WireSoFar(), Repeat(Query5, 4));
-  EXPECT_EQ(transceiver.ActiveReceiver(), transceiver.DefaultReceiverPtr());
+  EXPECT_EQ(TransceiverPeek::Active(transceiver), TransceiverPeek::Default(transceiver));
   // Each next query waits for the 100 ms after the one before.
   const auto switches = fake->ParitySwitches();
   ASSERT_EQ(switches.size(), 8u);
@@ -242,7 +243,7 @@ TEST_F(TransceiverGenerousWait, AnsweredSignatureQueryStopsAfterOneAttempt) {
   EXPECT_EQ(signature.Address(), 5);
   EXPECT_EQ(signature.ToHex(), "1E9502");
   EXPECT_EQ(WireSoFar(), Query5);
-  EXPECT_EQ(transceiver.ActiveReceiver(), transceiver.DefaultReceiverPtr());
+  EXPECT_EQ(TransceiverPeek::Active(transceiver), TransceiverPeek::Default(transceiver));
 }
 
 TEST_F(TransceiverGenerousWait, ReplyFollowedByAnotherChunkInTheSameWaitCountsAsUnanswered) {
@@ -261,7 +262,7 @@ TEST_F(TransceiverLongWait, SignatureQueryWaitsProcessChunksButNoOtherEvents) {
   const Receiver* activeWhenFired = nullptr;
   QTimer::singleShot(std::chrono::milliseconds(10), [&] {
     fired = true;
-    activeWhenFired = transceiver.ActiveReceiver();
+    activeWhenFired = TransceiverPeek::Active(transceiver);
     transceiver.StopListening();
   });
   const Signature signature = transceiver.ReadSignature(0x05);
@@ -269,7 +270,7 @@ TEST_F(TransceiverLongWait, SignatureQueryWaitsProcessChunksButNoOtherEvents) {
   EXPECT_EQ(signature.ToHex(), "1E9502");
   EXPECT_EQ(WireSoFar(), Repeat(Query5, 2));
   ASSERT_TRUE(ProcessEventsUntil([&] { return fired; }));
-  EXPECT_EQ(activeWhenFired, transceiver.DefaultReceiverPtr());
+  EXPECT_EQ(activeWhenFired, TransceiverPeek::Default(transceiver));
 }
 
 TEST_F(TransceiverGenerousWait, ReplyAddressIsNotComparedWithTheAddressAsked) {
@@ -312,7 +313,7 @@ TEST_F(TransceiverTest, FailingSendShowsThePortErrorOnceForEachSend) {
   fake->FailSetParity(EIO);
   EXPECT_FALSE(transceiver.SendCommand(CommandFrame(0x05, CMD_WRITE_FLASH, 0)));
   EXPECT_EQ(reports, (Strings{"Port /dev/ttyS3 error."}));
-  EXPECT_EQ(transceiver.ActiveReceiver(), transceiver.FrameReceiverPtr());
+  EXPECT_EQ(TransceiverPeek::Active(transceiver), TransceiverPeek::Frame(transceiver));
   EXPECT_FALSE(port.IsOpen());
   EXPECT_FALSE(transceiver.SendCommand(CommandFrame(0x05, CMD_WRITE_FLASH, 0)));
   EXPECT_FALSE(transceiver.SendBlock(Container({0x01})));
@@ -327,7 +328,7 @@ TEST_F(TransceiverTest, SignatureQueryOnAFailedPortReturnsAtOnceLeavingItsReceiv
   const Signature signature = transceiver.ReadSignature(0x05);
   EXPECT_TRUE(signature == 0u);
   EXPECT_EQ(reports, (Strings{"Port fake error."}));
-  EXPECT_EQ(transceiver.ActiveReceiver(), transceiver.SignatureReceiverPtr());
+  EXPECT_EQ(TransceiverPeek::Active(transceiver), TransceiverPeek::Signature(transceiver));
 }
 
 TEST(TransceiverOpen, PortThatDoesNotExistIsReportedWithItsName) {

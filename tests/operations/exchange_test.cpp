@@ -17,6 +17,7 @@
 #include "operations/writeeepframehandler.h"
 #include "operations/writeflashframehandler.h"
 #include "operationsfixture.h"
+#include "operationspeek.h"
 
 namespace {
 
@@ -105,11 +106,12 @@ TEST_F(LongWatchDog, EachReplyRestartsTheWatchdogForTheNextStep) {
   constexpr auto interval = Interval;
   StartWaiting();
   for (std::uint16_t page = 0; page < 3; ++page) {
-    ASSERT_TRUE(ProcessEventsUntil([&] { return ops.WatchDogRemaining() <= interval - 500ms; }));
-    const auto before = ops.WatchDogRemaining();
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return OperationsPeek::WatchDogRemaining(ops) <= interval - 500ms; }));
+    const auto before = OperationsPeek::WatchDogRemaining(ops);
     EXPECT_EQ(shell.EndedCount(), 0);
     ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_REQUEST, page)));
-    EXPECT_GT(ops.WatchDogRemaining(), before) << "page " << page;
+    EXPECT_GT(OperationsPeek::WatchDogRemaining(ops), before) << "page " << page;
   }
   ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_DONE, 0)));
   EXPECT_EQ(shell.Ended(), Outcome::Complete);

@@ -2,6 +2,7 @@
 // checksums and re-requests.
 #include "link/frames.h"
 #include "operationsfixture.h"
+#include "transceiverpeek.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST_F(ReadFlash, APageIsCollectedToItsLengthHoweverTheLineCutsIt) {
     SCOPED_TRACE(c.name);
     StartRead();
     ASSERT_TRUE(PushAndProcess(Frame(5, REPLY_PAGE_FOLLOWS, 0)));
-    EXPECT_EQ(transceiver.ActiveReceiver(), transceiver.DataReceiverPtr());
+    EXPECT_EQ(TransceiverPeek::Active(transceiver), TransceiverPeek::Data(transceiver));
     EXPECT_EQ(shell.Progress(), 1);
     const std::size_t framesBefore = device->Frames().size();
     for (const auto& chunk : c.chunks) ASSERT_TRUE(PushAndProcess(chunk));

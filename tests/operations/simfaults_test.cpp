@@ -4,6 +4,7 @@
 #include "link/frames.h"
 #include "operationkind.h"
 #include "operationsfixture.h"
+#include "transceiverpeek.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_F(SimFaults, AReplyFromAnotherAddressOrUnsupportedEndsEveryOperationWithIts
       EXPECT_EQ(shell.Trace().back(), std::string("OperationEnded: ") + OutcomeLabel(c.outcome));
       EXPECT_EQ(shell.Trace()[shell.Trace().size() - 2], "RestoreControls");
       EXPECT_TRUE(state.Connected);
-      EXPECT_EQ(transceiver.ActiveReceiver(), transceiver.DefaultReceiverPtr());
+      EXPECT_EQ(TransceiverPeek::Active(transceiver), TransceiverPeek::Default(transceiver));
     }
   }
 }

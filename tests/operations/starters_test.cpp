@@ -3,6 +3,7 @@
 #include "link/frames.h"
 #include "operationkind.h"
 #include "operationsfixture.h"
+#include "transceiverpeek.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ TEST_F(Starters, EveryOperationAsksForTheSignatureFirstAndStartsWaitingAfterItsC
     EXPECT_EQ(frames[before + 1].Command, c.command);
     EXPECT_EQ(frames[before + 1].Parameter, c.parameter);
     EXPECT_FALSE(ops.Idle());
-    EXPECT_EQ(transceiver.ActiveReceiver(), transceiver.FrameReceiverPtr());
+    EXPECT_EQ(TransceiverPeek::Active(transceiver), TransceiverPeek::Frame(transceiver));
     EXPECT_EQ(shell.Of("DisableCommands").size(), 1u);
     EXPECT_TRUE(shell.Of("RestoreControls").empty());
     ops.CancelButtonClick();

@@ -4,6 +4,7 @@
 
 #include "link/frames.h"
 #include "operationsfixture.h"
+#include "transceiverpeek.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST_F(WriteFlash, TheWireCarriesTheCommandAndEachRequestedPageWithItsChecksum) 
   EXPECT_EQ(shell.Progress(), 0);
   EXPECT_TRUE(shell.Controls().WriteFlash);
   EXPECT_TRUE(ops.Idle());
-  EXPECT_EQ(transceiver.ActiveReceiver(), transceiver.DefaultReceiverPtr());
+  EXPECT_EQ(TransceiverPeek::Active(transceiver), TransceiverPeek::Default(transceiver));
 }
 
 TEST_F(WriteFlash, TheStartCommandAnnouncesTheLastPageIndex) {
