@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 #include "sim/loaderchecksum.h"
@@ -70,6 +71,18 @@ void LoaderDevice::Reset() {
   state_ = State::Ignoring;
   commandCount_ = 0;
   block_.clear();
+}
+
+std::size_t LoaderDevice::QuietCharacters() const {
+  switch (state_) {
+    case State::Ignoring:
+      break;
+    case State::Command:
+      return AfterAddressQuiet - commandCount_;
+    case State::Block:
+      return blockExpected_ + 1 - block_.size();
+  }
+  return std::numeric_limits<std::size_t>::max();
 }
 
 bool LoaderDevice::TakeWriteEnded() {

@@ -65,6 +65,12 @@ class LoaderDevice {
 
   // True when it waits for its address (no exchange in progress).
   bool Listening() const { return state_ == State::Ignoring; }
+  // How many more characters without the ninth bit it takes, for certain, without
+  // answering (the largest size_t while it listens for its address); after a character with the
+  // ninth bit it is AfterAddressQuiet. The bus sleeps through those characters instead
+  // of waking for each: only the last byte of a command or a block can bring an answer.
+  std::size_t QuietCharacters() const;
+  static constexpr std::size_t AfterAddressQuiet = 2;
   // True once after each write exchange has ended (its memory may have changed).
   bool TakeWriteEnded();
   // The bytes of each memory that the host's writes have written since the last call, a

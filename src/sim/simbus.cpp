@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -363,13 +364,13 @@ ReadResult SimBus::ReadFromAdapter(std::unique_lock<std::mutex>& lock, std::uint
       return {ReadStatus::Data, adapter_->Take(buffer, max)};
     }
     if (now >= deadline) return {ReadStatus::Timeout, 0};
-    // Wakes for the next hand-over: the timer, the arrival that fills the packet, or
-    // the arrival that puts a first byte into an empty adapter (and so sets its timer).
+    // Wakes for the next hand-over: the timer of what the adapter holds, or of the first
+    // byte still on its way into an empty adapter, or the arrival that fills the packet.
     Clock::time_point wake = std::min({deadline, NextEventTime(), adapter_->NextHandover()});
     const std::size_t room = adapter_->RoomInPacket();
     if (toHost_.size() >= room) wake = std::min(wake, toHost_[room - 1].End);
     if (!toHost_.empty() && adapter_->NextHandover() == Clock::time_point::max())
-      wake = std::min(wake, toHost_.front().End);
+      wake = std::min(wake, adapter_->HandoverOfArrival(toHost_.front().End));
     WaitUntil(lock, wake);
   }
 }
@@ -394,23 +395,35 @@ ReadResult SimBus::ReadPaced(std::unique_lock<std::mutex>& lock, std::uint8_t* b
     Advance(now);
     if (!toHost_.empty() && toHost_.front().End <= now) {
       if (toHost_.front().End > deadline || max == 0) return {ReadStatus::Timeout, 0};
-      std::size_t count = 0;
-      Clock::time_point previous = toHost_.front().End;
-      while (count < max && !toHost_.empty() && toHost_.front().End <= now &&
-             toHost_.front().End - previous <= splitGap) {
-        previous = toHost_.front().End;
-        buffer[count++] = toHost_.front().Byte;
-        toHost_.pop_front();
+      // The whole burst at once, when its last character has arrived: one wake-up per
+      // burst, not per character; a character is still never read before its arrival.
+      const std::size_t count = BurstLength(max, splitGap);
+      const Clock::time_point last = toHost_[count - 1].End;
+      if (last <= now) {
+        for (std::size_t i = 0; i < count; ++i) {
+          buffer[i] = toHost_.front().Byte;
+          toHost_.pop_front();
+        }
+        lastReadGotData_ = true;
+        lastArrival_ = last;
+        return {ReadStatus::Data, count};
       }
-      lastReadGotData_ = true;
-      lastArrival_ = previous;
-      return {ReadStatus::Data, count};
+      WaitUntil(lock, std::min(last, NextEventTime()));
+      continue;
     }
     if (now >= deadline) return {ReadStatus::Timeout, 0};
     Clock::time_point wake = std::min(deadline, NextEventTime());
     if (!toHost_.empty()) wake = std::min(wake, toHost_.front().End);
     WaitUntil(lock, wake);
   }
+}
+
+std::size_t SimBus::BurstLength(std::size_t max, Clock::duration splitGap) const {
+  std::size_t count = 1;
+  while (count < max && count < toHost_.size() &&
+         toHost_[count].End - toHost_[count - 1].End <= splitGap)
+    ++count;
+  return count;
 }
 
 void SimBus::Interrupt() {
@@ -597,10 +610,26 @@ SimBus::Clock::time_point SimBus::HeadStart(const Station& station) const {
   return station.LastEnd + delay;
 }
 
+// The host characters on their way are not events of their own: a device answers only
+// the last byte of a command or of a block, so the first of them that may bring an answer
+// is the next event, and the bus delivers those before it in one go when it runs then.
+// That keeps a waiting reader asleep through a whole command or page from the host.
 SimBus::Clock::time_point SimBus::NextEventTime() const {
-  Clock::time_point next = toDevices_.empty() ? Clock::time_point::max() : toDevices_.front().End;
+  Clock::time_point next = Clock::time_point::max();
+  std::size_t quiet = std::numeric_limits<std::size_t>::max();
   for (const auto& station : stations_) {
     if (!station->Out.empty()) next = std::min(next, HeadStart(*station));
+    quiet = std::min(quiet, station->Device.QuietCharacters());
+  }
+  for (const HostCharacter& c : toDevices_) {
+    if (c.End >= next) break;
+    if (c.NinthBit) {
+      quiet = LoaderDevice::AfterAddressQuiet;
+    } else if (quiet == 0) {
+      return c.End;
+    } else if (quiet != std::numeric_limits<std::size_t>::max()) {
+      --quiet;
+    }
   }
   return next;
 }

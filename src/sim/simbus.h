@@ -175,6 +175,9 @@ class SimBus : public SerialDevice {
   void AdvanceAdapter(Clock::time_point now);
   std::optional<ReadResult> ReadEnded();
   void WaitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point wake);
+  // The characters for the host from the first on that follow each other with no pause
+  // longer than splitGap, at most max (at least 1; toHost_ not empty).
+  std::size_t BurstLength(std::size_t max, Clock::duration splitGap) const;
   ReadResult ReadPaced(std::unique_lock<std::mutex>& lock, std::uint8_t* buffer, std::size_t max,
                        std::chrono::microseconds timeout);
   ReadResult ReadFromAdapter(std::unique_lock<std::mutex>& lock, std::uint8_t* buffer,

@@ -40,3 +40,9 @@ std::size_t UsbAdapter::Take(std::uint8_t* buffer, std::size_t max) {
 UsbAdapter::Clock::time_point UsbAdapter::NextHandover() const {
   return held_.empty() ? Clock::time_point::max() : timerStart_ + latency_;
 }
+
+UsbAdapter::Clock::time_point UsbAdapter::HandoverOfArrival(Clock::time_point at) const {
+  // The timer runs out at timerStart_ + k * latency_; the first time after `at` takes it.
+  const Clock::duration since = std::max(at - timerStart_, Clock::duration(0));
+  return timerStart_ + (since / latency_ + 1) * latency_;
+}

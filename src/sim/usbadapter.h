@@ -36,6 +36,9 @@ class UsbAdapter {
   // When the bytes it holds are handed over at the latest (the timer); max() when it
   // holds none.
   Clock::time_point NextHandover() const;
+  // When a character arriving at `at` (not before the last hand-over) would be handed
+  // over by the timer, were the adapter to hold nothing until then.
+  Clock::time_point HandoverOfArrival(Clock::time_point at) const;
   // A new latency (a new time scale) from the next hand-over on.
   void SetLatency(Clock::duration latency);
   // How many more arrivals fill a packet.
