@@ -42,6 +42,9 @@ struct SimBusOptions {
 // 0); device characters come back. Each character takes 11 bits at the baud rate, times
 // the time scale. Nothing runs in the background: the bus works out what happened up to
 // the present whenever it is called, and a Read waits with deadlines, never spinning.
+// A waiting Read wakes for events only, not for each character: when the host writes,
+// when a device's answer is due, when the host character that may bring one arrives
+// (the last of a command or a block), and when a burst for the host has arrived whole.
 //
 // The line is half duplex, and nobody listens before sending: the host's characters
 // follow each other, the devices' follow each other (only one device is addressed at a
@@ -54,8 +57,10 @@ struct SimBusOptions {
 // Without the adapter model Read behaves as if the reader were never late: a character
 // is readable only once its paced arrival time has come; one Read never returns
 // characters across a pause in their arrival longer than its timeout or ChunkGap,
-// whichever is shorter; and a Read right after one that returned data counts its timeout
-// from the arrival of the last character returned. So the host's chunks follow the
+// whichever is shorter; once the first character of a burst (characters without such a
+// pause) has arrived within the timeout, it returns the burst when its last character
+// has arrived (at most max); and a Read right after one that returned data counts its
+// timeout from the arrival of the last character returned. So the host's chunks follow the
 // pauses on the line exactly, however loaded the machine.
 //
 // With the adapter model (AdapterLatency above 0) Read is a real tty's: it waits up to
