@@ -12,7 +12,8 @@
 // a chunk) and the host's own turnaround.
 //
 // Exits 0 when the goal is met, 1 when an operation fails, the wire log differs from the
-// protocol or the goal is missed; with --report a missed goal is shown but exits 0.
+// protocol or the goal is missed; with --report a missed goal is shown but exits 0, and
+// the short form of floor_matrix_bench follows (about 10 s).
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -20,8 +21,10 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "benchlink.h"
+#include "floormatrix.h"
 #include "image/datacontainer.h"
 #include "image/sourceimage.h"
 #include "link/transceiver.h"
@@ -94,6 +97,12 @@ struct Account {
   std::size_t characters = 0;  // as the protocol requires them
   std::size_t hidden = 0;      // ... of which this many travel inside a pause
   std::size_t answered = 0;    // device bursts that the host answered
+  // Beyond the pause the protocol asks there: from a device burst's last character to
+  // the host's answer, and from an address byte's end to the command byte after it.
+  double afterDevice = 0;
+  double afterAddress = 0;
+  std::size_t answerGaps = 0;
+  std::size_t addresses = 0;
   double Floor() const { return wire + pauses + device; }
 };
 
@@ -115,8 +124,19 @@ bool CountLine(const char* what, const std::vector<WireCharacter>& log,
   account.characters = static_cast<std::size_t>(required.Total());
   account.hidden = HiddenCharacters;
   account.wire = static_cast<double>(account.characters - account.hidden) * characterMs;
+  const auto gapMs = [&](std::size_t i) { return Millis(log[i].Start - log[i - 1].End).count(); };
+  bool signatureReply = true;  // followed by the waits after the query, not by a 4 ms pause
   for (std::size_t i = 1; i < log.size(); ++i) {
-    if (log[i].FromHost && !log[i - 1].FromHost) ++account.answered;
+    if (log[i].FromHost && !log[i - 1].FromHost) {
+      ++account.answered;
+      if (!std::exchange(signatureReply, false)) {
+        ++account.answerGaps;
+        account.afterDevice += gapMs(i) - BlockPause.count();
+      }
+    } else if (log[i].FromHost && log[i - 1].FromHost && log[i - 1].NinthBit) {
+      ++account.addresses;
+      account.afterAddress += gapMs(i) - AddressPause.count();
+    }
   }
   return true;
 }
@@ -137,6 +157,11 @@ void Print(const char* what, const Account& a, double chunkGapMs) {
       "overshoot %.1f ms (%.3f ms per answer)\n",
       above, static_cast<double>(a.answered) * chunkGapMs, a.answered, chunkGapMs, host,
       a.answered ? host / static_cast<double>(a.answered) : 0.0);
+  std::printf(
+      "        on the wire: %.1f ms from device bursts to the host's answers beyond the 4 ms "
+      "(%.3f ms each), %.1f ms after address bytes beyond the 4 ms (%.3f ms each)\n",
+      a.afterDevice, a.answerGaps ? a.afterDevice / static_cast<double>(a.answerGaps) : 0.0,
+      a.afterAddress, a.addresses ? a.afterAddress / static_cast<double>(a.addresses) : 0.0);
 }
 
 }  // namespace
@@ -238,6 +263,10 @@ int main(int argc, char** argv) {
   total.characters = write.characters + verify.characters;
   total.hidden = write.hidden + verify.hidden;
   total.answered = write.answered + verify.answered;
+  total.afterDevice = write.afterDevice + verify.afterDevice;
+  total.afterAddress = write.afterAddress + verify.afterAddress;
+  total.addresses = write.addresses + verify.addresses;
+  total.answerGaps = write.answerGaps + verify.answerGaps;
 
   std::printf(
       "Write and verify of a full ATmega328P flash (%d pages of %d bytes) on the simulated bus, %d "
@@ -254,7 +283,12 @@ int main(int argc, char** argv) {
               ratio <= Goal ? "met" : "MISSED", (ratio - 1) * 100);
   port.Close();
   // --report: a missed goal is shown but does not fail, for machines whose load we do not
-  // control (CI); a failed operation or a wrong character count still does.
+  // control (CI); a failed operation or a wrong character count still does. It adds the
+  // short form of the floor matrix (floor_matrix_bench --short): the adapter settings.
   const bool reportOnly = argc > 1 && std::string(argv[1]) == "--report";
+  if (reportOnly) {
+    std::printf("\n");
+    if (!RunFloorMatrix(FloorMatrixOptions{.Short = true})) return 1;
+  }
   return ratio <= Goal || reportOnly ? 0 : 1;
 }
