@@ -32,10 +32,12 @@ struct CliOptions {
   bool Help = false;
   bool Version = false;
   Command Cmd = Command::Identify;
-  std::string File;                     // the FILE of the memory commands
-  std::optional<std::string> Port;      // --port: replaces Port of config.cfg
-  std::optional<std::int32_t> Baud;     // --baud: replaces Baudrate of config.cfg
-  std::string ConfigDir;                // --config-dir: where the three files are; empty: "."
+  std::string File;                  // the FILE of the memory commands
+  std::optional<std::string> Port;   // --port: replaces Port of config.cfg
+  std::optional<std::int32_t> Baud;  // --baud: replaces Baudrate of config.cfg
+  // --config-dir: where the three files are; empty: the first of the searched folders
+  // (the working directory, the user's, /etc/tarvelin) that holds config.cfg
+  std::string ConfigDir;
   std::vector<DeviceSelector> Devices;  // --device, --address
   // --expect: the models a device may be (names or six-digit signatures); empty: any
   std::vector<std::string> Expect;

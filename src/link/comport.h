@@ -15,7 +15,8 @@
 // The one serial port: opens the line, switches the ninth bit (MARK for a device's
 // address byte, SPACE for everything else), writes through a writer thread and hands
 // every received chunk to ActiveReceiver through a reader thread. It knows nothing of
-// frames or checksums; the Transceiver is its only user.
+// frames or checksums. The Transceiver drives it and its receivers read RxBuffer; above
+// the protocol it is reached only through the Transceiver.
 //
 // Chunks: after the first byte the reader keeps reading until the line has been quiet
 // for the chunk gap, or the buffer is full (the rest comes in the next chunk). A chunk

@@ -8,9 +8,11 @@
 class ReplyDispatch {
  public:
   virtual ~ReplyDispatch() = default;
-  // A decoded reply frame (a chunk of exactly 4 bytes, byte 0 not 0).
+  // A decoded reply frame: four bytes, gathered from one piece of a chunk or several, byte
+  // 0 not 0 (the receiver drops a frame of byte 0 == 0 and a late signature reply).
   virtual void DispatchFrame(const ReplyFrame& frame) = 0;
-  // A received chunk, any length, while data are received; valid only during the call.
+  // A piece of a received chunk, any length, while data are received; valid only during
+  // the call.
   virtual void DispatchData(const DataContainer& chunk) = 0;
   // The port's line failed while reading (an unplugged adapter); the port is closed.
   virtual void DispatchLineFailure() {}

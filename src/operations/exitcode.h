@@ -11,7 +11,7 @@ enum class ExitCode : int {
   Internal = 1,         // an unexpected failure of the program itself
   Usage = 2,            // the command line is wrong
   Declined = 3,         // a question was answered No (or could not be asked: --yes)
-  SourceFile = 4,       // source file missing, not Intel HEX, or too big for the device
+  SourceFile = 4,       // source file missing, malformed for its format, or too big
   SaveFailed = 5,       // the data were read but could not be saved
   DeviceNotFound = 6,   // no answer at the address, or the device was lost
   TimedOut = 7,         // "Time overflow"
@@ -22,7 +22,7 @@ enum class ExitCode : int {
   WriteError = 12,      // the device reports a write error
   Configuration = 13,   // config.cfg, items.cfg, prefix.cfg or a model file
   Port = 14,            // the port does not open or failed
-  WrongModel = 15,      // the device is none of the models of --expect (nothing was sent)
+  WrongModel = 15,      // none of the models of --expect, or not the ELF file's part
   HungUp = 129,         // SIGHUP (a closed terminal or ssh session): the run was stopped
   Interrupted = 130,    // Ctrl-C (SIGINT): the running exchange was cancelled
   Terminated = 143      // SIGTERM: the run was stopped

@@ -38,8 +38,9 @@ class SerialDevice {
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
 
-  // Waits until every byte written before has left the line, sets the parity used for
-  // sending, then discards what still waits in the transmit queue. False on failure.
+  // Waits until every byte written before has left the line, then sets the parity used
+  // for sending; nothing written is discarded (after the drain nothing waits, and on a
+  // pseudo-terminal a discard would reach the far side's unread input). False on failure.
   virtual bool SetParity(Parity parity) = 0;
 
   // Writes the bytes with the current parity; blocks until they are handed over.
