@@ -17,8 +17,28 @@ _tarvelin_cli_help_words() {
 
 _tarvelin_cli() {
   local cur prev words cword
-  _init_completion -s || return
+  # A colon stays inside the word: sim:FILE and -U MEMORY:OP:FILE are one word each.
+  _init_completion -s -n : || return
   case $prev in
+    -U)
+      # avrdude's MEMORY:OP:FILE[:FORMAT]: the memories, then the operations, then a file.
+      case $cur in
+        *:*:*)
+          local head=${cur%"${cur#*:*:}"}
+          COMPREPLY=($(compgen -f -P "$head" -- "${cur#"$head"}"))
+          ;;
+        *:*)
+          local memory=${cur%%:*}
+          COMPREPLY=($(compgen -W "$memory:w: $memory:r: $memory:v:" -- "$cur"))
+          ;;
+        *)
+          COMPREPLY=($(compgen -W "flash: eeprom:" -- "$cur"))
+          ;;
+      esac
+      compopt -o nospace 2>/dev/null
+      __ltrim_colon_completions "$cur"
+      return
+      ;;
     --config-dir)
       _filedir -d
       return
@@ -26,6 +46,7 @@ _tarvelin_cli() {
     --port | -p)
       if [[ $cur == sim:* ]]; then
         COMPREPLY=($(compgen -f -P sim: -- "${cur#sim:}"))
+        __ltrim_colon_completions "$cur"
         return
       fi
       # The ports the program itself finds, and their stable names.

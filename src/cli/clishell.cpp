@@ -1,6 +1,9 @@
 #include "cli/clishell.h"
 
 #include "cli/sourceinput.h"
+#include "image/filebytes.h"
+#include "image/savedimage.h"
+#include "operations/operationlog.h"
 #include "operations/porterrorreason.h"
 #include "operations/savesourcelines.h"
 
@@ -68,16 +71,24 @@ void CliShell::ShowDeviceText(const std::string& text) { deviceText_ = text; }
 void CliShell::SetSaveDialog(const std::string&, const std::string&) {}
 
 bool CliShell::SaveReadData() {
-  saved_ = IsStandardStream(saveTarget_) ? WriteToStandardOutput()
-                                         : SaveSourceLines(state_, *this, saveTarget_);
+  savedSha256_.clear();
+  if (saveFormat_ == SourceFormat::IntelHex) {
+    // The operations' own text of the data, as the window saves it.
+    saved_ = IsStandardStream(saveTarget_)
+                 ? WriteToStandardOutput(TextFileBytes(state_.SourceLines))
+                 : SaveSourceLines(state_, *this, saveTarget_);
+    return saved_;
+  }
+  const std::string bytes = SavedImageBytes(state_.ImageBuffer, saveFormat_);
+  savedSha256_ = Sha256Of(bytes);
+  saved_ = IsStandardStream(saveTarget_) ? WriteToStandardOutput(bytes)
+                                         : SaveReadBytes(*this, saveTarget_, bytes);
   return saved_;
 }
 
 // The same bytes a saved file gets, so that "read-flash -" and "read-flash FILE" agree.
-bool CliShell::WriteToStandardOutput() {
-  std::string text;
-  for (const std::string& line : state_.SourceLines) text += line + "\r\n";
-  console_.Out(text);
+bool CliShell::WriteToStandardOutput(const std::string& bytes) {
+  console_.Out(bytes);
   if (console_.OutError() == 0) return true;
   ShowError("Saving the file " + saveTarget_ + " caused an error");
   return false;

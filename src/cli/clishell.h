@@ -8,6 +8,7 @@
 
 #include "cli/console.h"
 #include "cli/progressdisplay.h"
+#include "image/sourceformat.h"
 #include "link/transceiver.h"
 #include "operations/programstate.h"
 #include "operations/shell.h"
@@ -36,6 +37,7 @@ class CliShell : public Shell {
   void SetSaveDialog(const std::string& filter, const std::string& defaultExtension) override;
   bool SaveReadData() override;
   std::string SavedPath() const override { return saved_ ? saveTarget_ : std::string(); }
+  std::string SavedSha256() const override { return savedSha256_; }
   // The window beeps at a successful end; here the progress shows 100 %.
   void Beep() override;
   void OperationEnded(Outcome outcome) override;
@@ -47,8 +49,11 @@ class CliShell : public Shell {
   void BeginDevice();
   // An operation starts: progress from zero, no outcome yet.
   void BeginOperation();
-  // Where SaveReadData writes the data of a read.
-  void SetSaveTarget(const std::string& path) { saveTarget_ = path; }
+  // Where SaveReadData writes the data of a read, and in which format.
+  void SetSaveTarget(const std::string& path, SourceFormat format = SourceFormat::IntelHex) {
+    saveTarget_ = path;
+    saveFormat_ = format;
+  }
   // Called on every sign of life of a running operation (the runner's guard).
   void SetActivityListener(std::function<void()> listener) { activity_ = std::move(listener); }
 
@@ -68,7 +73,7 @@ class CliShell : public Shell {
  private:
   void Activity();
   void End(Outcome outcome);
-  bool WriteToStandardOutput();
+  bool WriteToStandardOutput(const std::string& bytes);
 
   Console& console_;
   ProgressDisplay progress_;
@@ -76,6 +81,8 @@ class CliShell : public Shell {
   Transceiver& transceiver_;
   bool assumeYes_;
   std::string saveTarget_;
+  SourceFormat saveFormat_ = SourceFormat::IntelHex;
+  std::string savedSha256_;  // of a save in another format than Intel HEX
   std::function<void()> activity_;
   bool running_ = false;
   bool saved_ = false;

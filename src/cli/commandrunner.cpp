@@ -3,10 +3,13 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <system_error>
 #include <utility>
 
 #include "cli/helptext.h"
 #include "cli/jsonsummary.h"
+#include "cli/memoryoperation.h"
 #include "cli/outputpath.h"
 #include "cli/sourceinput.h"
 #include "cli/summaryline.h"
@@ -36,6 +39,7 @@ Step StepOf(Command command) {
     case Command::Identify:
     case Command::Scan:
     case Command::Ports:
+    case Command::Operations:
       break;
   }
   return Step::VerifyEeprom;
@@ -48,6 +52,13 @@ bool IsFlash(Command command) {
 
 std::string Milliseconds(double seconds) {
   return std::to_string(static_cast<long long>(seconds * 1000));
+}
+
+// A path as the file system would take it, so that two spellings of one file compare equal.
+std::string SamePathKey(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  return error ? path : full.lexically_normal().string();
 }
 
 }  // namespace
@@ -75,10 +86,19 @@ CommandRunner::~CommandRunner() { transceiver_.Close(); }
 
 ExitCode CommandRunner::Run() {
   report_.Code = Prepare();
-  // A run that fails before the devices still leaves a line for each one it was for.
+  // A run that fails before the devices still leaves a line for each one it was for: the
+  // operation that failed says why, the others were skipped.
   if (unreached_ && options_.Cmd != Command::Scan) {
-    for (const DeviceTarget& target : targets_)
-      sequence_.LogUnreached(PlanFor(target), *unreached_, report_.Error);
+    for (const DeviceTarget& target : targets_) {
+      for (std::size_t i = 0; i < options_.Operations.size(); ++i) {
+        if (i == unreachedOperation_) {
+          sequence_.LogUnreached(PlanFor(target, i), *unreached_, report_.Error);
+        } else {
+          sequence_.LogUnreached(PlanFor(target, i), Outcome::Skipped,
+                                 "The run stopped before this operation.");
+        }
+      }
+    }
   }
   if (report_.Code == ExitCode::Success) {
     if (options_.Cmd == Command::Scan) {
@@ -95,7 +115,7 @@ ExitCode CommandRunner::Run() {
 ExitCode CommandRunner::Prepare() {
   for (ExitCode (CommandRunner::*step)() :
        {&CommandRunner::LoadConfiguration, &CommandRunner::ChooseTargets,
-        &CommandRunner::ReadSource, &CommandRunner::CheckConfirmation, &CommandRunner::OpenPort}) {
+        &CommandRunner::ReadSources, &CommandRunner::CheckConfirmation, &CommandRunner::OpenPort}) {
     const ExitCode code = (this->*step)();
     if (code != ExitCode::Success) return code;
   }
@@ -128,52 +148,103 @@ ExitCode CommandRunner::ChooseTargets() {
     return StopWith(ExitCode::Configuration, error.what());
   }
   if (targets_.empty()) return StopWith(ExitCode::Configuration, "items.cfg lists no device");
-  if (IsRead(options_.Cmd) && targets_.size() > 1 && !HasDevicePlaceholder(options_.File)) {
-    return StopWithUsage(std::string("With several devices the FILE of ") +
-                         CommandName(options_.Cmd) +
-                         " needs {address} or {name}, so that each device gets its own file.");
-  }
-  if (const auto shared =
-          IsRead(options_.Cmd) ? SharedOutputPath(options_.File, targets_) : std::nullopt) {
-    return StopWithUsage("Two devices would be saved to the same file " + *shared +
-                         "; use {address} in the FILE.");
-  }
-  return IsRead(options_.Cmd) ? CheckSaveTargets() : ExitCode::Success;
+  const ExitCode files = CheckReadFiles();
+  return files == ExitCode::Success ? CheckSaveTargets() : files;
 }
 
-// A FILE that cannot be saved is refused before the device is read, not after the read.
-ExitCode CommandRunner::CheckSaveTargets() {
-  for (const DeviceTarget& target : targets_) {
-    const std::string path = ExpandOutputPath(options_.File, target);
-    if (path == "-") continue;
-    if (const SaveProblem problem = SaveTargetProblem(path)) {
-      return StopWith(ExitCode::SaveFailed,
-                      "Cannot save to " + path + ": " + problem.Reason + "; nothing was read.");
+ExitCode CommandRunner::CheckReadFiles() {
+  // path -> the read that saves it: its place among the operations, and its name
+  std::map<std::string, std::pair<std::size_t, std::string>> saved;
+  for (std::size_t i = 0; i < options_.Operations.size(); ++i) {
+    const MemoryOperation& operation = options_.Operations[i];
+    if (!IsRead(operation.Cmd)) continue;
+    const std::string name =
+        operation.Text.empty() ? CommandName(operation.Cmd) : OperationLabel(operation);
+    if (targets_.size() > 1 && !HasDevicePlaceholder(operation.File)) {
+      return StopWithUsage("With several devices the FILE of " + name +
+                           " needs {address} or {name}, so that each device gets its own file.");
+    }
+    if (const auto shared = SharedOutputPath(operation.File, targets_)) {
+      return StopWithUsage("Two devices would be saved to the same file " + *shared +
+                           "; use {address} in the FILE.");
+    }
+    for (const DeviceTarget& target : targets_) {
+      const std::string path = ExpandOutputPath(operation.File, target);
+      const auto [owner, added] = saved.emplace(SamePathKey(path), std::make_pair(i, name));
+      if (!added && owner->second.first != i) {
+        return StopWithUsage(owner->second.second + " and " + name + " would both save to " + path +
+                             "; give each read its own FILE.");
+      }
+    }
+  }
+  // Every source is read before the first operation: one that a read of the same run
+  // saves would be the file as it was, not the data read.
+  for (const MemoryOperation& operation : options_.Operations) {
+    if (!TakesFile(operation.Cmd) || IsRead(operation.Cmd) || operation.File == "-") continue;
+    const auto reader = saved.find(SamePathKey(operation.File));
+    if (reader != saved.end()) {
+      return StopWithUsage(operation.File + " is saved by " + reader->second.second +
+                           " and read by " + OperationLabel(operation) +
+                           ", but every source is read before the first operation; use two runs.");
     }
   }
   return ExitCode::Success;
 }
 
-ExitCode CommandRunner::ReadSource() {
-  if (!TakesFile(options_.Cmd) || IsRead(options_.Cmd)) return ExitCode::Success;
+// A FILE that cannot be saved is refused before the device is read, not after the read.
+ExitCode CommandRunner::CheckSaveTargets() {
+  for (const MemoryOperation& operation : options_.Operations) {
+    if (!IsRead(operation.Cmd)) continue;
+    for (const DeviceTarget& target : targets_) {
+      const std::string path = ExpandOutputPath(operation.File, target);
+      if (path == "-") continue;
+      if (const SaveProblem problem = SaveTargetProblem(path)) {
+        return StopWith(ExitCode::SaveFailed,
+                        "Cannot save to " + path + ": " + problem.Reason + "; nothing was read.");
+      }
+    }
+  }
+  return ExitCode::Success;
+}
+
+ExitCode CommandRunner::ReadSources() {
+  sources_.assign(options_.Operations.size(), std::nullopt);
+  for (std::size_t i = 0; i < options_.Operations.size(); ++i) {
+    const ExitCode code = ReadSource(i);
+    if (code != ExitCode::Success) {
+      unreachedOperation_ = i;
+      return code;
+    }
+  }
+  return ExitCode::Success;
+}
+
+ExitCode CommandRunner::ReadSource(std::size_t index) {
+  const MemoryOperation& operation = options_.Operations[index];
+  if (!TakesFile(operation.Cmd) || IsRead(operation.Cmd)) return ExitCode::Success;
+  SourceImage source;
+  std::string sha256;
   try {
     // Nothing has been sent yet: Ctrl-C may end a wait for a slow pipe the usual way.
     const InterruptWatcher::Pause waitingForInput;
-    const std::string bytes = ReadSourceBytes(options_.File);
-    sourceSha256_ = Sha256Of(bytes);
-    source_ = ReadSourceImage(bytes, options_.Format.value_or(DetectFormat(options_.File, bytes)));
+    const std::string bytes = ReadSourceBytes(operation.File);
+    sha256 = Sha256Of(bytes);
+    source = ReadSourceImage(bytes, operation.Format.value_or(DetectFormat(operation.File, bytes)));
   } catch (const FileOpenError& error) {
     unreached_ = Outcome::SourceFileError;
     return StopWith(ExitCode::SourceFile, error.what());
   }
+  sources_[index] = SequenceSource{source, operation.File, operation.File, sha256};
   // A file that is not what its format says is refused once, before any device is asked.
   const SourceData& data =
-      source_.For(IsFlash(options_.Cmd) ? MemoryKind::Flash : MemoryKind::Eeprom);
+      source.For(IsFlash(operation.Cmd) ? MemoryKind::Flash : MemoryKind::Eeprom);
   if (!data.Image) {
     unreached_ = Outcome::SourceFormatError;
-    return StopWith(ExitCode::SourceFile, "Source file format error.\n" + data.Problem);
+    // Among several operations' files the message names the one that is wrong.
+    const std::string where = operation.Text.empty() ? "" : operation.File + ": ";
+    return StopWith(ExitCode::SourceFile, "Source file format error.\n" + where + data.Problem);
   }
-  console_.Detail("source " + options_.File + ": " + FormatTitle(source_.Format) + ", " +
+  console_.Detail("source " + operation.File + ": " + FormatTitle(source.Format) + ", " +
                   std::to_string(data.Image->Length()) + " bytes");
   return ExitCode::Success;
 }
@@ -181,16 +252,24 @@ ExitCode CommandRunner::ReadSource() {
 // A write asks before it sends. Without --yes and without a terminal the answer could
 // only be No, so the run stops here, before the port is opened and anything is sent.
 ExitCode CommandRunner::CheckConfirmation() {
-  if (!IsWrite(options_.Cmd) || options_.Yes || options_.DryRun) return ExitCode::Success;
-  if (ReadsStandardInput(options_.File)) {
-    return StopWith(ExitCode::Declined, CommandName(options_.Cmd) +
+  if (options_.Yes || options_.DryRun) return ExitCode::Success;
+  const MemoryOperation* write = nullptr;
+  bool standardInput = false;
+  for (const MemoryOperation& operation : options_.Operations) {
+    if (IsWrite(operation.Cmd) && write == nullptr) write = &operation;
+    if (TakesFile(operation.Cmd) && !IsRead(operation.Cmd) && ReadsStandardInput(operation.File))
+      standardInput = true;
+  }
+  if (write == nullptr) return ExitCode::Success;
+  if (standardInput) {
+    return StopWith(ExitCode::Declined, CommandName(write->Cmd) +
                                             " asks before it writes, and standard input "
                                             "carried the file: nothing was sent; pass --yes "
                                             "to answer Yes.");
   }
   if (console_.CanAsk()) return ExitCode::Success;
   return StopWith(ExitCode::Declined,
-                  CommandName(options_.Cmd) +
+                  CommandName(write->Cmd) +
                       " asks before it writes, and there is no terminal to ask on: nothing "
                       "was sent; pass --yes to answer Yes.");
 }
@@ -234,25 +313,78 @@ void CommandRunner::ProcessDevices() {
   std::size_t done = 0;
   for (const DeviceTarget& target : targets_) {
     if (watcher_.Poll()) break;
-    report_.Devices.push_back(ProcessDevice(target));
+    const ExitCode code = ProcessDevice(target);
     ++done;
-    const DeviceResult& result = report_.Devices.back();
-    report_.Code = Worse(report_.Code, result.Code);
-    const bool silent = options_.Silent && result.Code == ExitCode::Success;
-    if (!options_.Json && !silent) Summary(SummaryLine(result, options_.Cmd, options_.DryRun));
-    if (StopAfter(result)) break;
+    if (StopAfter(code)) break;
   }
-  // The devices the run stopped before have their line too.
+  // The devices the run stopped before have their lines too.
   for (std::size_t i = done; i < targets_.size(); ++i) {
-    sequence_.LogUnreached(PlanFor(targets_[i]), Outcome::Skipped,
-                           "The run stopped before this device.");
+    for (std::size_t operation = 0; operation < options_.Operations.size(); ++operation) {
+      sequence_.LogUnreached(PlanFor(targets_[i], operation), Outcome::Skipped,
+                             "The run stopped before this device.");
+    }
   }
 }
 
-bool CommandRunner::StopAfter(const DeviceResult& result) const {
+bool CommandRunner::StopAfter(ExitCode code) const {
   // A port that failed stays closed: every further device would fail the same way.
-  if (result.Code == ExitCode::Port || watcher_.Interrupted()) return true;
-  return options_.StopOnError && result.Code != ExitCode::Success;
+  if (code == ExitCode::Port || watcher_.Interrupted()) return true;
+  return options_.StopOnError && code != ExitCode::Success;
+}
+
+ExitCode CommandRunner::ProcessDevice(const DeviceTarget& target) {
+  const std::size_t count = options_.Operations.size();
+  ExitCode worst = ExitCode::Success;
+  for (std::size_t i = 0; i < count; ++i) {
+    // A signal between two operations stops the rest; the one it came in ended as it will.
+    if (i > 0 && watcher_.Poll()) {
+      SkipOperations(target, i, &report_.Devices.back());
+      break;
+    }
+    DeviceResult result = RunOperation(target, i);
+    worst = Worse(worst, result.Code);
+    // A dry run identifies once and stands for every operation.
+    if (options_.DryRun) {
+      DryRunEntries(result);
+      break;
+    }
+    Add(result);
+    if (result.Code != ExitCode::Success) {
+      if (i + 1 < count) SkipOperations(target, i + 1, &report_.Devices.back());
+      break;
+    }
+  }
+  return worst;
+}
+
+void CommandRunner::DryRunEntries(const DeviceResult& identified) {
+  for (const MemoryOperation& operation : options_.Operations) {
+    DeviceResult entry = identified;
+    entry.Op = operation;
+    Add(entry);
+    // A device that did not pass has one line: the rest would repeat it.
+    if (identified.Code != ExitCode::Success) break;
+  }
+}
+
+void CommandRunner::SkipOperations(const DeviceTarget& target, std::size_t from,
+                                   DeviceResult* failed) {
+  std::string texts;
+  for (std::size_t i = from; i < options_.Operations.size(); ++i) {
+    const MemoryOperation& operation = options_.Operations[i];
+    sequence_.LogUnreached(PlanFor(target, i), Outcome::Skipped,
+                           "The run stopped before this operation.");
+    texts += (texts.empty() ? "" : ", ") + operation.Text;
+    if (failed != nullptr) failed->NotRun.push_back(operation.Text);
+  }
+  if (!options_.Json) Summary(target.Label() + ": not run: " + texts + "\n");
+}
+
+void CommandRunner::Add(const DeviceResult& result) {
+  report_.Code = Worse(report_.Code, result.Code);
+  const bool silent = options_.Silent && result.Code == ExitCode::Success;
+  if (!options_.Json && !silent) Summary(SummaryLine(result, result.Op.Cmd, options_.DryRun));
+  report_.Devices.push_back(result);
 }
 
 void CommandRunner::Scan() {
@@ -290,12 +422,15 @@ void CommandRunner::Scan() {
   if (report_.Devices.empty()) console_.Error("No device answered.");
 }
 
-DeviceResult CommandRunner::ProcessDevice(const DeviceTarget& target) {
+DeviceResult CommandRunner::RunOperation(const DeviceTarget& target, std::size_t index) {
+  const MemoryOperation& operation = options_.Operations[index];
   DeviceResult result;
   result.Target = target;
+  result.Op = operation;
   shell_.BeginDevice();
-  console_.Info(target.Label() + ": " + CommandName(options_.Cmd) + FileOf(target));
-  if (IsRead(options_.Cmd)) shell_.SetSaveTarget(ExpandOutputPath(options_.File, target));
+  console_.Info(target.Label() + ": " + CommandName(operation.Cmd) + FileOf(operation, target));
+  if (IsRead(operation.Cmd))
+    shell_.SetSaveTarget(ExpandOutputPath(operation.File, target), SaveFormatOf(operation));
   Sequence::Hooks hooks;
   // A Ctrl-C during the identification, or between two steps, stops the command
   // before it sends anything more.
@@ -313,7 +448,7 @@ DeviceResult CommandRunner::ProcessDevice(const DeviceTarget& target) {
     console_.Detail(StepName(step.Which) + " ends: " + ExitCodeName(ExitCodeFor(step.Result)) +
                     " after " + Milliseconds(step.Seconds) + " ms");
   };
-  const SequenceResult done = runner_.Run(PlanFor(target), std::move(hooks));
+  const SequenceResult done = runner_.Run(PlanFor(target, index), std::move(hooks));
   result.Answered = done.Answered;
   result.Identified = done.Identified;
   result.Device = done.Device;
@@ -336,8 +471,8 @@ DeviceResult CommandRunner::ProcessDevice(const DeviceTarget& target) {
                          " no longer answers with signature " + result.Device.Sig.ToHex());
     }
   }
-  if (IsRead(options_.Cmd) && shell_.Saved()) {
-    result.File = ExpandOutputPath(options_.File, result.Target);
+  if (IsRead(operation.Cmd) && shell_.Saved()) {
+    result.File = ExpandOutputPath(operation.File, result.Target);
     // A Ctrl-C that came while the file was being saved is taken now: the save was
     // finished (a half file is never left), and the run still ends as interrupted.
     if (watcher_.Interrupted() || watcher_.Poll()) {
@@ -356,22 +491,27 @@ Outcome CommandRunner::SignalOutcome() const {
   return Outcome::Cancelled;
 }
 
-SequencePlan CommandRunner::PlanFor(const DeviceTarget& target) const {
+SequencePlan CommandRunner::PlanFor(const DeviceTarget& target, std::size_t index) const {
   SequencePlan plan;
   plan.Node = {target.Name, target.Address};
   // A device chosen by its address is logged by its items.cfg name all the same.
   for (const DeviceItem& item : config_.Items) {
     if (plan.Node.Name.empty() && item.Address == target.Address) plan.Node.Name = item.Name;
   }
+  // The operations after the first work on the device it identified.
+  plan.Identify = index == 0;
   plan.ExpectedModels = options_.Expect;
   plan.Force = options_.Force;
+  const MemoryOperation& operation = options_.Operations[index];
   // A dry run goes as far as the identification and the model check.
-  if (options_.Cmd == Command::Identify || options_.DryRun) return plan;
-  const Step step = StepOf(options_.Cmd);
+  if (operation.Cmd == Command::Identify || options_.DryRun) return plan;
+  const Step step = StepOf(operation.Cmd);
   plan.Steps.push_back(step);
   if (IsWriteStep(step) && options_.Verify) plan.Steps.push_back(VerifyStepOf(step));
   if (!IsReadStep(step)) {
-    SequenceSource source{source_, options_.File, options_.File, sourceSha256_};
+    SequenceSource source = index < sources_.size() && sources_[index]
+                                ? *sources_[index]
+                                : SequenceSource{SourceImage{}, operation.File, operation.File, ""};
     (IsFlashStep(step) ? plan.FlashSource : plan.EepromSource) = std::move(source);
   }
   return plan;
@@ -394,9 +534,10 @@ ExitCode CommandRunner::Identify(DeviceResult& result) {
   return ExitCode::Configuration;
 }
 
-std::string CommandRunner::FileOf(const DeviceTarget& target) const {
-  if (!TakesFile(options_.Cmd)) return "";
-  return " " + (IsRead(options_.Cmd) ? ExpandOutputPath(options_.File, target) : options_.File);
+std::string CommandRunner::FileOf(const MemoryOperation& operation,
+                                  const DeviceTarget& target) const {
+  if (!TakesFile(operation.Cmd)) return "";
+  return " " + (IsRead(operation.Cmd) ? ExpandOutputPath(operation.File, target) : operation.File);
 }
 
 void CommandRunner::Report(DeviceResult& result, const std::string& text) {
@@ -413,13 +554,20 @@ void CommandRunner::Finish(DeviceResult& result) {
 
 void CommandRunner::Summary(const std::string& line) {
   // Standard output carries the read's data: the summary keeps clear of them.
-  if (IsRead(options_.Cmd) && IsStandardStream(options_.File)) {
+  if (ReadsToStandardOutput()) {
     std::string text = line;
     if (!text.empty() && text.back() == '\n') text.pop_back();
     console_.Error(text);
   } else {
     console_.Out(line);
   }
+}
+
+bool CommandRunner::ReadsToStandardOutput() const {
+  for (const MemoryOperation& operation : options_.Operations) {
+    if (IsRead(operation.Cmd) && IsStandardStream(operation.File)) return true;
+  }
+  return false;
 }
 
 void CommandRunner::PrintReport() {

@@ -20,9 +20,10 @@
 #include "operations/programstate.h"
 #include "operations/sequence.h"
 
-// One run of tarvelin-cli: the configuration, the source file and the port, then the
-// command for each device in turn, a summary line per device (or the --json document)
-// on standard output, and the exit code of the worst outcome.
+// One run of tarvelin-cli: the configuration, the source files and the port, then the
+// operations for each device in turn (the command's one, or those of -U in the order
+// given, on one identification), a summary line per device and operation (or the --json
+// document) on standard output, and the exit code of the worst outcome.
 class CommandRunner {
  public:
   CommandRunner(const CliOptions& options, Console& console, std::string modelDirectory,
@@ -38,8 +39,11 @@ class CommandRunner {
   ExitCode Prepare();
   ExitCode LoadConfiguration();
   ExitCode ChooseTargets();
+  // The reads' FILEs: one per device, none shared, none a source of the same run.
+  ExitCode CheckReadFiles();
   ExitCode CheckSaveTargets();
-  ExitCode ReadSource();
+  ExitCode ReadSources();
+  ExitCode ReadSource(std::size_t index);
   ExitCode CheckConfirmation();
   ExitCode OpenPort();
   ExitCode StopWith(ExitCode code, const std::string& message);
@@ -48,19 +52,30 @@ class CommandRunner {
 
   void ProcessDevices();
   void Scan();
-  DeviceResult ProcessDevice(const DeviceTarget& target);
-  // What the command does with one device.
-  SequencePlan PlanFor(const DeviceTarget& target) const;
+  // Runs the operations on one device, each to its end, until one fails; the worst code.
+  ExitCode ProcessDevice(const DeviceTarget& target);
+  // One operation; the first one identifies the device.
+  DeviceResult RunOperation(const DeviceTarget& target, std::size_t index);
+  // The entries of the operations of a dry run, from its one identification.
+  void DryRunEntries(const DeviceResult& identified);
+  // The log lines and the message of the operations a failure left unrun.
+  void SkipOperations(const DeviceTarget& target, std::size_t from, DeviceResult* failed);
+  // One device's result: in the report, and its summary line unless --json or -qq.
+  void Add(const DeviceResult& result);
+  // What one operation does with one device; the first one identifies it.
+  SequencePlan PlanFor(const DeviceTarget& target, std::size_t index) const;
   // The outcome of a step the signal that came stopped: Cancelled for Ctrl-C.
   Outcome SignalOutcome() const;
   // The identification of a scan.
   ExitCode Identify(DeviceResult& result);
-  // " FILE" of the command for this device, or nothing.
-  std::string FileOf(const DeviceTarget& target) const;
+  // " FILE" of the operation for this device, or nothing.
+  std::string FileOf(const MemoryOperation& operation, const DeviceTarget& target) const;
   // A message of the runner's own about this device: shown and kept for --json.
   void Report(DeviceResult& result, const std::string& text);
   void Finish(DeviceResult& result);
-  bool StopAfter(const DeviceResult& result) const;
+  bool StopAfter(ExitCode code) const;
+  // True when a read of the run writes its data to standard output.
+  bool ReadsToStandardOutput() const;
   // A device's summary line: on standard output, or on standard error when standard
   // output carries the data of a read.
   void Summary(const std::string& line);
@@ -77,12 +92,14 @@ class CommandRunner {
   OperationLog log_;
   Sequence sequence_;
   OperationRunner runner_;
-  std::string sourceSha256_;  // of the source file's bytes, as read
-  // How the devices ended when the run failed before them (a source file, the port).
+  // How the devices ended when the run failed before them (a source file, the port), and
+  // the operation that failed: the others are skipped.
   std::optional<Outcome> unreached_;
+  std::size_t unreachedOperation_ = 0;
   InterruptWatcher watcher_;
   CliConfig config_;
   std::vector<DeviceTarget> targets_;
-  SourceImage source_;
+  // By operation: the source file of a write or a verify, read before the port opens.
+  std::vector<std::optional<SequenceSource>> sources_;
   RunReport report_;
 };

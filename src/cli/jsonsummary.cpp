@@ -57,6 +57,13 @@ QJsonObject DeviceObject(const DeviceResult& result) {
     object.insert("page_size", static_cast<qint64>(device.PageSize));
   }
   if (!result.File.empty()) object.insert("saved_to", Text(result.File));
+  if (!result.Op.Text.empty()) {
+    // -U: which of the operations this entry is.
+    object.insert("operation", Text(result.Op.Text));
+    object.insert("command", Text(CommandName(result.Op.Cmd)));
+    object.insert("file", Text(result.Op.File));
+    object.insert("not_run", TextList(result.NotRun));
+  }
   return object;
 }
 

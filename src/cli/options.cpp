@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "cli/memoryoperation.h"
 #include "cli/partname.h"
 #include "image/configtext.h"
 
@@ -96,7 +97,7 @@ class Parser {
     Words(parser_.positionalArguments());
     Check();
     // A write is verified, as avrdude's are; --verify says so explicitly.
-    options_.Verify = IsWrite(options_.Cmd) && !options_.NoVerify;
+    options_.Verify = Writes() && !options_.NoVerify;
     return options_;
   }
 
@@ -129,6 +130,7 @@ class Parser {
         {"baud", {{"baud", "b"}, "N"}},
         {"config-dir", {{"config-dir"}, "DIR"}},
         {"format", {{"format", "f"}, "FORMAT"}},
+        {"U", {{"U"}, "MEMORY:OP:FILE[:FORMAT]"}},
         {"device", {{"device", "d"}, "NAME"}},
         {"address", {{"address", "a"}, "N"}},
         {"expect", {{"expect"}, "MODEL"}},
@@ -204,6 +206,7 @@ class Parser {
         {"baud", &Parser::Baud},
         {"config-dir", &Parser::ConfigDir},
         {"format", &Parser::Format},
+        {"U", &Parser::Operation},
         {"device", &Parser::Device},
         {"address", &Parser::Address},
         {"expect", &Parser::Expect},
@@ -243,6 +246,9 @@ class Parser {
     if (value.empty()) throw UsageError(name + " needs a directory");
     options_.ConfigDir = value;
   }
+  void Operation(const std::string&, const std::string& value) {
+    options_.Operations.push_back(ParseMemoryOperation(value));
+  }
   void Format(const std::string& name, const std::string& value) {
     options_.Format = FormatNamed(value);
     if (!options_.Format) throw UsageError(name + ": ihex, bin, srec or elf, not " + value);
@@ -276,6 +282,13 @@ class Parser {
   void Words(const QStringList& positional) {
     std::vector<std::string> words;
     for (const QString& word : positional) words.push_back(ToBytes(word));
+    if (!options_.Operations.empty()) {
+      // -U says what to do; a command word beside it would say it twice.
+      if (!words.empty())
+        throw UsageError("-U and " + words[0] + " both say what to do; give one of them");
+      options_.Cmd = Command::Operations;
+      return;
+    }
     if (words.empty()) throw UsageError("no command given");
     const auto command = FindCommand(words[0]);
     if (!command) throw UsageError("unknown command " + words[0]);
@@ -287,6 +300,16 @@ class Parser {
       options_.File = words[1];
       if (options_.File.empty()) throw UsageError(words[0] + " needs a FILE");
     }
+    if (options_.Cmd != Command::Scan && options_.Cmd != Command::Ports)
+      options_.Operations.push_back({options_.Cmd, options_.File, options_.Format, ""});
+  }
+
+  // Whether any operation writes.
+  bool Writes() const {
+    for (const MemoryOperation& operation : options_.Operations) {
+      if (IsWrite(operation.Cmd)) return true;
+    }
+    return false;
   }
 
   static std::optional<Command> FindCommand(const std::string& word) {
@@ -313,20 +336,41 @@ class Parser {
     if (scan && options_.From > options_.To) throw UsageError("--from must not be above --to");
     if (scan && !options_.Expect.empty())
       throw UsageError("--expect belongs to the commands that take devices, not scan");
-    if (options_.Verify && !IsWrite(options_.Cmd))
+    if (options_.Verify && !Writes())
       throw UsageError("--verify belongs to write-flash and write-eeprom");
-    if (options_.NoVerify && !IsWrite(options_.Cmd))
+    if (options_.NoVerify && !Writes())
       throw UsageError("--no-verify belongs to write-flash and write-eeprom");
     if (options_.Verify && options_.NoVerify)
       throw UsageError("--verify and --no-verify say the opposite; give one of them");
-    if (options_.Force && !IsWrite(options_.Cmd))
+    if (options_.Force && !Writes())
       throw UsageError("--force belongs to write-flash and write-eeprom");
+    if (options_.Format && options_.Cmd == Command::Operations)
+      throw UsageError(
+          "--format belongs to the commands; -U takes its own (MEMORY:OP:FILE:FORMAT)");
     if (options_.Format && !TakesFile(options_.Cmd))
       throw UsageError("--format belongs to the commands that take a FILE");
-    if (options_.Format && IsRead(options_.Cmd) && options_.Format != SourceFormat::IntelHex)
-      throw UsageError("a read saves Intel HEX only: --format ihex, or none");
-    if (options_.Json && IsRead(options_.Cmd) && options_.File == "-")
+    CheckStreams();
+    for (const MemoryOperation& operation : options_.Operations) {
+      if (!IsRead(operation.Cmd)) continue;
+      if (const std::optional<std::string> problem = SaveFormatProblem(operation))
+        throw UsageError(*problem);
+    }
+  }
+
+  // Standard input carries one source at most, standard output one read, and not beside
+  // the JSON document.
+  void CheckStreams() const {
+    int sources = 0;
+    int reads = 0;
+    for (const MemoryOperation& operation : options_.Operations) {
+      if (operation.File != "-") continue;
+      (IsRead(operation.Cmd) ? reads : sources) += 1;
+    }
+    if (options_.Json && reads > 0)
       throw UsageError("--json and a read to - would both write to standard output");
+    if (sources > 1)
+      throw UsageError("standard input (-) can carry the FILE of one operation only");
+    if (reads > 1) throw UsageError("standard output (-) can take the FILE of one read only");
   }
 
   QStringList args_;
@@ -350,6 +394,7 @@ CliOptions ParseOptions(const std::vector<std::string>& arguments, bool& jsonWan
 }
 
 std::string CommandName(Command command) {
+  if (command == Command::Operations) return "-U";
   for (const CommandEntry& entry : Commands) {
     if (entry.Cmd == command) return entry.Name;
   }

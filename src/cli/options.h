@@ -18,7 +18,19 @@ enum class Command {
   WriteEeprom,
   ReadEeprom,
   VerifyEeprom,
-  Ports  // lists the serial ports of this machine; no device, no configuration
+  Ports,      // lists the serial ports of this machine; no device, no configuration
+  Operations  // -U: the memory operations of CliOptions::Operations, on one identification
+};
+
+// One operation on the memory of each device: a command with its FILE. The command word
+// ("write-flash fw.hex") gives one; each avrdude-style -U MEMORY:OP:FILE[:FORMAT] one more.
+struct MemoryOperation {
+  Command Cmd = Command::Identify;
+  std::string File;
+  // The FILE's format as given (--format, or the letter of -U); none: by its name (and a
+  // source's content).
+  std::optional<SourceFormat> Format;
+  std::string Text;  // the -U value as given ("flash:w:fw.hex"); empty for a command word
 };
 
 // One --device NAME or --address N, in the order given.
@@ -59,7 +71,10 @@ struct CliOptions {
   bool NoLog = false;              // --no-log: no operation log
   std::uint8_t From = 1;           // scan range
   std::uint8_t To = 255;
-  std::optional<SourceFormat> Format;  // --format: the source's format, not by its name
+  std::optional<SourceFormat> Format;  // --format: the FILE's format, not by its name
+  // What to do on each device, in order: the command word's one operation (identify too),
+  // or the -U operations. Empty for scan and ports.
+  std::vector<MemoryOperation> Operations;
 };
 
 // A command line that cannot be run; what() says why.
@@ -74,7 +89,7 @@ class UsageError : public std::runtime_error {
 // was given, so that a usage error can be answered in JSON too.
 CliOptions ParseOptions(const std::vector<std::string>& arguments, bool& jsonWanted);
 
-// The command's name as typed, e.g. "write-flash".
+// The command's name as typed, e.g. "write-flash"; "-U" for Operations.
 std::string CommandName(Command command);
 
 bool IsWrite(Command command);

@@ -10,9 +10,10 @@
 #include "operations/outcome.h"
 #include "operations/plc.h"
 
-// What happened to one device.
+// What happened to one device in one operation (for -U, a device has one per operation).
 struct DeviceResult {
   DeviceTarget Target;
+  MemoryOperation Op;              // the operation it ran
   bool Answered = false;           // a signature came back
   bool Identified = false;         // and its model file was loaded
   PLC Device;                      // signature, model name and sizes (when identified)
@@ -28,6 +29,8 @@ struct DeviceResult {
   std::vector<std::string> Errors;
   std::vector<std::string> PortReason;  // why the port failed, when it did
   double Seconds = 0;
+  // -U: the operations that an earlier one's failure left unrun, as given ("eeprom:w:cal.eep").
+  std::vector<std::string> NotRun;
 };
 
 // What happened in one run.

@@ -66,6 +66,10 @@ struct SaveProblem {
 // are not root (its owner could not be kept); a folder that takes no new file.
 bool WriteTextFile(const std::string& path, const TextLines& lines, SaveProblem* problem = nullptr);
 
+// The same save for a file of any bytes (a binary image): the bytes exactly as given.
+bool WriteFileBytes(const std::string& path, const std::string& bytes,
+                    SaveProblem* problem = nullptr);
+
 // What would refuse a save to path, checked by the rules of WriteTextFile before anything
 // is written; none when it may go ahead. Lets a read refuse its FILE before it spends its
 // time on the device.

@@ -60,3 +60,15 @@ TextLines TextFileLines(std::string bytes, NulCharacter nul) {
   if (std::string_view(bytes).starts_with(ByteOrderMark)) bytes.erase(0, ByteOrderMark.size());
   return SplitLines(bytes, nul);
 }
+
+std::string TextFileBytes(const TextLines& lines) {
+  std::size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + 2;
+  std::string text;
+  text.reserve(size);
+  for (const std::string& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}

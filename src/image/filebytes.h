@@ -20,3 +20,6 @@ std::string ReadStreamBytes(int fd, const std::string& name);
 // The lines of a text file's bytes by the rules of ReadTextFile: a UTF-8 byte-order mark
 // at the start (Windows editors write one) is skipped, then SplitLines with nul.
 TextLines TextFileLines(std::string bytes, NulCharacter nul);
+
+// The bytes of a saved text file: each line followed by CR LF.
+std::string TextFileBytes(const TextLines& lines);

@@ -32,10 +32,21 @@ std::string Patterns(const std::vector<std::string>& extensions) {
 
 const std::vector<SourceFormatInfo>& SourceFormats() {
   static const std::vector<SourceFormatInfo> formats{
-      {SourceFormat::IntelHex, "ihex", "Intel HEX format", {"hex", "eep", "ihex", "ihx"}},
-      {SourceFormat::Binary, "bin", "Binary image", {"bin"}},
-      {SourceFormat::SRecord, "srec", "Motorola S-record", {"srec", "s19", "s28", "s37", "mot"}},
-      {SourceFormat::Elf, "elf", "ELF program", {"elf"}},
+      {SourceFormat::IntelHex,
+       "ihex",
+       "Intel HEX format",
+       {"hex", "eep", "ihex", "ihx"},
+       'i',
+       true},
+      {SourceFormat::Binary, "bin", "Binary image", {"bin", "raw"}, 'r', true},
+      {SourceFormat::SRecord,
+       "srec",
+       "Motorola S-record",
+       {"srec", "s19", "s28", "s37", "mot"},
+       's',
+       true},
+      // A program's file is made by its linker, not by reading a device.
+      {SourceFormat::Elf, "elf", "ELF program", {"elf"}, 'e', false},
   };
   return formats;
 }
@@ -54,6 +65,20 @@ std::optional<SourceFormat> FormatNamed(const std::string& name) {
     if (info.Name == lower) return info.Format;
   }
   return std::nullopt;
+}
+
+std::optional<SourceFormat> FormatOfLetter(char letter) {
+  for (const SourceFormatInfo& info : SourceFormats()) {
+    if (info.Letter == letter) return info.Format;
+  }
+  return std::nullopt;
+}
+
+bool IsSavedFormat(SourceFormat format) {
+  for (const SourceFormatInfo& info : SourceFormats()) {
+    if (info.Format == format) return info.Saved;
+  }
+  return false;
 }
 
 std::optional<SourceFormat> FormatOfFileName(const std::string& path) {

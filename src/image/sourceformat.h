@@ -24,6 +24,8 @@ struct SourceFormatInfo {
   std::string Name;                     // as --format names it: "ihex"
   std::string Title;                    // as a file dialog lists it: "Intel HEX format"
   std::vector<std::string> Extensions;  // lower case, without the dot: "hex", "eep"
+  char Letter;                          // avrdude's format letter in -U mem:op:file:fmt: 'i'
+  bool Saved;                           // a read can save its data in this format
 };
 
 // Every format, Intel HEX first.
@@ -35,9 +37,16 @@ const std::string& FormatTitle(SourceFormat format);
 // The format named by --format: "ihex" (or "hex"), "bin", "srec", "elf", in any case.
 std::optional<SourceFormat> FormatNamed(const std::string& name);
 
+// The format of avrdude's letter: 'i' Intel HEX, 'r' raw binary, 's' S-record, 'e' ELF.
+// None for any other ('a', auto, is no format: the caller decides).
+std::optional<SourceFormat> FormatOfLetter(char letter);
+
+// True when a read can save its data in the format (every one but ELF).
+bool IsSavedFormat(SourceFormat format);
+
 // The format a file name's extension names, in any letter case: .hex, .eep, .ihex,
-// .ihx Intel HEX; .bin binary; .srec, .s19, .s28, .s37, .mot S-record; .elf ELF. None
-// for any other name.
+// .ihx Intel HEX; .bin, .raw binary; .srec, .s19, .s28, .s37, .mot S-record; .elf ELF.
+// None for any other name.
 std::optional<SourceFormat> FormatOfFileName(const std::string& path);
 
 // The format the bytes show: the ELF magic number; ":" or ";" (after a byte-order mark

@@ -122,20 +122,6 @@ bool Fail(const SaveProblem& problem, SaveProblem* out) {
   return false;
 }
 
-std::string JoinLines(const TextLines& lines) {
-  std::size_t size = 0;
-  for (const std::string& line : lines) {
-    size += line.size() + 2;
-  }
-  std::string text;
-  text.reserve(size);
-  for (const std::string& line : lines) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}
-
 // Makes the rename itself durable; a failure here leaves the new file in place anyway.
 void SyncDirectory(const std::string& directory) {
   FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -151,6 +137,10 @@ TextLines ReadTextFile(const std::string& path, NulCharacter nul) {
 }
 
 bool WriteTextFile(const std::string& path, const TextLines& lines, SaveProblem* problem) {
+  return WriteFileBytes(path, TextFileBytes(lines), problem);
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes, SaveProblem* problem) {
   std::string target;
   struct stat info {};
   bool exists = false;
@@ -164,7 +154,7 @@ bool WriteTextFile(const std::string& path, const TextLines& lines, SaveProblem*
     return Fail(Problem(errno), problem);
   }
   const bool written = (!exists || KeepOwnerAndMode(temp.Get(), info)) &&
-                       WriteAll(temp.Get(), JoinLines(lines)) && ::fsync(temp.Get()) == 0;
+                       WriteAll(temp.Get(), bytes) && ::fsync(temp.Get()) == 0;
   if (!temp.Close() || !written || ::rename(tempName.c_str(), target.c_str()) != 0) {
     const int reason = errno;
     ::unlink(tempName.c_str());

@@ -68,15 +68,6 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-std::string JoinLines(const TextLines& lines) {
-  std::string text;
-  for (const std::string& line : lines) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}
-
 }  // namespace
 
 TextLines ReadTextFile(const std::string& path, NulCharacter nul) {
@@ -84,6 +75,10 @@ TextLines ReadTextFile(const std::string& path, NulCharacter nul) {
 }
 
 bool WriteTextFile(const std::string& path, const TextLines& lines, SaveProblem* problem) {
+  return WriteFileBytes(path, TextFileBytes(lines), problem);
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes, SaveProblem* problem) {
   bool exists = false;
   if (SaveProblem refused = CheckTarget(path, exists)) return Fail(refused, problem);
   const std::string directory = DirectoryOf(path);
@@ -92,7 +87,7 @@ bool WriteTextFile(const std::string& path, const TextLines& lines, SaveProblem*
   std::string tempName;
   const int temp = CreateTempFile(directory, TempPrefix, tempName);
   if (temp < 0) return Fail(Problem(errno), problem);
-  const bool written = WriteAll(temp, JoinLines(lines)) && ::_commit(temp) == 0;
+  const bool written = WriteAll(temp, bytes) && ::_commit(temp) == 0;
   const int reason = errno;
   const std::wstring from = Widen(tempName);
   if (::_close(temp) != 0 || !written) {

@@ -41,6 +41,7 @@ class OperationShell : public Shell {
   }
   bool SaveReadData() override;
   std::string SavedPath() const override { return front_.SavedPath(); }
+  std::string SavedSha256() const override { return front_.SavedSha256(); }
   void Beep() override { front_.Beep(); }
   void OperationEnded(Outcome outcome) override;
 

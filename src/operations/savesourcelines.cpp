@@ -14,11 +14,8 @@ std::string Capitalized(std::string text) {
   return text;
 }
 
-}  // namespace
-
-bool SaveSourceLines(const ProgramState& state, Shell& shell, const std::string& path) {
-  SaveProblem problem;
-  if (WriteTextFile(path, state.SourceLines, &problem)) return true;
+// "Saving the file <path> caused an error", and the system's reason on its own line.
+void ShowSaveError(Shell& shell, const std::string& path, const SaveProblem& problem) {
   std::string text = "Saving the file " + path + " caused an error";
   // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict on
   // "literal" + std::string (its bug 105329).
@@ -28,5 +25,20 @@ bool SaveSourceLines(const ProgramState& state, Shell& shell, const std::string&
     text += '.';
   }
   shell.ShowError(text);
+}
+
+}  // namespace
+
+bool SaveSourceLines(const ProgramState& state, Shell& shell, const std::string& path) {
+  SaveProblem problem;
+  if (WriteTextFile(path, state.SourceLines, &problem)) return true;
+  ShowSaveError(shell, path, problem);
+  return false;
+}
+
+bool SaveReadBytes(Shell& shell, const std::string& path, const std::string& bytes) {
+  SaveProblem problem;
+  if (WriteFileBytes(path, bytes, &problem)) return true;
+  ShowSaveError(shell, path, problem);
   return false;
 }

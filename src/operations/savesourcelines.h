@@ -11,3 +11,7 @@
 // shows "Saving the file <path> caused an error", the system's reason on the next line,
 // and returns false.
 bool SaveSourceLines(const ProgramState& state, Shell& shell, const std::string& path);
+
+// The same save for the bytes of a file in any format (a read saved as binary or
+// S-record), with the same message on failure.
+bool SaveReadBytes(Shell& shell, const std::string& path, const std::string& bytes);

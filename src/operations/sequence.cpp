@@ -315,7 +315,8 @@ LogEntry Sequence::Entry(const SequencePlan& plan, const std::string& operation,
   } else if (step && (outcome == Outcome::Complete || outcome == Outcome::SaveFailed)) {
     // Saved or not, read data are named by the bytes a saved file holds.
     entry.File = LoggedPath(result_.SavedPath);
-    entry.Sha256 = Sha256OfLines(state_.SourceLines);
+    const std::string saved = operations_.ReportingShell().SavedSha256();
+    entry.Sha256 = saved.empty() ? Sha256OfLines(state_.SourceLines) : saved;
   }
   entry.Result = OutcomeName(outcome);
   if (outcome != Outcome::Skipped) entry.ExitCode = static_cast<int>(ExitCodeFor(outcome));

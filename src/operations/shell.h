@@ -49,6 +49,9 @@ class Shell {
   // Where the last SaveReadData saved the data ("-" for standard output); empty when
   // they were not saved.
   virtual std::string SavedPath() const { return {}; }
+  // The SHA-256 of the bytes the last SaveReadData saved (or tried to) when they were not
+  // SourceLines' Intel HEX text (a save in another format); empty: those of SourceLines.
+  virtual std::string SavedSha256() const { return {}; }
   // The short sound of a successful end.
   virtual void Beep() = 0;
   // Called once when an operation has ended, in whatever way, after its last message

@@ -127,9 +127,11 @@ TEST_F(CliFormats, ABadFileSaysWhereAndWhyBeforeAnythingIsSent) {
   const CliResult usage = Run({"write-flash", "fw.x", "-ya5", "--format", "coff"});
   EXPECT_EQ(usage.ExitCode, 2);
   EXPECT_TRUE(Has(usage.Err, "--format: ihex, bin, srec or elf, not coff")) << usage.Err;
-  const CliResult read = Run({"read-flash", "out.bin", "-a5", "--format", "bin"});
+  const CliResult read = Run({"read-flash", "out.bin", "-a5", "--format", "elf"});
   EXPECT_EQ(read.ExitCode, 2);
-  EXPECT_TRUE(Has(read.Err, "a read saves Intel HEX only")) << read.Err;
+  EXPECT_TRUE(
+      Has(read.Err, "read-flash out.bin: a read saves Intel HEX, S-record or raw binary, not ELF"))
+      << read.Err;
 }
 
 }  // namespace

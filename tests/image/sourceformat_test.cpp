@@ -181,6 +181,7 @@ TEST(SourceFormats, TheFormatComesFromTheNameOrIsNamed) {
   EXPECT_EQ(FormatOfFileName("fw.eep"), SourceFormat::IntelHex);
   EXPECT_EQ(FormatOfFileName("dir.bin/fw"), std::nullopt);
   EXPECT_EQ(FormatOfFileName("fw.BIN"), SourceFormat::Binary);
+  EXPECT_EQ(FormatOfFileName("fw.raw"), SourceFormat::Binary);
   EXPECT_EQ(FormatOfFileName("fw.s19"), SourceFormat::SRecord);
   EXPECT_EQ(FormatOfFileName("fw.srec"), SourceFormat::SRecord);
   EXPECT_EQ(FormatOfFileName("build/fw.elf"), SourceFormat::Elf);
@@ -191,6 +192,15 @@ TEST(SourceFormats, TheFormatComesFromTheNameOrIsNamed) {
   EXPECT_EQ(FormatNamed("srec"), SourceFormat::SRecord);
   EXPECT_EQ(FormatNamed("bin"), SourceFormat::Binary);
   EXPECT_EQ(FormatNamed("coff"), std::nullopt);
+  // avrdude's letters; 'a' (auto) is no format of its own.
+  EXPECT_EQ(FormatOfLetter('i'), SourceFormat::IntelHex);
+  EXPECT_EQ(FormatOfLetter('s'), SourceFormat::SRecord);
+  EXPECT_EQ(FormatOfLetter('r'), SourceFormat::Binary);
+  EXPECT_EQ(FormatOfLetter('e'), SourceFormat::Elf);
+  EXPECT_EQ(FormatOfLetter('a'), std::nullopt);
+  EXPECT_EQ(FormatOfLetter('I'), std::nullopt);
+  EXPECT_FALSE(IsSavedFormat(SourceFormat::Elf));
+  EXPECT_TRUE(IsSavedFormat(SourceFormat::Binary));
   EXPECT_THROW(ReadBinaryImage(""), SourceFormatError);
 }
 

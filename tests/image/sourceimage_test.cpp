@@ -171,8 +171,9 @@ TEST(SourceImage, WhatIsNotARegularFileIsRefusedAndSaysWhy) {
 
 TEST(SourceImage, TheDialogFilterListsEveryFormat) {
   EXPECT_EQ(SourceFileFilter(),
-            "Source files|*.hex; *.eep; *.ihex; *.ihx; *.bin; *.srec; *.s19; *.s28; *.s37; "
-            "*.mot; *.elf|Intel HEX format|*.hex; *.eep; *.ihex; *.ihx|Binary image|*.bin|"
+            "Source files|*.hex; *.eep; *.ihex; *.ihx; *.bin; *.raw; *.srec; *.s19; *.s28; "
+            "*.s37; *.mot; *.elf|Intel HEX format|*.hex; *.eep; *.ihex; *.ihx|Binary image|"
+            "*.bin; *.raw|"
             "Motorola S-record|*.srec; *.s19; *.s28; *.s37; *.mot|ELF program|*.elf|"
             "All files|*");
 }
