@@ -44,6 +44,11 @@ TEST(CliManualPage, NamesEveryOptionCommandAndExitStatusOfTheHelp) {
   for (const std::string& option : options) {
     EXPECT_NE(page.find(option), std::string::npos) << option << " is missing from tarvelin-cli.1";
   }
+  // The options that have a letter only (-U), and the letters of the others.
+  for (const std::string& option : Matches(help.Out, std::regex(R"(\n  (-[A-Za-z])[ ,])"))) {
+    EXPECT_TRUE(std::regex_search(page, std::regex("\n\\.B[RI]? " + option + "[ \n]")))
+        << option << " is missing from tarvelin-cli.1";
+  }
   const std::set<std::string> commands =
       Matches(help.Out, std::regex(R"(\n  ([a-z]+(?:-[a-z]+)?) )"));
   for (const std::string& command : commands) {
