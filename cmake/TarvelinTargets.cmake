@@ -1,5 +1,7 @@
 # Shared flags and helpers for every target of our own.
 
+include(TarvelinLayers)
+
 # The same warnings on our own code only (Qt and GoogleTest headers are system headers);
 # they are errors when TARVELIN_WERROR is on, as in CI, so a packager's compiler with new
 # warnings still builds.
@@ -35,6 +37,7 @@ function(tarvelin_layer_view target)
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${header} ${view}/${header} SYMBOLIC)
   endforeach()
   target_include_directories(${target} PRIVATE ${view})
+  tarvelin_record_layers(${target} ${own} LAYERS ${ARG_LAYERS} HEADERS ${ARG_HEADERS})
 endfunction()
 
 # Platform-private files end in _linux or _win (before .cpp or .h); a build takes its own

@@ -1,0 +1,27 @@
+# Compares the layer table of CONTRIBUTING.md with the one the build wrote from its own
+# layer lists, or puts the build's table in (UPDATE=ON, tools/layer-table).
+#   cmake -DTABLE=build/layer-table.md -DDOC=CONTRIBUTING.md [-DUPDATE=ON] -P CheckLayerTable.cmake
+set(begin "<!-- layer table: written by tools/layer-table from the build's layer lists -->\n")
+set(end "<!-- end of layer table -->")
+file(READ ${TABLE} table)
+file(READ ${DOC} doc)
+string(FIND "${doc}" "${begin}" from)
+string(FIND "${doc}" "${end}" to)
+if(from EQUAL -1 OR to EQUAL -1 OR to LESS from)
+  message(FATAL_ERROR "${DOC} has no layer table between\n${begin}and\n${end}")
+endif()
+string(LENGTH "${begin}" skip)
+math(EXPR start "${from} + ${skip}")
+math(EXPR length "${to} - ${start}")
+string(SUBSTRING "${doc}" ${start} ${length} written)
+if(written STREQUAL table)
+  message(STATUS "The layer table of ${DOC} is the build's")
+elseif(UPDATE)
+  string(SUBSTRING "${doc}" 0 ${start} head)
+  string(SUBSTRING "${doc}" ${to} -1 tail)
+  file(WRITE ${DOC} "${head}${table}${tail}")
+  message(STATUS "The layer table of ${DOC} is now the build's")
+else()
+  message(FATAL_ERROR "The layer table of ${DOC} differs from the build's layer lists; "
+                      "run tools/layer-table. The build's:\n${table}")
+endif()
