@@ -91,6 +91,22 @@ TEST_F(Receivers, FrameReceiverPutsFramesTogetherAndDropsThoseStartingWithZero) 
   EXPECT_TRUE(dispatch.Data.empty());
 }
 
+// What the reader waits for before it hands a chunk over early: a whole frame, also
+// right after one (a write's next page request), not the chunk gap.
+TEST_F(Receivers, FrameReceiverAwaitsTheRestOfAFrameAndThenAWholeNextOne) {
+  FrameReceiver receiver(port);
+  receiver.SetDispatch(&dispatch);
+  EXPECT_EQ(receiver.Awaits(), 4);
+  DeliverChunk(receiver, {0x05, 0x81, 0x00});
+  EXPECT_EQ(receiver.Awaits(), 1);
+  DeliverChunk(receiver, {0x01});
+  EXPECT_EQ(receiver.Awaits(), 4);
+  EXPECT_EQ(receiver.Takes(6), 4);
+  DeliverChunk(receiver, {0x05, 0x81, 0x00, 0x02});
+  ASSERT_EQ(dispatch.Frames.size(), 2u);
+  EXPECT_EQ(dispatch.Frames[1].Parameter, 2);
+}
+
 TEST_F(Receivers, FrameReceiverDropsABegunFrameAfterAQuietLineOrWhenTold) {
   FrameReceiver receiver(port);
   receiver.SetDispatch(&dispatch);

@@ -76,6 +76,35 @@ TEST_F(Pacing, EveryCharacterIsReadAfterItsArrivalTime) {
   ExpectNoOverlap(ScaledBy(Character9600, Scale));
 }
 
+// A reader that waits gets each burst whole (at most what it asks for), and never before
+// the burst's last character has arrived: one wake-up per burst, not per character.
+TEST_F(Pacing, AWaitingReaderGetsEachBurstWholeOnceItHasArrived) {
+  Open();
+  struct Read {
+    std::size_t max;
+    std::size_t count;  // what the read returns: the frame, the page block, or max of it
+  };
+  for (const std::vector<Read>& reads :
+       {std::vector<Read>{{256, 4}, {256, 66}}, std::vector<Read>{{10, 4}, {10, 10}, {256, 56}}}) {
+    SCOPED_TRACE(reads.size());
+    bus->ClearWireLog();
+    SendCommand(5, 0xFB, 0x00, 0x00);
+    std::uint8_t buffer[256];
+    std::size_t total = 0;
+    for (const Read& read : reads) {
+      const ReadResult r = bus->Read(buffer, read.max, seconds(5));
+      const Clock::time_point returned = Clock::now();
+      ASSERT_EQ(r.Status, ReadStatus::Data);
+      EXPECT_EQ(r.Count, read.count);
+      total += r.Count;
+      const std::vector<WireCharacter> device = bus->DeviceCharacters();
+      ASSERT_GE(device.size(), total);
+      EXPECT_GE(returned, device[total - 1].End);
+    }
+    EXPECT_EQ(total, 4u + 66u);
+  }
+}
+
 TEST_F(Pacing, DeviceTimesOnTheLine) {
   Open();
   const nanoseconds character = ScaledBy(Character9600, Scale);

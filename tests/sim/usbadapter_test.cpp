@@ -81,4 +81,18 @@ TEST(UsbAdapter, TakeGivesAtMostMaxAndTellsTheNextHandover) {
   EXPECT_EQ(adapter.NextHandover(), Clock::time_point::max());
 }
 
+// The bus sleeps until the hand-over it predicts for a byte still on its way into an empty
+// adapter; the prediction must be the hand-over that the byte then really gets.
+TEST(UsbAdapter, TheHandoverOfAnArrivalIsForeseenExactly) {
+  for (double arrival : {1.0, 15.999, 16.0, 16.001, 40.0, 48.0}) {
+    SCOPED_TRACE(arrival);
+    UsbAdapter adapter(milliseconds(16), 62, Origin);
+    adapter.RunTo(At(0.5));
+    const Clock::time_point foreseen = adapter.HandoverOfArrival(At(arrival));
+    adapter.Arrive(At(arrival), 1);
+    EXPECT_EQ(adapter.NextHandover(), foreseen);
+    EXPECT_GT(foreseen, At(arrival));
+  }
+}
+
 }  // namespace
