@@ -146,6 +146,23 @@ TEST_F(CliMemoryOperations, NothingAfterTheFailureLandsInTheDevice) {
   EXPECT_EQ(Memory(5, "eeprom"), Padded(calibration, PumpEeprom));
 }
 
+// Ctrl-C cancels the running operation, and the ones after it are not started.
+TEST_F(CliMemoryOperations, CtrlCStopsTheOperationsAfterTheRunningOne) {
+  const CliResult result =
+      RunCliInterrupted(dir.Path(),
+                        {"-U", "flash:r:out.hex", "-U", "eeprom:w:cal.eep", "-a9", "--yes",
+                         "--log", "run.jsonl"},
+                        " 1/128 ");
+  EXPECT_EQ(result.ExitCode, 130) << result.Err;
+  EXPECT_EQ(result.Out,
+            "address 9: read-flash: interrupted (exit 130)\n"
+            "address 9: not run: eeprom:w:cal.eep\n");
+  EXPECT_EQ(Logged("run.jsonl"),
+            (std::vector<std::string>{"Fan read-flash cancelled", "Fan write-eeprom skipped"}));
+  EXPECT_FALSE(FileExists(dir / "out.hex"));
+  EXPECT_TRUE(Memory(9, "eeprom").empty());  // nothing was written
+}
+
 TEST_F(CliMemoryOperations, JsonHasAnEntryPerOperationNamingWhatWasNotRun) {
   const CliResult result = Run({"-U", "flash:w:fw.hex", "-U", "eeprom:v:cal.eep", "-U",
                                 "eeprom:r:e.bin", "-a5", "--yes", "--json"});

@@ -127,14 +127,15 @@ constexpr OptionName Names[] = {
     {"baud", "b", true},         {"config-dir", nullptr, true}, {"format", "f", true},
     {"device", "d", true},       {"address", "a", true},        {"expect", nullptr, true},
     {"from", nullptr, true},     {"to", nullptr, true},         {"help", "h", false},
-    {"version", nullptr, false}, {"dry-run", "n", false},
+    {"version", nullptr, false}, {"dry-run", "n", false},       {"U", "U", true},
 };
 constexpr std::size_t NameCount = sizeof Names / sizeof Names[0];
 
-const char* const Values[] = {"5",       "17",  "0",    "256",  "$11",        "0x1F",
-                              "-1",      "",    "5,9",  "5,,9", "Pump",       "ATmega328P",
-                              "1E950F",  "hex", "srec", "bin",  "elf",        "=",
-                              "out.hex", "a b", "9600", "x7",   "/dev/ttyS0", "sim:bus.cfg"};
+const char* const Values[] = {
+    "5",    "17",         "0",           "256",        "$11",          "0x1F",      "-1",
+    "",     "5,9",        "5,,9",        "Pump",       "ATmega328P",   "1E950F",    "hex",
+    "srec", "bin",        "elf",         "=",          "out.hex",      "a b",       "9600",
+    "x7",   "/dev/ttyS0", "sim:bus.cfg", "flash:w:fw", "eeprom:r:o:s", "flash:v:-", "fw.hex:x"};
 constexpr std::size_t ValueCount = sizeof Values / sizeof Values[0];
 
 const char* const Commands[] = {"identify",    "scan",          "write-flash",
@@ -234,10 +235,18 @@ bool Same(const DeviceSelector& a, const DeviceSelector& b) {
   return a.ByName == b.ByName && a.Name == b.Name && a.Address == b.Address;
 }
 
+bool Same(const MemoryOperation& a, const MemoryOperation& b) {
+  return a.Cmd == b.Cmd && a.File == b.File && a.Format == b.Format && a.Text == b.Text;
+}
+
 bool Same(const CliOptions& a, const CliOptions& b) {
   if (a.Devices.size() != b.Devices.size()) return false;
   for (std::size_t i = 0; i < a.Devices.size(); ++i) {
     if (!Same(a.Devices[i], b.Devices[i])) return false;
+  }
+  if (a.Operations.size() != b.Operations.size()) return false;
+  for (std::size_t i = 0; i < a.Operations.size(); ++i) {
+    if (!Same(a.Operations[i], b.Operations[i])) return false;
   }
   return a.Help == b.Help && a.Version == b.Version && a.Cmd == b.Cmd && a.File == b.File &&
          a.Port == b.Port && a.Baud == b.Baud && a.ConfigDir == b.ConfigDir &&
