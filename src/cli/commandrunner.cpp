@@ -503,6 +503,13 @@ SequencePlan CommandRunner::PlanFor(const DeviceTarget& target, std::size_t inde
   plan.ExpectedModels = options_.Expect;
   plan.Force = options_.Force;
   const MemoryOperation& operation = options_.Operations[index];
+  // The first operation checks the part of every write, before anything is written; a dry
+  // run, which writes nothing, checks them all the same.
+  for (std::size_t other = options_.DryRun ? 0 : 1; index == 0 && other < sources_.size();
+       ++other) {
+    if (IsWrite(options_.Operations[other].Cmd) && sources_[other])
+      plan.OtherWrites.push_back(*sources_[other]);
+  }
   // A dry run goes as far as the identification and the model check.
   if (operation.Cmd == Command::Identify || options_.DryRun) return plan;
   const Step step = StepOf(operation.Cmd);

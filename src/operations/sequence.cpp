@@ -190,11 +190,16 @@ void Sequence::LetTheDeviceSettle() {
 }
 
 std::optional<std::string> Sequence::OtherPart() const {
+  std::vector<const SequenceSource*> written;
   for (const Step step : plan_.Steps) {
     if (!IsWriteStep(step)) continue;
     const std::optional<SequenceSource>& source =
         IsFlashStep(step) ? plan_.FlashSource : plan_.EepromSource;
-    if (!source || source->Image.DeviceName.empty()) continue;
+    if (source) written.push_back(&*source);
+  }
+  for (const SequenceSource& source : plan_.OtherWrites) written.push_back(&source);
+  for (const SequenceSource* source : written) {
+    if (source->Image.DeviceName.empty()) continue;
     const std::string& part = source->Image.DeviceName;
     const PLC& device = result_.Device;
     // Parts that share a signature (ATmega48, ATmega48A) are one model file: the

@@ -56,6 +56,10 @@ struct SequencePlan {
   std::optional<SequenceSource> EepromSource;
   // Write a source whose ELF note names another part than the node's all the same.
   bool Force = false;
+  // The sources that the run writes to this node beyond this plan's steps (in later plans,
+  // or in the writes a dry run stands for), checked for their part with the plan's own,
+  // so that a wrong one is refused before anything of the run is written.
+  std::vector<SequenceSource> OtherWrites;
 };
 
 // How one step ended.

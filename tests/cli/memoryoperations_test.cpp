@@ -146,13 +146,44 @@ TEST_F(CliMemoryOperations, NothingAfterTheFailureLandsInTheDevice) {
   EXPECT_EQ(Memory(5, "eeprom"), Padded(calibration, PumpEeprom));
 }
 
+// A file built for another part is refused before anything of the run is written, also
+// when a later operation carries it, and also by a dry run.
+TEST_F(CliMemoryOperations, AnElfFileOfAnotherPartStopsTheRunBeforeTheFirstWrite) {
+  File("uno.elf", ReadFile(TARVELIN_TEST_DATA "/formats/atmega328p.elf"));
+  const std::string refusal =
+      "uno.elf is built for atmega328p, but Pump (address 5) is an ATmega48 (signature 1E9205); "
+      "nothing was written.\n";
+  const CliResult later =
+      Run({"-U", "flash:w:fw.hex", "-U", "eeprom:w:uno.elf", "-a5", "--yes", "--log", "run.jsonl"});
+  EXPECT_EQ(later.ExitCode, 15) << later.Err;
+  EXPECT_EQ(later.Out,
+            "address 5: write-flash: wrong model (exit 15)\n"
+            "address 5: not run: eeprom:w:uno.elf\n");
+  EXPECT_TRUE(Has(later.Err, refusal)) << later.Err;
+  EXPECT_EQ(Logged("run.jsonl"), (std::vector<std::string>{"Pump write-flash wrong-model",
+                                                           "Pump write-eeprom skipped"}));
+  EXPECT_TRUE(Memory(5, "flash").empty());
+  for (const std::vector<std::string>& dryRun :
+       {std::vector<std::string>{"write-flash", "uno.elf", "-a5", "-n"},
+        std::vector<std::string>{"-U", "flash:r:out.hex", "-U", "flash:w:uno.elf", "-a5", "-n"}}) {
+    SCOPED_TRACE(dryRun[1]);
+    const CliResult result = Run(dryRun);
+    EXPECT_EQ(result.ExitCode, 15) << result.Err;
+    EXPECT_TRUE(Has(result.Err, refusal)) << result.Err;
+  }
+  // --force writes it all the same, after the write before it.
+  const CliResult forced =
+      Run({"-U", "flash:w:fw.hex", "-U", "eeprom:w:uno.elf", "-a5", "--yes", "--force"});
+  EXPECT_EQ(forced.ExitCode, 0) << forced.Err;
+  EXPECT_EQ(Memory(5, "flash"), Padded(firmware, PumpFlash));
+}
+
 // Ctrl-C cancels the running operation, and the ones after it are not started.
 TEST_F(CliMemoryOperations, CtrlCStopsTheOperationsAfterTheRunningOne) {
-  const CliResult result =
-      RunCliInterrupted(dir.Path(),
-                        {"-U", "flash:r:out.hex", "-U", "eeprom:w:cal.eep", "-a9", "--yes",
-                         "--log", "run.jsonl"},
-                        " 1/128 ");
+  const CliResult result = RunCliInterrupted(
+      dir.Path(),
+      {"-U", "flash:r:out.hex", "-U", "eeprom:w:cal.eep", "-a9", "--yes", "--log", "run.jsonl"},
+      " 1/128 ");
   EXPECT_EQ(result.ExitCode, 130) << result.Err;
   EXPECT_EQ(result.Out,
             "address 9: read-flash: interrupted (exit 130)\n"
