@@ -10,7 +10,7 @@
 
 #include "cli/memoryoperation.h"
 #include "cli/partname.h"
-#include "image/configtext.h"
+#include "image/strtoint.h"
 
 namespace {
 

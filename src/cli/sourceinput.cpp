@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "image/configtext.h"
 #include "image/filebytes.h"
+#include "image/textfile.h"
 #include "platform/filedescriptor.h"
 #include "platform/fileopen.h"
 

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "image/configtext.h"
+#include "image/textfile.h"
+#include "image/textlines.h"
 #include "platform/filedescriptor.h"
 #include "platform/fileopen.h"
 

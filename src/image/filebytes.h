@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "image/configtext.h"
+#include "image/textfile.h"
 #include "image/textlines.h"
 
 // Whole files as bytes, for the text files and for the source files of every format.

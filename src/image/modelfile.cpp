@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-#include "image/configtext.h"
+#include "image/namevalue.h"
+#include "image/strtoint.h"
+#include "image/textfile.h"
 
 std::string ModelFilePath(const std::string& directory, std::uint32_t signature) {
   char name[16];

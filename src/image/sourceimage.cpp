@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "image/configtext.h"
 #include "image/filebytes.h"
 #include "image/sourcereaders.h"
+#include "image/textlines.h"
 
 namespace {
 

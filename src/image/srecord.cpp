@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "image/configtext.h"
 #include "image/hexdigit.h"
 #include "image/sourcereaders.h"
+#include "image/textlines.h"
 
 namespace {
 

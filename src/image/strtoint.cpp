@@ -1,8 +1,9 @@
+#include "image/strtoint.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "image/configtext.h"
 #include "image/hexdigit.h"
 
 namespace {
@@ -63,6 +64,14 @@ std::optional<std::int32_t> ParseDecimal(const std::string& text, std::size_t po
 bool IsHexMark(char c) { return c == 'x' || c == 'X'; }
 
 }  // namespace
+
+std::string Quoted(const std::string& text) {
+  if (text.size() <= MaxQuotedLength) return "'" + text + "'";
+  return "'" + text.substr(0, MaxQuotedLength) + "...'";
+}
+
+ConversionError::ConversionError(const std::string& text)
+    : std::runtime_error(Quoted(text) + " is not a valid integer value") {}
 
 std::int32_t StrToInt(const std::string& text) {
   std::size_t pos = 0;

@@ -1,3 +1,5 @@
+#include "image/textfile.h"
+
 // Whole-file reading and safe replacement of text files.
 
 #include <fcntl.h>
@@ -15,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "image/configtext.h"
 #include "image/filebytes.h"
 #include "platform/filedescriptor.h"
 #include "platform/tempfile.h"

@@ -1,3 +1,5 @@
+#include "image/textfile.h"
+
 // Whole-file reading and safe replacement of text files, by Windows' rules: the new file
 // is written beside the target, flushed to the disk, then put in its place by
 // ReplaceFileW, which keeps the replaced file's attributes and security (or moved there
@@ -10,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "image/configtext.h"
 #include "image/filebytes.h"
+#include "image/textfile.h"
 #include "platform/systemmessage_win.h"
 #include "platform/tempfile.h"
 #include "platform/widestring_win.h"

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "image/configtext.h"
 #include "image/modelfile.h"
+#include "image/strtoint.h"
+#include "image/textfile.h"
 #include "operations/answeringaddress.h"
 #include "operations/modelcheck.h"
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "image/configtext.h"
 #include "image/modelfile.h"
+#include "image/textfile.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "image/configtext.h"
+#include "image/textfile.h"
 
 namespace {
 

@@ -6,7 +6,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "image/configtext.h"
+#include "image/namevalue.h"
+#include "image/strtoint.h"
+#include "image/textfile.h"
 #include "link/transceiver.h"
 
 namespace {

@@ -9,8 +9,9 @@
 #include <set>
 #include <stdexcept>
 
-#include "image/configtext.h"
 #include "image/modelfile.h"
+#include "image/strtoint.h"
+#include "image/textfile.h"
 #include "sim/devicemodel.h"
 #include "sim/hexmemoryfile.h"
 

@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-#include "image/configtext.h"
 #include "image/modelfile.h"
+#include "image/strtoint.h"
+#include "image/textfile.h"
 
 namespace {
 

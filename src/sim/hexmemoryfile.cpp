@@ -1,6 +1,6 @@
 #include "sim/hexmemoryfile.h"
 
-#include "image/configtext.h"
+#include "image/textfile.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "image/configtext.h"
 #include "image/datacontainer.h"
+#include "image/textfile.h"
 #include "operations/deviceoperations.h"
 #include "sim/simbus.h"
 #include "transceiverpeek.h"

@@ -1,7 +1,8 @@
 // The real readers of config.cfg, items.cfg, prefix.cfg, a model file and a bus file,
 // each given an arbitrary file and compared with a reference reader written here from
-// the files' documented rules (configtext.h, startupconfig.h, modelfile.h, busfile.h):
-// a value read wrongly, an error that should have been one (or was not) aborts.
+// the files' documented rules (textlines.h, namevalue.h, strtoint.h, startupconfig.h,
+// modelfile.h, busfile.h): a value read wrongly, an error that should have been one (or was not)
+// aborts.
 //
 // The first byte picks the file, the rest is its contents.
 
@@ -18,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "image/configtext.h"
 #include "image/modelfile.h"
+#include "image/strtoint.h"
 #include "operations/startupconfig.h"
 #include "referenceconfig.h"
 #include "sim/busfile.h"

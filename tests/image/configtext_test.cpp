@@ -1,10 +1,13 @@
-#include "image/configtext.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "image/namevalue.h"
+#include "image/strtoint.h"
+#include "image/textfile.h"
+#include "image/textlines.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "image/configtext.h"
 #include "image/datacontainer.h"
+#include "image/textfile.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "image/configtext.h"
+#include "image/strtoint.h"
+#include "image/textfile.h"
 
 namespace {
 

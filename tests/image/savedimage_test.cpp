@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "image/configtext.h"
 #include "image/datacontainer.h"
 #include "image/sourceimage.h"
 #include "image/srecordwriter.h"
+#include "image/textfile.h"
 #include "testfiles.h"
 #include "testpattern.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image/configtext.h"
+#include "image/textfile.h"
 #include "testfiles.h"
 
 namespace {

@@ -1,10 +1,10 @@
+#include "image/strtoint.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "image/configtext.h"
 
 namespace {
 

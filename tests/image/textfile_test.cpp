@@ -1,3 +1,5 @@
+#include "image/textfile.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -17,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "image/configtext.h"
+#include "image/textlines.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
-#include "image/configtext.h"
+#include "image/namevalue.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <string>
 
 namespace {
 
@@ -21,39 +20,6 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
-
-FileOpenError::FileOpenError(const std::string& path, const std::string& reason)
-    : std::runtime_error("Cannot open file " + path + (reason.empty() ? "" : " (" + reason + ")")) {
-}
-
-std::string Quoted(const std::string& text) {
-  if (text.size() <= MaxQuotedLength) return "'" + text + "'";
-  return "'" + text.substr(0, MaxQuotedLength) + "...'";
-}
-
-ConversionError::ConversionError(const std::string& text)
-    : std::runtime_error(Quoted(text) + " is not a valid integer value") {}
-
-TextLines SplitLines(const std::string& text, NulCharacter nul) {
-  const std::size_t end =
-      nul == NulCharacter::EndsText ? std::min(text.find('\0'), text.size()) : text.size();
-  TextLines lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < end; ++i) {
-    if (text[i] != '\r' && text[i] != '\n') {
-      continue;
-    }
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < end && text[i + 1] == '\n') {
-      ++i;
-    }
-    start = i + 1;
-  }
-  if (start < end) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
-}
 
 std::string LineName(const std::string& line) {
   const std::size_t equals = line.find('=');
