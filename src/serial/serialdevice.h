@@ -28,6 +28,26 @@ struct ReadResult {
 // simulated bus. Read comes from the reader thread only, and runs at the same time as
 // Write and SetParity, which the writer's slot serialises with each other; Interrupt
 // may come from any thread. An implementation guards what these calls share.
+//
+// The lifecycle, the same for every implementation (tests/serial holds each to it):
+// - A new device is closed. Open opens it (true; LastErrno 0 and LastError empty), or
+//   fails and leaves it closed with nothing held (false; LastErrno, LastError or both
+//   say why). A baud rate of 0 or below fails.
+// - Open on an open device fails with LastErrno EBUSY and a LastError that says it is
+//   already open ("The port /dev/ttyUSB0 is already open."); the open line stays as it
+//   was. To open anew, Close first.
+// - Close is harmless on a closed device, any number of times; a closed device opens
+//   again.
+// - On a closed device, never opened or closed, SetParity, Write and Drain return false
+//   and Read returns Failed, each at once (a read never waits on a closed device), with
+//   LastErrno EBADF. Interrupt, IsOpen, CharacterTime and ChunkGap stay harmless; an
+//   Interrupt given to a closed device is gone when it opens.
+// - Interrupt wakes the Read in progress, which returns Interrupted; one that comes while
+//   no Read waits makes the next Read return Interrupted at once. The read that returns
+//   Interrupted takes every Interrupt before it: the one after waits again.
+// - LastErrno is the errno value of the last failed call (0 when unknown); LastError a
+//   sentence in the user's terms, shown under the message that names the port, or empty
+//   when the errno says it all. A good Open clears both.
 class SerialDevice {
  public:
   virtual ~SerialDevice() = default;
