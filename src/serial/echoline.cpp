@@ -22,15 +22,22 @@ std::unique_ptr<SerialDevice> TakingEchoes(std::unique_ptr<SerialDevice> line) {
 }
 
 bool EchoLine::Open(const std::string& name, std::int32_t baud) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    expected_.clear();
-    reason_.clear();
-  }
+  // An open line refuses; the echoes it waits for stay expected.
+  if (line_->IsOpen()) return line_->Open(name, baud);
+  Forget();
   return line_->Open(name, baud);
 }
 
-void EchoLine::Close() { line_->Close(); }
+void EchoLine::Close() {
+  line_->Close();
+  Forget();
+}
+
+void EchoLine::Forget() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  expected_.clear();
+  reason_.clear();
+}
 
 bool EchoLine::IsOpen() const { return line_->IsOpen(); }
 

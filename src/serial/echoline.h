@@ -14,7 +14,7 @@
 // back off the line before anything else is read, so the receivers see only what the
 // devices send. An echo that differs from the byte sent means that another node sent at
 // the same time (a collision), or an adapter that does not echo: the read fails, and so
-// does every call after it, with the reason in LastError.
+// does every call after it until Close, with the reason in LastError.
 class EchoLine : public SerialDevice {
  public:
   explicit EchoLine(std::unique_ptr<SerialDevice> line);
@@ -44,6 +44,8 @@ class EchoLine : public SerialDevice {
   // Takes the echoes off the front of the count bytes read; the rest moves to the
   // front. Returns the bytes left, or nothing on a mismatch.
   std::optional<std::size_t> TakeEchoes(std::uint8_t* buffer, std::size_t count);
+  // A closed line waits for no echo and has failed in nothing.
+  void Forget();
 
   std::unique_ptr<SerialDevice> line_;
   mutable std::mutex mutex_;

@@ -93,7 +93,13 @@ Rfc2217Device::Rfc2217Device(Timing timing) : timing_(timing) {
 Rfc2217Device::~Rfc2217Device() { Close(); }
 
 bool Rfc2217Device::Open(const std::string& name, std::int32_t baud) {
-  Close();
+  // The connection in use stays as it is: its reader and sender may be at work on it.
+  if (fd_ >= 0) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    errno_ = EBUSY;
+    reason_ = "The network port " + where_ + " is already open.";
+    return false;
+  }
   {
     std::lock_guard<std::mutex> lock(stateMutex_);
     broken_ = false;
@@ -291,7 +297,7 @@ void Rfc2217Device::Close() {
 }
 
 bool Rfc2217Device::SetParity(Parity parity) {
-  if (fd_ < 0) return Fail(EBADF, "");
+  if (fd_ < 0) return Closed();
   if (Broken()) return false;
   const std::uint8_t code = ParityCode(parity);
   ExpectParity(code);
@@ -299,7 +305,7 @@ bool Rfc2217Device::SetParity(Parity parity) {
 }
 
 bool Rfc2217Device::Write(const std::uint8_t* data, std::size_t count) {
-  if (fd_ < 0) return Fail(EBADF, "");
+  if (fd_ < 0) return Closed();
   if (Broken()) return false;
   std::lock_guard<std::mutex> lock(sendMutex_);
   out_.clear();
@@ -343,7 +349,7 @@ bool Rfc2217Device::Send(const std::vector<std::uint8_t>& bytes) {
 ReadResult Rfc2217Device::Read(std::uint8_t* buffer, std::size_t max,
                                std::chrono::microseconds timeout) {
   if (fd_ < 0) {
-    Fail(EBADF, "");
+    Closed();
     return {ReadStatus::Failed, 0};
   }
   if (Broken()) return {ReadStatus::Failed, 0};

@@ -52,6 +52,9 @@ class Rfc2217Device : public SerialDevice {
   bool Open(const std::string& name, std::int32_t baud) override;
   void Close() override;
   bool IsOpen() const override { return fd_ >= 0; }
+  // Nothing to wait for: the far line is out of sight (see above). False once the
+  // connection has failed.
+  bool Drain() override { return fd_ >= 0 ? !Broken() : Closed(); }
   // Sends SET-PARITY in the stream; returns once it is handed to the network.
   bool SetParity(Parity parity) override;
   // Sends the bytes with 0xFF doubled; returns once they are handed to the network.
@@ -88,6 +91,11 @@ class Rfc2217Device : public SerialDevice {
   void ExpectParity(std::uint8_t value);
 
   bool Fail(int error, const std::string& reason);
+  // A call on a closed device: EBADF, whatever failed before the close.
+  bool Closed() {
+    errno_ = EBADF;
+    return false;
+  }
   bool Broken() const { return broken_; }
 
   Timing timing_;

@@ -22,13 +22,18 @@ bool HungUp(short events) { return (events & (POLLHUP | POLLERR | POLLNVAL)) != 
 TermiosDevice::~TermiosDevice() { Close(); }
 
 bool TermiosDevice::Open(const std::string& name, std::int32_t baud) {
-  Close();
+  // The line in use stays as it is: its reader and sender may be at work on it.
+  if (fd_ >= 0) {
+    errno_ = EBUSY;
+    reason_ = "The port " + name_ + " is already open.";
+    return false;
+  }
   errno_ = 0;
+  reason_.clear();
   if (baud <= 0) {
     errno_ = EINVAL;
     return false;
   }
-  reason_.clear();
   if (!lock_.Acquire(name)) {
     reason_ = lock_.Reason();
     errno = EBUSY;

@@ -54,7 +54,13 @@ Win32SerialDevice::Win32SerialDevice() = default;
 Win32SerialDevice::~Win32SerialDevice() { Close(); }
 
 bool Win32SerialDevice::Open(const std::string& name, std::int32_t baud) {
-  Close();
+  // The line in use stays as it is: its reader and sender may be at work on it.
+  if (IsOpen()) {
+    std::lock_guard<std::mutex> lock(errorMutex_);
+    error_ = "The port " + name + " is already open.";
+    errno_ = EBUSY;
+    return false;
+  }
   errno_ = 0;
   {
     std::lock_guard<std::mutex> lock(errorMutex_);

@@ -1,6 +1,7 @@
 #include "sim/simbus.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -74,9 +75,11 @@ SimBus::~SimBus() { Close(); }
 bool SimBus::Open(const std::string& name, std::int32_t baud) {
   std::lock_guard lock(mutex_);
   if (open_) {
+    lastErrno_ = EBUSY;
     lastError_ = "the simulated bus is already open";
     return false;
   }
+  lastErrno_ = 0;
   if (baud <= 0) {
     lastError_ = "baud rate " + std::to_string(baud) + " is not above 0";
     return false;
@@ -246,7 +249,7 @@ bool SimBus::IsOpen() const {
 bool SimBus::SetParity(Parity parity) {
   std::unique_lock lock(mutex_);
   while (open_ && Clock::now() < hostSent_) changed_.wait_until(lock, hostSent_);
-  if (!open_) return false;
+  if (!open_) return Closed();
   parity_ = parity;
   return true;
 }
@@ -289,12 +292,12 @@ void SimBus::MarkCollided(Clock::time_point start, bool fromHost) {
 bool SimBus::Drain() {
   std::unique_lock lock(mutex_);
   while (open_ && Clock::now() < hostSent_) changed_.wait_until(lock, hostSent_);
-  return open_;
+  return open_ || Closed();
 }
 
 bool SimBus::Write(const std::uint8_t* data, std::size_t count) {
   std::lock_guard lock(mutex_);
-  if (!open_) return false;
+  if (!open_) return Closed();
   const Clock::time_point now = Clock::now();
   Advance(now);
   const bool ninth = parity_ == Parity::Mark;
@@ -331,13 +334,16 @@ void SimBus::AdvanceAdapter(Clock::time_point now) {
   adapter_->RunTo(now);
 }
 
-// A Read ends at once when an Interrupt came (and takes it) or the bus is closed.
+// A Read ends at once when the bus is closed, or when an Interrupt came (and takes it).
 std::optional<ReadResult> SimBus::ReadEnded() {
+  if (!open_) {
+    Closed();
+    return ReadResult{ReadStatus::Failed, 0};
+  }
   if (interrupt_) {
     interrupt_ = false;
     return ReadResult{ReadStatus::Interrupted, 0};
   }
-  if (!open_) return ReadResult{ReadStatus::Failed, 0};
   return std::nullopt;
 }
 
@@ -440,6 +446,16 @@ std::chrono::microseconds SimBus::CharacterTime() const {
 std::chrono::microseconds SimBus::ChunkGap() const {
   std::lock_guard lock(mutex_);
   return CeilMicroseconds(ChunkGapCharacters * characterWall_);
+}
+
+bool SimBus::Closed() {
+  lastErrno_ = EBADF;
+  return false;
+}
+
+int SimBus::LastErrno() const {
+  std::lock_guard lock(mutex_);
+  return lastErrno_;
 }
 
 std::string SimBus::LastError() const {

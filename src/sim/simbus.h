@@ -109,6 +109,8 @@ class SimBus : public SerialDevice {
   std::chrono::microseconds ChunkGap() const override;
 
   // Why the last Open (or a state file save) failed; empty when nothing failed.
+  // EBUSY for an Open of an open bus, EBADF for a call on a closed one; 0 otherwise.
+  int LastErrno() const override;
   std::string LastError() const override;
 
   // The adapter model for the next Open (see SimBusOptions); a file bus takes it from the
@@ -179,6 +181,8 @@ class SimBus : public SerialDevice {
   // Passes what has arrived by now through the adapter.
   void AdvanceAdapter(Clock::time_point now);
   std::optional<ReadResult> ReadEnded();
+  // A call on a closed bus: LastErrno EBADF, false.
+  bool Closed();
   void WaitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point wake);
   // The characters for the host from the first on that follow each other with no pause
   // longer than splitGap, at most max (at least 1; toHost_ not empty).
@@ -220,6 +224,7 @@ class SimBus : public SerialDevice {
   std::optional<Clock::time_point> lastHostEnd_;  // the host character delivered last
   std::size_t logLimit_ = 262144;
   std::string lastError_;
+  int lastErrno_ = 0;
 
   bool echo_ = false;
   std::chrono::nanoseconds adapterLatency_{0};

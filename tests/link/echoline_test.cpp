@@ -97,7 +97,8 @@ TEST(EchoLine, AnEchoThatDiffersIsACollisionThatFailsEveryCallAfterIt) {
   EXPECT_FALSE(line.Write(sent.data(), 1));
   EXPECT_FALSE(line.SetParity(Parity::Mark));
   EXPECT_EQ(line.Read(buffer, sizeof buffer, 1s).Status, ReadStatus::Failed);
-  // A new open starts clean.
+  // Closed and opened again, it starts clean.
+  line.Close();
   ASSERT_TRUE(line.Open("fake", 115200));
   EXPECT_EQ(line.LastError(), "");
   EXPECT_TRUE(line.Write(sent.data(), 1));
