@@ -11,6 +11,7 @@
 #include "app/firstsetupdialog.h"
 #include "environmentvariable.h"
 #include "ports/serialdevicefactory.h"
+#include "serialportsamples.h"
 #include "windowfixture.h"
 
 namespace {
@@ -22,21 +23,6 @@ std::string FileText(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::vector<SerialPortInfo> TwoPorts() {
-  SerialPortInfo usb;
-  usb.Name = "/dev/ttyUSB0";
-  usb.Driver = "ftdi_sio";
-  usb.VendorId = "0403";
-  usb.ProductId = "6001";
-  usb.Manufacturer = "FTDI";
-  usb.Product = "FT232R USB UART";
-  usb.SerialNumber = "A50285BI";
-  SerialPortInfo native;
-  native.Name = "/dev/ttyS0";
-  native.Driver = "serial";
-  return {usb, native};
 }
 
 // A start with no config.cfg in any folder offers the set-up; after it, the window starts
@@ -98,7 +84,7 @@ TEST_F(FirstSetupTest, APortFoundOrTypedIsWrittenWithTheBaudRateAndTheDevices) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TempDir here;
-    FirstSetupDialog dialog(TwoPorts(), here / "tarvelin");
+    FirstSetupDialog dialog(TwoSerialPorts(), here / "tarvelin");
     EXPECT_TRUE(dialog.SerialChoice()->isChecked());
     ASSERT_EQ(dialog.PortBox()->count(), 2);
     EXPECT_EQ(dialog.PortBox()->itemText(0),

@@ -3,40 +3,25 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <vector>
 
 #include "cli/portlisting.h"
 #include "clitestsupport.h"
 #include "serial/serialports.h"
+#include "serialportsamples.h"
 
 namespace {
-
-std::vector<SerialPortInfo> TwoPorts() {
-  SerialPortInfo usb;
-  usb.Name = "/dev/ttyUSB0";
-  usb.Driver = "ftdi_sio";
-  usb.VendorId = "0403";
-  usb.ProductId = "6001";
-  usb.Manufacturer = "FTDI";
-  usb.Product = "FT232R USB UART";
-  usb.SerialNumber = "A50285BI";
-  SerialPortInfo native;
-  native.Name = "/dev/ttyS0";
-  native.Driver = "serial";
-  return {usb, native};
-}
 
 QJsonObject Parsed(const std::string& text) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
 }
 
 TEST(CliPorts, ListingNamesEachPortWithItsAdaptersFactsAsTextAndJson) {
-  EXPECT_EQ(PortListingText(TwoPorts()),
+  EXPECT_EQ(PortListingText(TwoSerialPorts()),
             "/dev/ttyUSB0 (FTDI FT232R USB UART, 0403:6001, serial A50285BI)\n"
             "/dev/ttyS0 (serial)\n");
   EXPECT_EQ(PortListingText({}), "No serial port found.\n");
 
-  const QJsonObject document = Parsed(PortListingJson(TwoPorts()));
+  const QJsonObject document = Parsed(PortListingJson(TwoSerialPorts()));
   EXPECT_EQ(document["command"].toString(), "ports");
   EXPECT_EQ(document["version"].toInt(), 1);
   const QJsonArray ports = document["ports"].toArray();
