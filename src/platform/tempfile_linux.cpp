@@ -5,31 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <random>
 
 #include "platform/tempfile.h"
+#include "platform/tempname.h"
 
 namespace {
 
 constexpr int NameAttempts = 100;
-constexpr int RandomLetters = 6;
-constexpr char Suffix[] = ".tmp";
-constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-constexpr unsigned LetterCount = sizeof Letters - 1;
-
-std::string RandomName(const std::string& prefix) {
-  static thread_local std::mt19937 random{std::random_device{}()};
-  std::string name = prefix;
-  auto bits = static_cast<std::uint32_t>(random());
-  for (int i = 0; i < RandomLetters; ++i, bits /= LetterCount) name += Letters[bits % LetterCount];
-  return name + Suffix;
-}
-
-bool IsTempName(const std::string& name, const std::string& prefix) {
-  const std::size_t length = prefix.size() + RandomLetters + sizeof Suffix - 1;
-  return name.size() == length && name.starts_with(prefix) && name.ends_with(Suffix);
-}
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -39,7 +21,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 int CreateTempFile(const std::string& directory, const std::string& prefix, std::string& name) {
   for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-    name = directory + "/" + RandomName(prefix);
+    name = directory + "/" + RandomTempName(prefix);
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;

@@ -4,32 +4,14 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <random>
 
 #include "platform/tempfile.h"
+#include "platform/tempname.h"
 #include "platform/widestring_win.h"
 
 namespace {
 
 constexpr int NameAttempts = 100;
-constexpr int RandomLetters = 6;
-constexpr char Suffix[] = ".tmp";
-constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-constexpr unsigned LetterCount = sizeof Letters - 1;
-
-std::string RandomName(const std::string& prefix) {
-  static thread_local std::mt19937 random{std::random_device{}()};
-  std::string name = prefix;
-  auto bits = static_cast<std::uint32_t>(random());
-  for (int i = 0; i < RandomLetters; ++i, bits /= LetterCount) name += Letters[bits % LetterCount];
-  return name + Suffix;
-}
-
-bool IsTempName(const std::string& name, const std::string& prefix) {
-  const std::size_t length = prefix.size() + RandomLetters + sizeof Suffix - 1;
-  return name.size() == length && name.starts_with(prefix) && name.ends_with(Suffix);
-}
 
 }  // namespace
 
@@ -37,7 +19,7 @@ bool IsTempName(const std::string& name, const std::string& prefix) {
 // its descriptor is open: that is the hold RemoveStaleTempFiles respects.
 int CreateTempFile(const std::string& directory, const std::string& prefix, std::string& name) {
   for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-    name = directory + "\\" + RandomName(prefix);
+    name = directory + "\\" + RandomTempName(prefix);
     const int fd =
         ::_wopen(Widen(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                  _S_IREAD | _S_IWRITE);
@@ -51,7 +33,7 @@ int CreateTempFile(const std::string& directory, const std::string& prefix, std:
 void RemoveStaleTempFiles(const std::string& directory, const std::string& prefix) {
   WIN32_FIND_DATAW found{};
   const HANDLE search =
-      ::FindFirstFileW(Widen(directory + "\\" + prefix + "*" + Suffix).c_str(), &found);
+      ::FindFirstFileW(Widen(directory + "\\" + prefix + "*" + TempSuffix).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     const std::string name = Narrow(found.cFileName);
