@@ -1,12 +1,11 @@
 #include "cli/console.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
 
 #include "cli/interruptwatcher.h"
+#include "platform/filedescriptor.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -14,7 +13,7 @@ namespace {
 // A live line longer than the terminal would wrap, and the carriage return could no
 // longer redraw it in place.
 std::string FitWidth(const std::string& text) {
-  const int columns = TerminalColumns(STDERR_FILENO);
+  const int columns = TerminalColumns(StandardError);
   if (columns < 2) return text;
   const std::size_t room = static_cast<std::size_t>(columns) - 1u;
   return text.size() <= room ? text : text.substr(0, room);
@@ -25,7 +24,7 @@ std::string FitWidth(const std::string& text) {
 Console::Console(bool quiet, bool verbose, bool drawInPlace)
     : quiet_(quiet),
       verbose_(verbose),
-      terminal_(isatty(STDERR_FILENO) == 1),
+      terminal_(::IsTerminal(StandardError)),
       drawInPlace_(drawInPlace) {}
 
 void Console::Error(const std::string& text) {
@@ -65,7 +64,7 @@ void Console::EndLive() {
 bool Console::CanAsk() const {
   // The answer comes from standard input and the question goes to standard error: both
   // must be the terminal, or the user could not see what is asked.
-  return terminal_ && isatty(STDIN_FILENO) == 1;
+  return terminal_ && ::IsTerminal(StandardInput);
 }
 
 std::optional<bool> Console::AskOnTerminal(const std::string& question) {

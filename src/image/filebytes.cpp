@@ -1,8 +1,5 @@
 #include "image/filebytes.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <string_view>
@@ -11,6 +8,7 @@
 #include "image/textlines.h"
 #include "platform/filedescriptor.h"
 #include "platform/fileopen.h"
+#include "platform/filestatus.h"
 
 namespace {
 
@@ -22,10 +20,7 @@ std::string ReadStreamBytes(int fd, const std::string& name) {
   std::string bytes;
   char chunk[65536];
   for (;;) {
-    const ssize_t count = ::read(fd, chunk, sizeof chunk);
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
+    const std::int64_t count = ReadSome(fd, chunk, sizeof chunk);
     if (count < 0) {
       throw FileOpenError(name);
     }
@@ -41,16 +36,16 @@ std::string ReadStreamBytes(int fd, const std::string& name) {
 
 std::string ReadFileBytes(const std::string& path) {
   FileDescriptor file(OpenForReading(path));
-  struct stat info {};
-  if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) {
+  FileStatus info;
+  if (file.Get() < 0 || !StatusOf(file.Get(), info)) {
     throw FileOpenError(path);
   }
   // A FIFO, a device or a folder typed as a file name: say so, not just "cannot open".
-  if (!S_ISREG(info.st_mode)) {
+  if (!info.Regular) {
     throw FileOpenError(path, "is not a regular file");
   }
   // A file picked by mistake (an image of a disk, a log) would take all memory.
-  if (static_cast<std::uintmax_t>(info.st_size) > MaxTextFileSize) {
+  if (info.Size > MaxTextFileSize) {
     throw FileOpenError(path, TooLarge());
   }
   return ReadStreamBytes(file.Get(), path);

@@ -1,35 +1,16 @@
 #include "operations/operationlog.h"
 
-#include <unistd.h>
-
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "operations/jsontext.h"
 #include "platform/appendfile.h"
 #include "platform/userfolders.h"
-
-namespace {
-
-bool WriteLine(int fd, const std::string& line) {
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t written = ::write(fd, line.data() + done, line.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-}  // namespace
 
 OperationLog::OperationLog(std::string path) : path_(std::move(path)) {}
 
@@ -80,16 +61,7 @@ bool OperationLog::Append(const LogEntry& entry) {
   const QDateTime now = QDateTime::currentDateTimeUtc();
   if (stamped.Time.empty()) stamped.Time = now.toString(Qt::ISODate).toStdString();
   if (stamped.TimeMs == 0) stamped.TimeMs = now.toMSecsSinceEpoch();
-  const int fd = OpenAppendFile(path_, lastError_);
-  if (fd < 0) return false;
-  const bool written = WriteLine(fd, JsonLine(stamped) + "\n");
-  const int reason = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed) {
-    lastError_ = "Cannot write the log " + path_ + ": " + std::strerror(written ? errno : reason);
-    return false;
-  }
-  return true;
+  return AppendToLog(path_, JsonLine(stamped) + "\n", lastError_);
 }
 
 void OperationLog::Record(const LogEntry& entry) {

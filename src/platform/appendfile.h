@@ -9,3 +9,8 @@
 // ResolveSaveTarget). Returns the descriptor (close-on-exec), or -1 with the reason in
 // error ("Cannot open the log <path>: it is not a regular file").
 int OpenAppendFile(const std::string& path, std::string& error);
+
+// Appends text to the log at path, opened as OpenAppendFile opens it, in one write as
+// far as the system allows, and closes it. False with the reason in error ("Cannot write
+// the log <path>: No space left on device").
+bool AppendToLog(const std::string& path, const std::string& text, std::string& error);

@@ -1,46 +1,21 @@
-#include "image/textfile.h"
-
-// Whole-file reading and safe replacement of text files.
-
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "image/filebytes.h"
 #include "platform/filedescriptor.h"
+#include "platform/savefile.h"
 #include "platform/tempfile.h"
 #include "platform/trustedlink.h"
 
 namespace {
 
 constexpr char TempPrefix[] = ".tarvelin-";
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      if (written == 0) errno = ENOSPC;  // nothing taken and no reason given: no room
-      return false;
-    }
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -50,8 +25,8 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-SaveProblem Problem(int error, std::string reason) { return SaveProblem{error, std::move(reason)}; }
-SaveProblem Problem(int error) { return Problem(error, std::strerror(error)); }
+SaveRefusal Problem(int error, std::string reason) { return SaveRefusal{error, std::move(reason)}; }
+SaveRefusal Problem(int error) { return Problem(error, std::strerror(error)); }
 
 std::string UserName(uid_t uid) {
   std::vector<char> buffer(4096);
@@ -67,10 +42,10 @@ std::string UserName(uid_t uid) {
 // whose owner the new file can keep: the save must not turn a read-only file or a device
 // into something else, nor another user's file into ours. Decided before anything is
 // written, so that a read can refuse its FILE before it spends its time on the device.
-SaveProblem ReplaceProblem(const std::string& target, struct stat& info, bool& exists) {
+SaveRefusal ReplaceProblem(const std::string& target, struct stat& info, bool& exists) {
   exists = false;
   if (::stat(target.c_str(), &info) != 0) {
-    return errno == ENOENT ? SaveProblem{} : Problem(errno);
+    return errno == ENOENT ? SaveRefusal{} : Problem(errno);
   }
   exists = true;
   if (S_ISDIR(info.st_mode)) return Problem(EISDIR, "it is a folder");
@@ -98,7 +73,7 @@ bool KeepOwnerAndMode(int fd, const struct stat& info) {
 }
 
 // The folder a new file is made in must exist and let us make files in it.
-SaveProblem FolderProblem(const std::string& directory) {
+SaveRefusal FolderProblem(const std::string& directory) {
   struct stat info {};
   if (::stat(directory.c_str(), &info) != 0) return Problem(errno);
   if (!S_ISDIR(info.st_mode)) return Problem(ENOTDIR);
@@ -107,20 +82,13 @@ SaveProblem FolderProblem(const std::string& directory) {
 }
 
 // The file to replace and whether it exists, or why the save is refused.
-SaveProblem CheckTarget(const std::string& path, std::string& target, struct stat& info,
+SaveRefusal CheckTarget(const std::string& path, std::string& target, struct stat& info,
                         bool& exists) {
   const SaveTarget resolved = ResolveSaveTarget(path);
   if (resolved.Path.empty()) return Problem(resolved.Error, resolved.Refusal);
   target = resolved.Path;
-  if (SaveProblem problem = ReplaceProblem(target, info, exists)) return problem;
+  if (SaveRefusal problem = ReplaceProblem(target, info, exists)) return problem;
   return FolderProblem(DirectoryOf(target));
-}
-
-// Keeps the reason for the caller, and errno for those that only look there.
-bool Fail(const SaveProblem& problem, SaveProblem* out) {
-  if (out != nullptr) *out = problem;
-  errno = problem.Error;
-  return false;
 }
 
 // Makes the rename itself durable; a failure here leaves the new file in place anyway.
@@ -133,39 +101,29 @@ void SyncDirectory(const std::string& directory) {
 
 }  // namespace
 
-TextLines ReadTextFile(const std::string& path, NulCharacter nul) {
-  return TextFileLines(ReadFileBytes(path), nul);
-}
-
-bool WriteTextFile(const std::string& path, const TextLines& lines, SaveProblem* problem) {
-  return WriteFileBytes(path, TextFileBytes(lines), problem);
-}
-
-bool WriteFileBytes(const std::string& path, const std::string& bytes, SaveProblem* problem) {
+SaveRefusal SaveWholeFile(const std::string& path, const std::string& bytes) {
   std::string target;
   struct stat info {};
   bool exists = false;
-  if (SaveProblem refused = CheckTarget(path, target, info, exists)) return Fail(refused, problem);
+  if (SaveRefusal refused = CheckTarget(path, target, info, exists)) return refused;
   const std::string directory = DirectoryOf(target);
   // What a killed save left here goes first.
   RemoveStaleTempFiles(directory, TempPrefix);
   std::string tempName;
   FileDescriptor temp(CreateTempFile(directory, TempPrefix, tempName));
-  if (temp.Get() < 0) {
-    return Fail(Problem(errno), problem);
-  }
+  if (temp.Get() < 0) return Problem(errno);
   const bool written = (!exists || KeepOwnerAndMode(temp.Get(), info)) &&
-                       WriteAll(temp.Get(), bytes) && ::fsync(temp.Get()) == 0;
+                       WriteAll(temp.Get(), bytes.data(), bytes.size()) && ::fsync(temp.Get()) == 0;
   if (!temp.Close() || !written || ::rename(tempName.c_str(), target.c_str()) != 0) {
     const int reason = errno;
     ::unlink(tempName.c_str());
-    return Fail(Problem(reason), problem);
+    return Problem(reason);
   }
   SyncDirectory(directory);
-  return true;
+  return {};
 }
 
-SaveProblem SaveTargetProblem(const std::string& path) {
+SaveRefusal SaveRefusalFor(const std::string& path) {
   std::string target;
   struct stat info {};
   bool exists = false;

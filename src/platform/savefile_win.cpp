@@ -1,10 +1,7 @@
-#include "image/textfile.h"
-
-// Whole-file reading and safe replacement of text files, by Windows' rules: the new file
-// is written beside the target, flushed to the disk, then put in its place by
-// ReplaceFileW, which keeps the replaced file's attributes and security (or moved there
-// when there was none). A folder or a read-only file is refused before anything is
-// written.
+// Safe replacement by Windows' rules: the new file is written beside the target, flushed
+// to the disk, then put in its place by ReplaceFileW, which keeps the replaced file's
+// attributes and security (or moved there when there was none). A folder or a read-only
+// file is refused before anything is written.
 #include <io.h>
 #include <windows.h>
 
@@ -12,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "image/filebytes.h"
-#include "image/textfile.h"
+#include "platform/filedescriptor.h"
+#include "platform/savefile.h"
 #include "platform/systemmessage_win.h"
 #include "platform/tempfile.h"
 #include "platform/widestring_win.h"
@@ -22,9 +19,9 @@ namespace {
 
 constexpr char TempPrefix[] = ".tarvelin-";
 
-SaveProblem Problem(int error, std::string reason) { return SaveProblem{error, std::move(reason)}; }
-SaveProblem Problem(int error) { return Problem(error, std::strerror(error)); }
-SaveProblem SystemProblem(DWORD code) { return Problem(ErrnoFor(code), SystemMessage(code)); }
+SaveRefusal Problem(int error, std::string reason) { return SaveRefusal{error, std::move(reason)}; }
+SaveRefusal Problem(int error) { return Problem(error, std::strerror(error)); }
+SaveRefusal SystemProblem(DWORD code) { return Problem(ErrnoFor(code), SystemMessage(code)); }
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.find_last_of("\\/");
@@ -33,7 +30,7 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // Whether the file there may be replaced, and whether there is one.
-SaveProblem CheckTarget(const std::string& path, bool& exists) {
+SaveRefusal CheckTarget(const std::string& path, bool& exists) {
   const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
   exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists) {
@@ -50,51 +47,23 @@ SaveProblem CheckTarget(const std::string& path, bool& exists) {
   return {};
 }
 
-bool Fail(const SaveProblem& problem, SaveProblem* out) {
-  if (out != nullptr) *out = problem;
-  errno = problem.Error;
-  return false;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const int piece = static_cast<int>(std::min<std::size_t>(text.size() - done, 1 << 24));
-    const int written = ::_write(fd, text.data() + done, static_cast<unsigned>(piece));
-    if (written <= 0) {
-      if (written == 0) errno = ENOSPC;  // nothing taken and no reason given: no room
-      return false;
-    }
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 }  // namespace
 
-TextLines ReadTextFile(const std::string& path, NulCharacter nul) {
-  return TextFileLines(ReadFileBytes(path), nul);
-}
-
-bool WriteTextFile(const std::string& path, const TextLines& lines, SaveProblem* problem) {
-  return WriteFileBytes(path, TextFileBytes(lines), problem);
-}
-
-bool WriteFileBytes(const std::string& path, const std::string& bytes, SaveProblem* problem) {
+SaveRefusal SaveWholeFile(const std::string& path, const std::string& bytes) {
   bool exists = false;
-  if (SaveProblem refused = CheckTarget(path, exists)) return Fail(refused, problem);
+  if (SaveRefusal refused = CheckTarget(path, exists)) return refused;
   const std::string directory = DirectoryOf(path);
   // What a killed save left here goes first.
   RemoveStaleTempFiles(directory, TempPrefix);
   std::string tempName;
   const int temp = CreateTempFile(directory, TempPrefix, tempName);
-  if (temp < 0) return Fail(Problem(errno), problem);
-  const bool written = WriteAll(temp, bytes) && ::_commit(temp) == 0;
+  if (temp < 0) return Problem(errno);
+  const bool written = WriteAll(temp, bytes.data(), bytes.size()) && ::_commit(temp) == 0;
   const int reason = errno;
   const std::wstring from = Widen(tempName);
-  if (::_close(temp) != 0 || !written) {
+  if (!CloseDescriptor(temp) || !written) {
     ::DeleteFileW(from.c_str());
-    return Fail(Problem(written ? errno : reason), problem);
+    return Problem(written ? errno : reason);
   }
   const std::wstring to = Widen(path);
   const bool placed = exists
@@ -105,12 +74,12 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes, SaveProbl
   if (!placed) {
     const DWORD code = ::GetLastError();
     ::DeleteFileW(from.c_str());
-    return Fail(SystemProblem(code), problem);
+    return SystemProblem(code);
   }
-  return true;
+  return {};
 }
 
-SaveProblem SaveTargetProblem(const std::string& path) {
+SaveRefusal SaveRefusalFor(const std::string& path) {
   bool exists = false;
   return CheckTarget(path, exists);
 }

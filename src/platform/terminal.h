@@ -2,6 +2,9 @@
 
 // What the command line needs to know of the terminal it writes to.
 
+// Whether the descriptor (StandardInput, StandardError of filedescriptor.h) is a terminal.
+bool IsTerminal(int fd);
+
 // The width in characters of the terminal on the descriptor (1 for standard output, 2
 // for standard error); 0 when it is no terminal or its width is unknown.
 int TerminalColumns(int fd);

@@ -1,8 +1,11 @@
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <csignal>
 
 #include "platform/terminal.h"
+
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
 int TerminalColumns(int fd) {
   winsize size{};

@@ -3,6 +3,8 @@
 
 #include "platform/terminal.h"
 
+bool IsTerminal(int fd) { return ::_isatty(fd) != 0; }
+
 int TerminalColumns(int fd) {
   const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
   CONSOLE_SCREEN_BUFFER_INFO info{};

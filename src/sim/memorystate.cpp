@@ -1,7 +1,5 @@
 #include "sim/memorystate.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,22 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/filedescriptor.h"
 #include "platform/tempfile.h"
-
-namespace {
-
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-}  // namespace
 
 bool LoadMemoryState(const std::string& path, std::vector<std::uint8_t>& memory) {
   std::ifstream in(path, std::ios::binary);
@@ -52,13 +36,13 @@ bool SaveMemoryState(const std::string& path, const std::vector<std::uint8_t>& m
     error = "cannot make a temporary file in " + folder + ": " + std::strerror(errno);
     return false;
   }
-  const bool written = WriteAll(fd, memory);
-  if (::close(fd) != 0 || !written) {
+  const bool written = WriteAll(fd, memory.data(), memory.size());
+  std::error_code code;
+  if (!CloseDescriptor(fd) || !written) {
     error = "cannot write " + temporary;
-    ::unlink(temporary.c_str());
+    std::filesystem::remove(temporary, code);
     return false;
   }
-  std::error_code code;
   std::filesystem::rename(temporary, path, code);
   if (code) {
     error = "cannot rename " + temporary + " to " + path + ": " + code.message();

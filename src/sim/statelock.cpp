@@ -1,11 +1,10 @@
 #include "sim/statelock.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/filedescriptor.h"
 #include "platform/filelock.h"
 #include "platform/fileopen.h"
 
@@ -18,12 +17,12 @@ StateLock::StateLock(const std::string& directory) {
   }
   if (!LockExclusive(fd)) {
     error_ = "cannot lock " + path + ": " + std::strerror(errno);
-    ::close(fd);
+    CloseDescriptor(fd);
     return;
   }
   fd_ = fd;
 }
 
 StateLock::~StateLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing the only descriptor releases the lock
+  if (fd_ >= 0) CloseDescriptor(fd_);  // closing the only descriptor releases the lock
 }
