@@ -14,6 +14,7 @@ std::string SavedImageBytes(const DataContainer& image, SourceFormat format,
     case SourceFormat::SRecord:
       return TextFileBytes(SRecordLines(image));
     case SourceFormat::Binary:
+      if (image.Length() == 0) return {};
       return std::string(reinterpret_cast<const char*>(image.Data()), image.Length());
     case SourceFormat::Elf:
       break;
