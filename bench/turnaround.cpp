@@ -55,7 +55,7 @@ class BenchDispatch : public ReplyDispatch {
       transceiver_.SendBlock(image_.Page(frame.Parameter, PageSize));
     } else if (frame.Code == REPLY_PAGE_FOLLOWS) {
       received_ = 0;
-      transceiver_.ListenForData();
+      transceiver_.ListenForData(0);  // the page taken as the line's quiet ends it
     } else {
       done_ = true;
     }

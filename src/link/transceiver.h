@@ -94,7 +94,7 @@ class Transceiver {
   // Makes the data receiver active for a block of blockBytes (its checksum included),
   // so the port hands the block over as soon as it is complete (0: a block of unknown
   // length, taken as the line's quiet ends it). Sends nothing.
-  void ListenForData(std::int32_t blockBytes = 0);
+  void ListenForData(std::int32_t blockBytes);
   // Makes the default receiver active. Sends nothing.
   void StopListening();
   // A pause of the protocol (before a block, a page request, a start command),

@@ -120,7 +120,7 @@ TEST_F(TransceiverTest, EachOperationSelectsItsReceiver) {
   EXPECT_EQ(TransceiverPeek::Active(transceiver), TransceiverPeek::Frame(transceiver));
   ASSERT_TRUE(transceiver.SendBlock(Container({0x01})));
   EXPECT_EQ(TransceiverPeek::Active(transceiver), TransceiverPeek::Frame(transceiver));
-  transceiver.ListenForData();
+  transceiver.ListenForData(3);
   EXPECT_EQ(TransceiverPeek::Active(transceiver), TransceiverPeek::Data(transceiver));
   transceiver.StopListening();
   EXPECT_EQ(TransceiverPeek::Active(transceiver), TransceiverPeek::Default(transceiver));
@@ -129,7 +129,8 @@ TEST_F(TransceiverTest, EachOperationSelectsItsReceiver) {
 
 TEST_F(TransceiverTest, AcknowledgeProcessedSwitchesTheFollowingChunksToData) {
   dispatch.OnFrame = [&](const ReplyFrame& frame) {
-    if (frame.Code == REPLY_PAGE_FOLLOWS) transceiver.ListenForData();
+    // A block of unknown length: the quiet line ends it.
+    if (frame.Code == REPLY_PAGE_FOLLOWS) transceiver.ListenForData(0);
   };
   dispatch.OnData = [&](const DataContainer&) {
     transceiver.SendCommand(CommandFrame(0x05, CMD_READ_PAGE, 4));
@@ -179,7 +180,8 @@ TEST_F(TransceiverTest, FrameAndBlockArriveTheSameHoweverTheLineCutsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingDispatch seen;
-    seen.OnFrame = [&](const ReplyFrame&) { transceiver.ListenForData(); };
+    // A block of unknown length: the cuts of the line alone decide the chunks.
+    seen.OnFrame = [&](const ReplyFrame&) { transceiver.ListenForData(0); };
     transceiver.SetReplyDispatch(&seen);
     ASSERT_TRUE(transceiver.SendCommand(CommandFrame(0x05, CMD_READ_PAGE, 3)));
     for (const Burst& burst : c.bursts) {
@@ -355,7 +357,7 @@ TEST(TransceiverLifetime, PortOutlivingTheTransceiverKeepsNoReceiverOfIt) {
   COMport port;
   {
     Transceiver transceiver(port);
-    transceiver.ListenForData();
+    transceiver.ListenForData(3);
   }
   EXPECT_EQ(port.ActiveReceiver, nullptr);
 }

@@ -85,7 +85,8 @@ TEST_F(TransceiverOnPtyQuickWait, NobodyAnswersAtAnotherAddress) {
 TEST_F(TransceiverOnPty, PageReadDeliversTheFrameThenTheBlockAsData) {
   Bytes received;
   dispatch.OnFrame = [&](const ReplyFrame& frame) {
-    if (frame.Code == REPLY_PAGE_FOLLOWS) transceiver.ListenForData();
+    if (frame.Code == REPLY_PAGE_FOLLOWS)
+      transceiver.ListenForData(static_cast<std::int32_t>(PageSize) + BlockChecksumBytes);
   };
   dispatch.OnData = [&](const DataContainer& chunk) {
     received.insert(received.end(), chunk.Data(), chunk.Data() + chunk.Length());

@@ -103,7 +103,8 @@ TEST_F(TransceiverOnSimBus, PageSplitOnTheLineArrivesAsSeveralDataChunks) {
   bus->SetFaults(5, faults);
   std::size_t received = 0;
   dispatch.OnFrame = [&](const ReplyFrame& frame) {
-    if (frame.Code == REPLY_PAGE_FOLLOWS) transceiver.ListenForData();
+    if (frame.Code == REPLY_PAGE_FOLLOWS)
+      transceiver.ListenForData(static_cast<std::int32_t>(PageSize) + BlockChecksumBytes);
   };
   dispatch.OnData = [&](const DataContainer& chunk) { received += chunk.Length(); };
   ASSERT_TRUE(transceiver.SendCommand(CommandFrame(5, CMD_READ_PAGE, 0)));
