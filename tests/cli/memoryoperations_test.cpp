@@ -44,7 +44,7 @@ class CliMemoryOperations : public CliBusTest {
   const std::vector<std::uint8_t> calibration = Pattern(40, 4);
 };
 
-// The production line: flash and EEPROM programmed and verified on one
+// A production line's run: flash and EEPROM programmed and verified on one
 // identification, each operation with its own line, in the order given.
 TEST_F(CliMemoryOperations, FlashAndEepromOnOneIdentification) {
   const CliResult result = Run({"-U", "flash:w:fw.hex", "-U", "eeprom:w:cal.eep", "-a", "5",
