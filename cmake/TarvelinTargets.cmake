@@ -69,7 +69,7 @@ endfunction()
 
 # One test executable: same flags for all, registered with CTest test by test.
 function(add_unit_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;SKIP" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # tests/support: what tests of every folder share.
   target_link_libraries(${name} PRIVATE ${ARG_LINK} tarvelin_testsupport GTest::gtest GTest::gmock)
@@ -79,8 +79,13 @@ function(add_unit_test name)
   tarvelin_warnings(${name})
   if(CMAKE_CROSSCOMPILING)
     # Under an emulator (Wine) each start costs a second: the executable runs as one
-    # test, its cases listed in its own output.
-    add_test(NAME ${name} COMMAND ${name})
+    # test, its cases listed in its own output, but those named in SKIP.
+    set(filter "")
+    if(ARG_SKIP)
+      list(JOIN ARG_SKIP ":" skipped)
+      set(filter "--gtest_filter=-${skipped}")
+    endif()
+    add_test(NAME ${name} COMMAND ${name} ${filter})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   else()
     include(GoogleTest)
@@ -91,16 +96,21 @@ endfunction()
 
 # A test executable made of every *_test.cpp of the calling folder. The files named after
 # LINUX_ONLY (POSIX processes, pseudo-terminals, file owners) are left out of a Windows
-# build.
+# build, and the test cases named after LINUX_ONLY_TESTS (Suite.Case, or Suite.* for a
+# suite) are not run there.
 function(add_folder_tests name)
-  cmake_parse_arguments(ARG "" "" "LINK;EXTRA;LINUX_ONLY" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;EXTRA;LINUX_ONLY;LINUX_ONLY_TESTS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(skip "")
   if(WIN32)
     foreach(file ${ARG_LINUX_ONLY})
       list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
     endforeach()
+    set(skip ${ARG_LINUX_ONLY_TESTS})
   endif()
-  if(sources)
-    add_unit_test(${name} SOURCES ${sources} ${ARG_EXTRA} LINK ${ARG_LINK})
+  set(cpp_sources ${sources})
+  list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
+  if(cpp_sources)
+    add_unit_test(${name} SOURCES ${sources} ${ARG_EXTRA} LINK ${ARG_LINK} SKIP ${skip})
   endif()
 endfunction()

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 
 #include "image/textfile.h"
@@ -38,6 +39,12 @@ std::string ReadFileBytes(const std::string& path) {
   FileDescriptor file(OpenForReading(path));
   FileStatus info;
   if (file.Get() < 0 || !StatusOf(file.Get(), info)) {
+    // Windows opens no folder at all: its cause is named all the same.
+    std::error_code error;
+    if (std::filesystem::is_directory(
+            std::filesystem::path(std::u8string(path.begin(), path.end())), error)) {
+      throw FileOpenError(path, "is not a regular file");
+    }
     throw FileOpenError(path);
   }
   // A FIFO, a device or a folder typed as a file name: say so, not just "cannot open".

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -14,6 +15,11 @@
 #include "testpattern.h"
 
 namespace {
+
+// The source's path as the log names it: absolute, in the system's own spelling.
+QString LoggedFw() {
+  return QString::fromStdString(std::filesystem::absolute("/fw/fw.hex").string());
+}
 
 // A sequence on the simulated bus: an ATmega328P at 5, an ATmega48 at 9, nobody at 12,
 // with the model files of both and a log of its own.
@@ -83,7 +89,7 @@ TEST_F(SequenceTest, IdentifyWriteVerifyLogsALineForEachStep) {
     EXPECT_EQ(line["address"].toInt(), 5);
     EXPECT_EQ(line["model"].toString(), "ATmega328P");
     EXPECT_EQ(line["signature"].toString(), "1E950F");
-    EXPECT_EQ(line["file"].toString(), "/fw/fw.hex");
+    EXPECT_EQ(line["file"].toString(), LoggedFw());
     EXPECT_EQ(line["sha256"].toString().toStdString(), Sha256Of(IntelHexText(image, true)));
     EXPECT_EQ(line["outcome"].toString(), "complete");
     EXPECT_EQ(line["exit_code"].toInt(-1), 0);
@@ -139,7 +145,7 @@ TEST_F(SequenceTest, ANodeThatDoesNotAnswerKeepsNothingOfTheNodeBefore) {
   EXPECT_EQ(line["operation"].toString(), "write-flash");
   EXPECT_EQ(line["model"].toString(), "");
   EXPECT_EQ(line["signature"].toString(), "");
-  EXPECT_EQ(line["file"].toString(), "/fw/fw.hex");
+  EXPECT_EQ(line["file"].toString(), LoggedFw());
   EXPECT_EQ(line["outcome"].toString(), "device-not-found");
   EXPECT_EQ(line["exit_code"].toInt(), 6);
   EXPECT_EQ(line["error"].toString(), "Device not found");
