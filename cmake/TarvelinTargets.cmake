@@ -94,13 +94,15 @@ function(add_unit_test name)
   endif()
 endfunction()
 
-# A test executable made of every *_test.cpp of the calling folder. The files named after
+# A test executable made of every *_test.cpp of the calling folder (the other platform's
+# *_linux or *_win files left out). The files named after
 # LINUX_ONLY (POSIX processes, pseudo-terminals, file owners) are left out of a Windows
 # build, and the test cases named after LINUX_ONLY_TESTS (Suite.Case, or Suite.* for a
 # suite) are not run there.
 function(add_folder_tests name)
   cmake_parse_arguments(ARG "" "" "LINK;EXTRA;LINUX_ONLY;LINUX_ONLY_TESTS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER sources EXCLUDE REGEX "_${TARVELIN_OTHER_PLATFORM}\\.(cpp|h)$")
   set(skip "")
   if(WIN32)
     foreach(file ${ARG_LINUX_ONLY})

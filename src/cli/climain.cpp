@@ -56,6 +56,7 @@ int TarvelinCliMain(int argc, char** argv, const CliTimings& timings) {
   // it fail instead, the operation runs to its end, and the summary is written where it
   // still can be (a failed standard output then makes the exit code 1).
   IgnoreBrokenPipes();
+  UseBinaryStandardStreams();
   // The arguments are read before Qt sees them: a FILE may look like a Qt option.
   const std::vector<std::string> arguments = Arguments(argc, argv);
   CliOptions options;

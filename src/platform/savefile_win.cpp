@@ -47,6 +47,18 @@ SaveRefusal CheckTarget(const std::string& path, bool& exists) {
   return {};
 }
 
+// Wine's ReplaceFileW takes full paths only (relative ones fail as ERROR_DIRECTORY).
+std::wstring FullPath(const std::string& path) {
+  const std::wstring wide = Widen(path);
+  const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return wide;
+  std::wstring full(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return wide;
+  full.resize(length);
+  return full;
+}
+
 }  // namespace
 
 SaveRefusal SaveWholeFile(const std::string& path, const std::string& bytes) {
@@ -60,12 +72,12 @@ SaveRefusal SaveWholeFile(const std::string& path, const std::string& bytes) {
   if (temp < 0) return Problem(errno);
   const bool written = WriteAll(temp, bytes.data(), bytes.size()) && ::_commit(temp) == 0;
   const int reason = errno;
-  const std::wstring from = Widen(tempName);
+  const std::wstring from = FullPath(tempName);
   if (!CloseDescriptor(temp) || !written) {
     ::DeleteFileW(from.c_str());
     return Problem(written ? errno : reason);
   }
-  const std::wstring to = Widen(path);
+  const std::wstring to = FullPath(path);
   const bool placed = exists
                           ? ::ReplaceFileW(to.c_str(), from.c_str(), nullptr,
                                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0

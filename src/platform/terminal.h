@@ -12,3 +12,8 @@ int TerminalColumns(int fd);
 // Writes to a pipe whose reader has gone fail instead of ending the program (SIGPIPE on
 // Linux; Windows has no such signal).
 void IgnoreBrokenPipes();
+
+// Standard input, output and error carry the program's bytes as they are: a HEX file read
+// to or from "-" keeps its line ends (Windows' text mode would turn "\n" into "\r\n"
+// and "\r\n" into "\r\r\n"); nothing to do on Linux.
+void UseBinaryStandardStreams();

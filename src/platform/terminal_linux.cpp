@@ -14,3 +14,5 @@ int TerminalColumns(int fd) {
 }
 
 void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+void UseBinaryStandardStreams() {}

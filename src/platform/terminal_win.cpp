@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include <initializer_list>
 
 #include "platform/terminal.h"
 
@@ -13,3 +16,7 @@ int TerminalColumns(int fd) {
 }
 
 void IgnoreBrokenPipes() {}
+
+void UseBinaryStandardStreams() {
+  for (const int fd : {0, 1, 2}) ::_setmode(fd, _O_BINARY);
+}
