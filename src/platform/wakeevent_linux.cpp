@@ -7,23 +7,25 @@
 
 bool WakeEvent::Open() {
   Close();
-  fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  return fd_ >= 0;
+  const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (fd < 0) return false;
+  handle_ = fd;
+  return true;
 }
 
 void WakeEvent::Close() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  fd_ = -1;
+  if (handle_ == Closed) return;
+  ::close(Fd());
+  handle_ = Closed;
 }
 
 void WakeEvent::Signal() {
-  if (fd_ < 0) return;
+  if (handle_ == Closed) return;
   const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t put = ::write(fd_, &one, sizeof one);
+  [[maybe_unused]] const ssize_t put = ::write(Fd(), &one, sizeof one);
 }
 
 void WakeEvent::Consume() {
   std::uint64_t count = 0;
-  [[maybe_unused]] const ssize_t taken = ::read(fd_, &count, sizeof count);
+  [[maybe_unused]] const ssize_t taken = ::read(Fd(), &count, sizeof count);
 }

@@ -1,20 +1,11 @@
 #include "serial/rfc2217device.h"
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/pollwait.h"
 #include "serial/linetiming.h"
 
 namespace {
@@ -94,7 +85,7 @@ Rfc2217Device::~Rfc2217Device() { Close(); }
 
 bool Rfc2217Device::Open(const std::string& name, std::int32_t baud) {
   // The connection in use stays as it is: its reader and sender may be at work on it.
-  if (fd_ >= 0) {
+  if (socket_.IsOpen()) {
     std::lock_guard<std::mutex> lock(stateMutex_);
     errno_ = EBUSY;
     reason_ = "The network port " + where_ + " is already open.";
@@ -130,58 +121,23 @@ bool Rfc2217Device::Open(const std::string& name, std::int32_t baud) {
 }
 
 bool Rfc2217Device::Connect(const Rfc2217Address& address) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const int lookup = ::getaddrinfo(address.Host.c_str(), address.Port.c_str(), &hints, &found);
-  if (lookup != 0) {
-    return Fail(EHOSTUNREACH,
-                "The host " + address.Host + " is not known: " + ::gai_strerror(lookup) + ".");
+  TcpSocket::Error error;
+  bool unknownHost = false;
+  if (socket_.Connect(address.Host, address.Port, timing_.Connect, error, unknownHost)) {
+    return true;
   }
-  int error = ECONNREFUSED;
-  for (addrinfo* each = found; each != nullptr && fd_ < 0; each = each->ai_next) {
-    const int fd = ::socket(each->ai_family, each->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
-                            each->ai_protocol);
-    if (fd < 0) {
-      error = errno;
-      continue;
-    }
-    if (::connect(fd, each->ai_addr, each->ai_addrlen) < 0 && errno == EINPROGRESS) {
-      pollfd wait{fd, POLLOUT, 0};
-      const int ready = PollUntil(&wait, 1, Clock::now() + timing_.Connect, false);
-      socklen_t length = sizeof error;
-      if (ready == 0) {
-        error = ETIMEDOUT;
-      } else if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) < 0) {
-        error = errno;
-      }
-    } else {
-      error = errno;
-    }
-    if (error == 0 || error == EISCONN) {
-      fd_ = fd;
-    } else {
-      ::close(fd);
-    }
+  if (unknownHost) {
+    return Fail(error.Code, "The host " + address.Host + " is not known: " + error.Text + ".");
   }
-  ::freeaddrinfo(found);
-  if (fd_ < 0) {
-    if (error == ECONNREFUSED) {
-      return Fail(error,
-                  "The connection to " + where_ + " was refused: no server listens on that port.");
-    }
-    if (error == ETIMEDOUT) {
-      return Fail(error, "No answer from " + where_ + " within " +
-                             std::to_string(timing_.Connect.count()) + " ms.");
-    }
-    return Fail(error, "Cannot connect to " + where_ + ": " + std::strerror(error) + ".");
+  if (error.Code == ECONNREFUSED) {
+    return Fail(error.Code,
+                "The connection to " + where_ + " was refused: no server listens on that port.");
   }
-  // Each send goes out at once: a frame must not wait for the acknowledgement of the
-  // one before it.
-  const int on = 1;
-  ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  return true;
+  if (error.Code == ETIMEDOUT) {
+    return Fail(error.Code, "No answer from " + where_ + " within " +
+                                std::to_string(timing_.Connect.count()) + " ms.");
+  }
+  return Fail(error.Code, "Cannot connect to " + where_ + ": " + error.Text + ".");
 }
 
 bool Rfc2217Device::Negotiate() {
@@ -282,10 +238,7 @@ bool Rfc2217Device::AwaitAnswers(std::size_t count, const char* waitingFor) {
 void Rfc2217Device::Close() {
   {
     std::lock_guard<std::mutex> lock(sendMutex_);
-    if (fd_ >= 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
+    socket_.Close();
   }
   wake_.Close();
   decoder_ = TelnetDecoder();
@@ -297,7 +250,7 @@ void Rfc2217Device::Close() {
 }
 
 bool Rfc2217Device::SetParity(Parity parity) {
-  if (fd_ < 0) return Closed();
+  if (!socket_.IsOpen()) return Closed();
   if (Broken()) return false;
   const std::uint8_t code = ParityCode(parity);
   ExpectParity(code);
@@ -305,7 +258,7 @@ bool Rfc2217Device::SetParity(Parity parity) {
 }
 
 bool Rfc2217Device::Write(const std::uint8_t* data, std::size_t count) {
-  if (fd_ < 0) return Closed();
+  if (!socket_.IsOpen()) return Closed();
   if (Broken()) return false;
   std::lock_guard<std::mutex> lock(sendMutex_);
   out_.clear();
@@ -326,29 +279,27 @@ bool Rfc2217Device::SendComPort(std::uint8_t request, const std::uint8_t* value,
 // The caller holds sendMutex_, except during the open, when no other thread runs.
 bool Rfc2217Device::Send(const std::vector<std::uint8_t>& bytes) {
   std::size_t done = 0;
+  TcpSocket::Error error;
   while (done < bytes.size()) {
-    const ssize_t sent =
-        ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const std::ptrdiff_t sent = socket_.Send(bytes.data() + done, bytes.size() - done, error);
     if (sent > 0) {
       done += static_cast<std::size_t>(sent);
       continue;
     }
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && errno != EAGAIN) {
-      return Fail(errno,
-                  "The connection to " + where_ + " was lost: " + std::strerror(errno) + ".");
+    if (sent < 0) {
+      return Fail(error.Code, "The connection to " + where_ + " was lost: " + error.Text + ".");
     }
-    pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_.Fd(), POLLIN, 0}};
-    if (PollUntil(fds, 2, Clock::now(), true) < 0) return Fail(errno, "");
+    const TcpSocket::Wait wait = socket_.WaitWritable(wake_, error);
+    if (wait == TcpSocket::Wait::Failed) return Fail(error.Code, "");
     // An Interrupt is left for the reader to consume: it means shutdown.
-    if ((fds[1].revents & POLLIN) != 0) return false;
+    if (wait == TcpSocket::Wait::Woken) return false;
   }
   return true;
 }
 
 ReadResult Rfc2217Device::Read(std::uint8_t* buffer, std::size_t max,
                                std::chrono::microseconds timeout) {
-  if (fd_ < 0) {
+  if (!socket_.IsOpen()) {
     Closed();
     return {ReadStatus::Failed, 0};
   }
@@ -365,39 +316,37 @@ ReadResult Rfc2217Device::Receive(std::uint8_t* buffer, std::size_t max,
     const bool unended = decoder_.InSubnegotiation();
     const Clock::time_point until =
         unended && (forever || subnegotiationDue_ < deadline) ? subnegotiationDue_ : deadline;
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_.Fd(), POLLIN, 0}};
-    const int ready = PollUntil(fds, 2, until, forever && !unended);
-    if (ready < 0) {
-      Fail(errno, "");
+    TcpSocket::Error error;
+    const TcpSocket::Wait wait = socket_.WaitReadable(wake_, until, forever && !unended, error);
+    if (wait == TcpSocket::Wait::Failed) {
+      Fail(error.Code, "");
       return {ReadStatus::Failed, 0};
     }
-    if ((fds[1].revents & POLLIN) != 0) {
+    if (wait == TcpSocket::Wait::Woken) {
       wake_.Consume();
       return {ReadStatus::Interrupted, 0};
     }
-    if (ready == 0 && unended && Clock::now() >= subnegotiationDue_) {
+    const bool ready = wait == TcpSocket::Wait::Ready;
+    if (!ready && unended && Clock::now() >= subnegotiationDue_) {
       Fail(EPROTO, "The server at " + where_ +
                        " began a telnet subnegotiation that did not end within " +
                        std::to_string(timing_.Answer.count()) +
                        " ms; the bytes of the line after it were lost in it.");
       return {ReadStatus::Failed, 0};
     }
-    if (ready == 0 && Clock::now() >= deadline && !forever) return {ReadStatus::Timeout, 0};
-    if (ready == 0) continue;
-    const ssize_t got = ::recv(fd_, raw_.data(), std::min(max, raw_.size()), MSG_DONTWAIT);
+    if (!ready && Clock::now() >= deadline && !forever) return {ReadStatus::Timeout, 0};
+    if (!ready) continue;
+    const std::ptrdiff_t got = socket_.Receive(raw_.data(), std::min(max, raw_.size()), error);
     if (got == 0) {
       Fail(ECONNRESET, "The server at " + where_ + " closed the connection.");
       return {ReadStatus::Failed, 0};
     }
     if (got < 0) {
-      if (errno == EAGAIN || errno == EINTR) continue;
-      Fail(errno, "The connection to " + where_ + " was lost: " + std::strerror(errno) + ".");
+      if (error.Code == EAGAIN) continue;
+      Fail(error.Code, "The connection to " + where_ + " was lost: " + error.Text + ".");
       return {ReadStatus::Failed, 0};
     }
-    // The kernel turns quick acknowledgements off again by itself; without them the
-    // server's answer to our last send waits on our delayed ACK (up to 40 ms a turn).
-    const int quick = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof quick);
+    socket_.AcknowledgeAtOnce();
     commands_.clear();
     const bool wasInside = decoder_.InSubnegotiation();
     const std::size_t data =

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/tcpsocket.h"
 #include "platform/wakeevent.h"
 #include "serial/rfc2217address.h"
 #include "serial/serialdevice.h"
@@ -51,10 +52,10 @@ class Rfc2217Device : public SerialDevice {
   // connection, a server without RFC 2217, a setting the server does not take.
   bool Open(const std::string& name, std::int32_t baud) override;
   void Close() override;
-  bool IsOpen() const override { return fd_ >= 0; }
+  bool IsOpen() const override { return socket_.IsOpen(); }
   // Nothing to wait for: the far line is out of sight (see above). False once the
   // connection has failed.
-  bool Drain() override { return fd_ >= 0 ? !Broken() : Closed(); }
+  bool Drain() override { return socket_.IsOpen() ? !Broken() : Closed(); }
   // Sends SET-PARITY in the stream; returns once it is handed to the network.
   bool SetParity(Parity parity) override;
   // Sends the bytes with 0xFF doubled; returns once they are handed to the network.
@@ -101,7 +102,7 @@ class Rfc2217Device : public SerialDevice {
   Timing timing_;
   std::string where_;
   bool uncheckedParity_ = false;
-  int fd_ = -1;
+  TcpSocket socket_;
   WakeEvent wake_;
   std::int32_t baud_ = 0;
 
