@@ -5,6 +5,24 @@
 
 set(TARVELIN_PACKAGE tarvelin)
 
+# Each program's resources: the icon of src/app/icons, the UTF-8 code page manifest and
+# the version, from cmake/windows.
+enable_language(RC)
+function(tarvelin_windows_resources target description)
+  set(TARVELIN_RC_NAME ${target})
+  set(TARVELIN_RC_DESCRIPTION ${description})
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/program.rc.in
+                 ${CMAKE_BINARY_DIR}/generated/${target}.rc @ONLY)
+  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated/${target}.rc)
+  set_property(SOURCE ${CMAKE_BINARY_DIR}/generated/${target}.rc APPEND PROPERTY OBJECT_DEPENDS
+               ${PROJECT_SOURCE_DIR}/src/app/icons/tarvelin.ico
+               ${CMAKE_CURRENT_LIST_DIR}/windows/tarvelin.manifest)
+endfunction()
+if(TARGET tarvelin)
+  tarvelin_windows_resources(tarvelin "Tarvelin, the loader host's window")
+endif()
+tarvelin_windows_resources(tarvelin-cli "Tarvelin's command line")
+
 install(FILES ${TARVELIN_MODEL_FILES} DESTINATION AVR_signatures)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples PATTERN "*.sh" EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
