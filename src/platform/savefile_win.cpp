@@ -21,7 +21,12 @@ constexpr char TempPrefix[] = ".tarvelin-";
 
 SaveRefusal Problem(int error, std::string reason) { return SaveRefusal{error, std::move(reason)}; }
 SaveRefusal Problem(int error) { return Problem(error, std::strerror(error)); }
-SaveRefusal SystemProblem(DWORD code) { return Problem(ErrnoFor(code), SystemMessage(code)); }
+// The callers put their own full stop after the reason, as after strerror's.
+SaveRefusal SystemProblem(DWORD code) {
+  std::string reason = SystemMessage(code);
+  if (!reason.empty() && reason.back() == '.') reason.pop_back();
+  return Problem(ErrnoFor(code), reason);
+}
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.find_last_of("\\/");
