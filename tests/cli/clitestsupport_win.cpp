@@ -12,12 +12,12 @@ namespace {
 // Generous: Wine starts a program slowly, but a hang must end.
 constexpr int RunLimitMs = 180'000;
 
-CliResult Run(const std::string& workDir, const std::vector<std::string>& arguments,
-              const std::string* input) {
+CliResult Run(const char* program, const std::string& workDir,
+              const std::vector<std::string>& arguments, const std::string* input) {
   QStringList list;
   for (const std::string& argument : arguments) list << QString::fromStdString(argument);
   QProcess process;
-  process.setProgram(QString::fromUtf8(TARVELIN_CLI));
+  process.setProgram(QString::fromUtf8(program));
   process.setArguments(list);
   process.setWorkingDirectory(QString::fromStdString(workDir));
   // The operation log goes to the test's folder, not to the user's.
@@ -54,10 +54,18 @@ const std::string& TestStateHome() {
 }
 
 CliResult RunCli(const std::string& workDir, const std::vector<std::string>& arguments) {
-  return Run(workDir, arguments, nullptr);
+  return Run(TARVELIN_CLI, workDir, arguments, nullptr);
+}
+
+CliResult RunCliTimed(const std::string& workDir, const CliTestTimings& timings,
+                      const std::vector<std::string>& arguments) {
+  std::vector<std::string> timed{std::to_string(timings.WatchDogMs),
+                                 std::to_string(timings.ProgressLineMs)};
+  timed.insert(timed.end(), arguments.begin(), arguments.end());
+  return Run(TARVELIN_CLI_TIMED, workDir, timed, nullptr);
 }
 
 CliResult RunCliWithInput(const std::string& workDir, const std::vector<std::string>& arguments,
                           const std::string& input) {
-  return Run(workDir, arguments, &input);
+  return Run(TARVELIN_CLI, workDir, arguments, &input);
 }
