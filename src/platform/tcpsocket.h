@@ -52,6 +52,8 @@ class TcpSocket {
  private:
   static constexpr std::intptr_t Closed = -1;
   std::intptr_t handle_ = Closed;  // the descriptor (Linux) or SOCKET (Windows)
-  std::intptr_t event_ = Closed;   // Windows: the event of the socket's reads and close
-  bool ended_ = false;             // Windows: the close was seen, data may still be there
+  // Windows only: the event of the socket's reads and close; the close was seen (data
+  // may still be there).
+  [[maybe_unused]] std::intptr_t event_ = Closed;
+  [[maybe_unused]] bool ended_ = false;
 };
