@@ -69,3 +69,16 @@ CliResult RunCliWithInput(const std::string& workDir, const std::vector<std::str
                           const std::string& input) {
   return Run(TARVELIN_CLI, workDir, arguments, &input);
 }
+
+// Signals are POSIX matters: the cases that send one are Linux cases (LINUX_ONLY_TESTS in
+// CMakeLists.txt); one that comes here all the same is told it did not run.
+CliResult RunCliInterrupted(const std::string& workDir, const std::vector<std::string>& arguments,
+                            const std::string& interruptWhen, int signalNumber) {
+  static_cast<void>(workDir);
+  static_cast<void>(arguments);
+  static_cast<void>(interruptWhen);
+  static_cast<void>(signalNumber);
+  CliResult result;
+  result.NotRun = "Windows has no signals to send";
+  return result;
+}
