@@ -53,41 +53,41 @@ void MeteredDevice::Reset() {
 
 bool MeteredDevice::Open(const std::string& name, std::int32_t baud) {
   const Span span(*this);
-  return device_->Open(name, baud);
+  return Inner().Open(name, baud);
 }
 
 void MeteredDevice::Close() {
   const Span span(*this);
-  device_->Close();
+  Inner().Close();
 }
 
 bool MeteredDevice::SetParity(Parity parity) {
   const Span span(*this);
-  return device_->SetParity(parity);
+  return Inner().SetParity(parity);
 }
 
 bool MeteredDevice::Write(const std::uint8_t* data, std::size_t count) {
   const Span span(*this);
-  return device_->Write(data, count);
+  return Inner().Write(data, count);
 }
 
 bool MeteredDevice::Drain() {
   const Span span(*this);
-  return device_->Drain();
+  return Inner().Drain();
 }
 
 ReadResult MeteredDevice::Read(std::uint8_t* buffer, std::size_t max,
                                std::chrono::microseconds timeout) {
   const Span span(*this);
-  return device_->Read(buffer, max, timeout);
+  return Inner().Read(buffer, max, timeout);
 }
 
 void MeteredDevice::Interrupt() {
   const Span span(*this);
-  device_->Interrupt();
+  Inner().Interrupt();
 }
 
 std::string MeteredDevice::RequestLowLatency() {
   const Span span(*this);
-  return device_->RequestLowLatency();
+  return Inner().RequestLowLatency();
 }

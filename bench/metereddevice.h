@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "serial/serialdevice.h"
+#include "serial/forwardingdevice.h"
 
 // What the calls into a serial device cost, summed over every thread that made them.
 struct DeviceMeter {
@@ -17,10 +17,11 @@ struct DeviceMeter {
 
 // A serial device held in common (a simulated bus the benchmark reads back) that measures
 // the CPU time its calls take in the calling thread, and how often they slept: the cost of
-// the device itself, apart from the host's work around it. Every call is forwarded.
-class MeteredDevice : public SerialDevice {
+// the device itself, apart from the host's work around it.
+class MeteredDevice : public ForwardingDevice {
  public:
-  explicit MeteredDevice(std::shared_ptr<SerialDevice> device) : device_(std::move(device)) {}
+  explicit MeteredDevice(std::shared_ptr<SerialDevice> device)
+      : ForwardingDevice(std::move(device)) {}
 
   // The sums since the device was made or since the last Reset.
   DeviceMeter Meter() const;
@@ -28,24 +29,17 @@ class MeteredDevice : public SerialDevice {
 
   bool Open(const std::string& name, std::int32_t baud) override;
   void Close() override;
-  bool IsOpen() const override { return device_->IsOpen(); }
   bool SetParity(Parity parity) override;
   bool Write(const std::uint8_t* data, std::size_t count) override;
   bool Drain() override;
   ReadResult Read(std::uint8_t* buffer, std::size_t max,
                   std::chrono::microseconds timeout) override;
   void Interrupt() override;
-  std::chrono::microseconds CharacterTime() const override { return device_->CharacterTime(); }
-  std::chrono::microseconds ChunkGap() const override { return device_->ChunkGap(); }
-  int LastErrno() const override { return device_->LastErrno(); }
-  std::string LastError() const override { return device_->LastError(); }
   std::string RequestLowLatency() override;
-  bool EnableRs485(const Rs485Mode& mode) override { return device_->EnableRs485(mode); }
 
  private:
   class Span;
 
-  std::shared_ptr<SerialDevice> device_;
   std::atomic<long long> cpu_{0};
   std::atomic<long> wakeUps_{0};
   std::atomic<long> calls_{0};

@@ -3,11 +3,15 @@
 #include <utility>
 
 TracingDevice::TracingDevice(std::unique_ptr<SerialDevice> device, std::FILE* stream)
-    : device_(std::move(device)), stream_(stream), start_(std::chrono::steady_clock::now()) {}
+    : ForwardingDevice(std::move(device)),
+      stream_(stream),
+      start_(std::chrono::steady_clock::now()) {}
 
 bool TracingDevice::Open(const std::string& name, std::int32_t baud) {
+  // An open device refuses a second open: its trace goes on with its own clock.
+  if (Inner().IsOpen()) return Inner().Open(name, baud);
   start_ = std::chrono::steady_clock::now();
-  const bool opened = device_->Open(name, baud);
+  const bool opened = Inner().Open(name, baud);
   const std::lock_guard<std::mutex> guard(lock_);
   std::fprintf(stream_, "trace 0.000000 open %s at %d baud%s\n", name.c_str(),
                static_cast<int>(baud), opened ? "" : ": failed");
@@ -15,40 +19,22 @@ bool TracingDevice::Open(const std::string& name, std::int32_t baud) {
   return opened;
 }
 
-void TracingDevice::Close() { device_->Close(); }
-
-bool TracingDevice::IsOpen() const { return device_->IsOpen(); }
-
 bool TracingDevice::SetParity(Parity parity) {
   parity_ = parity;
-  return device_->SetParity(parity);
+  return Inner().SetParity(parity);
 }
 
 bool TracingDevice::Write(const std::uint8_t* data, std::size_t count) {
   Line("tx", data, count, parity_ != Parity::None, parity_ == Parity::Mark);
-  return device_->Write(data, count);
+  return Inner().Write(data, count);
 }
 
 ReadResult TracingDevice::Read(std::uint8_t* buffer, std::size_t max,
                                std::chrono::microseconds timeout) {
-  const ReadResult result = device_->Read(buffer, max, timeout);
+  const ReadResult result = Inner().Read(buffer, max, timeout);
   if (result.Status == ReadStatus::Data) Line("rx", buffer, result.Count, false, false);
   return result;
 }
-
-void TracingDevice::Interrupt() { device_->Interrupt(); }
-
-std::chrono::microseconds TracingDevice::CharacterTime() const { return device_->CharacterTime(); }
-
-std::chrono::microseconds TracingDevice::ChunkGap() const { return device_->ChunkGap(); }
-
-int TracingDevice::LastErrno() const { return device_->LastErrno(); }
-
-std::string TracingDevice::LastError() const { return device_->LastError(); }
-
-bool TracingDevice::EnableRs485(const Rs485Mode& mode) { return device_->EnableRs485(mode); }
-
-std::string TracingDevice::RequestLowLatency() { return device_->RequestLowLatency(); }
 
 namespace {
 

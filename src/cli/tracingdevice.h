@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "serial/serialdevice.h"
+#include "serial/forwardingdevice.h"
 
 // A serial device that writes every byte it sends and receives to a stream (--trace):
 //   trace 0.012345 tx 1:05 0:F0 0:03
@@ -15,31 +15,20 @@
 // (1: MARK, the address; 0: SPACE); a received byte is shown as the port read it.
 // Sends come from the writer thread and reads from the reader thread: each line is
 // written whole under a lock, so the two never mix within a line.
-class TracingDevice : public SerialDevice {
+class TracingDevice : public ForwardingDevice {
  public:
   TracingDevice(std::unique_ptr<SerialDevice> device, std::FILE* stream);
 
   bool Open(const std::string& name, std::int32_t baud) override;
-  void Close() override;
-  bool IsOpen() const override;
   bool SetParity(Parity parity) override;
   bool Write(const std::uint8_t* data, std::size_t count) override;
   ReadResult Read(std::uint8_t* buffer, std::size_t max,
                   std::chrono::microseconds timeout) override;
-  bool Drain() override { return device_->Drain(); }
-  void Interrupt() override;
-  std::chrono::microseconds CharacterTime() const override;
-  std::chrono::microseconds ChunkGap() const override;
-  int LastErrno() const override;
-  std::string LastError() const override;
-  bool EnableRs485(const Rs485Mode& mode) override;
-  std::string RequestLowLatency() override;
 
  private:
   void Line(const std::string& direction, const std::uint8_t* data, std::size_t count,
             bool withNinthBit, bool ninthBit);
 
-  std::unique_ptr<SerialDevice> device_;
   std::FILE* stream_;
   std::mutex lock_;
   std::chrono::steady_clock::time_point start_;

@@ -15,7 +15,7 @@ std::string Hex(std::uint8_t byte) {
 
 }  // namespace
 
-EchoLine::EchoLine(std::unique_ptr<SerialDevice> line) : line_(std::move(line)) {}
+EchoLine::EchoLine(std::unique_ptr<SerialDevice> line) : ForwardingDevice(std::move(line)) {}
 
 std::unique_ptr<SerialDevice> TakingEchoes(std::unique_ptr<SerialDevice> line) {
   return std::make_unique<EchoLine>(std::move(line));
@@ -23,13 +23,13 @@ std::unique_ptr<SerialDevice> TakingEchoes(std::unique_ptr<SerialDevice> line) {
 
 bool EchoLine::Open(const std::string& name, std::int32_t baud) {
   // An open line refuses; the echoes it waits for stay expected.
-  if (line_->IsOpen()) return line_->Open(name, baud);
+  if (Inner().IsOpen()) return Inner().Open(name, baud);
   Forget();
-  return line_->Open(name, baud);
+  return Inner().Open(name, baud);
 }
 
 void EchoLine::Close() {
-  line_->Close();
+  Inner().Close();
   Forget();
 }
 
@@ -39,14 +39,12 @@ void EchoLine::Forget() {
   reason_.clear();
 }
 
-bool EchoLine::IsOpen() const { return line_->IsOpen(); }
-
 bool EchoLine::SetParity(Parity parity) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!reason_.empty()) return false;
   }
-  return line_->SetParity(parity);
+  return Inner().SetParity(parity);
 }
 
 bool EchoLine::Write(const std::uint8_t* data, std::size_t count) {
@@ -55,7 +53,7 @@ bool EchoLine::Write(const std::uint8_t* data, std::size_t count) {
     if (!reason_.empty()) return false;
     expected_.insert(expected_.end(), data, data + count);
   }
-  return line_->Write(data, count);
+  return Inner().Write(data, count);
 }
 
 ReadResult EchoLine::Read(std::uint8_t* buffer, std::size_t max,
@@ -74,7 +72,7 @@ ReadResult EchoLine::Read(std::uint8_t* buffer, std::size_t max,
           std::max(std::chrono::microseconds(0),
                    std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()));
     }
-    const ReadResult result = line_->Read(buffer, max, left);
+    const ReadResult result = Inner().Read(buffer, max, left);
     if (result.Status != ReadStatus::Data) return result;
     const std::optional<std::size_t> rest = TakeEchoes(buffer, result.Count);
     if (!rest) return {ReadStatus::Failed, 0};
@@ -101,18 +99,12 @@ std::optional<std::size_t> EchoLine::TakeEchoes(std::uint8_t* buffer, std::size_
   return count - taken;
 }
 
-void EchoLine::Interrupt() { line_->Interrupt(); }
-
-std::chrono::microseconds EchoLine::CharacterTime() const { return line_->CharacterTime(); }
-
-std::chrono::microseconds EchoLine::ChunkGap() const { return line_->ChunkGap(); }
-
 int EchoLine::LastErrno() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return reason_.empty() ? line_->LastErrno() : EIO;
+  return reason_.empty() ? Inner().LastErrno() : EIO;
 }
 
 std::string EchoLine::LastError() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return reason_.empty() ? line_->LastError() : reason_;
+  return reason_.empty() ? Inner().LastError() : reason_;
 }

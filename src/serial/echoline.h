@@ -8,20 +8,19 @@
 #include <mutex>
 #include <string>
 
-#include "serial/serialdevice.h"
+#include "serial/forwardingdevice.h"
 
 // A line whose adapter gives back every byte the host sends: each sent byte is taken
 // back off the line before anything else is read, so the receivers see only what the
 // devices send. An echo that differs from the byte sent means that another node sent at
 // the same time (a collision), or an adapter that does not echo: the read fails, and so
 // does every call after it until Close, with the reason in LastError.
-class EchoLine : public SerialDevice {
+class EchoLine : public ForwardingDevice {
  public:
   explicit EchoLine(std::unique_ptr<SerialDevice> line);
 
   bool Open(const std::string& name, std::int32_t baud) override;
   void Close() override;
-  bool IsOpen() const override;
   bool SetParity(Parity parity) override;
   // The bytes are expected back before they are written, so a fast echo cannot come
   // before it is looked for.
@@ -30,15 +29,11 @@ class EchoLine : public SerialDevice {
   // waiting until the time-out.
   ReadResult Read(std::uint8_t* buffer, std::size_t max,
                   std::chrono::microseconds timeout) override;
-  bool Drain() override { return line_->Drain(); }
-  void Interrupt() override;
-  std::chrono::microseconds CharacterTime() const override;
-  std::chrono::microseconds ChunkGap() const override;
   int LastErrno() const override;
   std::string LastError() const override;
 
   // The line underneath (tests look at it).
-  SerialDevice& Line() { return *line_; }
+  SerialDevice& Line() { return Inner(); }
 
  private:
   // Takes the echoes off the front of the count bytes read; the rest moves to the
@@ -47,7 +42,6 @@ class EchoLine : public SerialDevice {
   // A closed line waits for no echo and has failed in nothing.
   void Forget();
 
-  std::unique_ptr<SerialDevice> line_;
   mutable std::mutex mutex_;
   std::deque<std::uint8_t> expected_;
   std::string reason_;

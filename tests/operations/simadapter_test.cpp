@@ -48,13 +48,14 @@ class ReadRecorder : public SharedSerialDevice {
 
 class SimAdapter : public SimFixture {
  protected:
-  // A bus with one ATmega48 behind a USB adapter; the recorder stays readable after the
-  // port has closed.
+  // A bus with one ATmega48 behind a USB adapter that keeps its 16 ms timer whatever the
+  // host asks; the recorder stays readable after the port has closed.
   void StartAdapterBus(std::chrono::microseconds late, const Bytes& flash = {}) {
     port.Close();
     bus = std::make_shared<SimBus>(SimBusOptions{.TimeScale = TestTimeScale,
                                                  .AdapterLatency = 16ms,
-                                                 .AdapterPacket = UsbAdapter::FullSpeedPacket});
+                                                 .AdapterPacket = UsbAdapter::FullSpeedPacket,
+                                                 .AdapterLowLatency = false});
     LoaderSetup loader = LoaderFor(model);
     loader.Flash = flash;
     bus->AddDevice(loader);
