@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "image/textfile.h"
+
 namespace {
 
 struct Valid {
@@ -114,6 +116,21 @@ TEST(StrToInt, ByteValuesKeepTheLow8Bits) {
   EXPECT_EQ(ToByte(StrToInt("256")), 0);
   EXPECT_EQ(ToByte(StrToInt("$1FF")), 255);
   EXPECT_EQ(ToByte(StrToInt("-2147483648")), 0);
+}
+
+TEST(ConfigErrors, MessageTexts) {
+  EXPECT_EQ(std::string(FileOpenError("config.cfg").what()), "Cannot open file config.cfg");
+  EXPECT_EQ(std::string(ConversionError(" 12x").what()), "' 12x' is not a valid integer value");
+  EXPECT_EQ(std::string(ConversionError("").what()), "'' is not a valid integer value");
+}
+
+// A 60 MB line must not become a 60 MB message: 80 characters of it are quoted.
+TEST(ConfigErrors, AHugeValueIsQuotedInPart) {
+  const std::string exact(MaxQuotedLength, '7');
+  EXPECT_EQ(Quoted(exact), "'" + exact + "'");
+  EXPECT_EQ(Quoted(exact + "8"), "'" + exact + "...'");
+  EXPECT_EQ(std::string(ConversionError(std::string(10'000'000, '1') + "x").what()),
+            "'" + std::string(80, '1') + "...' is not a valid integer value");
 }
 
 }  // namespace

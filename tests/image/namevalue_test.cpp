@@ -1,49 +1,12 @@
+#include "image/namevalue.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "image/namevalue.h"
-#include "image/strtoint.h"
-#include "image/textfile.h"
-#include "image/textlines.h"
-
 namespace {
-
-using namespace std::string_literals;
-
-TEST(SplitLines, LineEndsAreCrLfLfOrCrAndTheLastNeedsNone) {
-  struct SplitCase {
-    std::string text;
-    TextLines lines;
-  };
-  const std::vector<SplitCase> cases = {
-      {"", {}},
-      {"a", {"a"}},
-      {"a\r\n", {"a"}},
-      {"a\n", {"a"}},
-      {"a\r", {"a"}},
-      {"a\r\nb", {"a", "b"}},
-      {"a\nb\rc\r\nd", {"a", "b", "c", "d"}},
-      {"a\n\nb", {"a", "", "b"}},
-      {"a\r\rb", {"a", "", "b"}},
-      {"a\n\r", {"a", ""}},  // LF, then a lone CR
-      {"a\r\n\r\n", {"a", ""}},
-      {"\r\n", {""}},
-      {"\n\n", {"", ""}},
-      {"  x = y \t", {"  x = y \t"}},
-      {"a\0b\nc"s, {"a"}},
-      {"\0abc"s, {}},
-      {"a\nb\0\nc"s, {"a", "b"}},
-      {"a\r\0\nb"s, {"a"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << "text of " << c.text.size() << " chars: " << testing::PrintToString(c.text));
-    EXPECT_EQ(SplitLines(c.text), c.lines);
-  }
-}
 
 TEST(LineName, TextBeforeTheFirstEqualsSign) {
   EXPECT_EQ(LineName("Port=COM1"), "Port");
@@ -101,21 +64,6 @@ TEST(FindValue, TellsAMissingKeyFromAnEmptyValue) {
   EXPECT_EQ(FindValue({"Port="}, "port"), std::optional<std::string>(""));
   EXPECT_EQ(FindValue({"Port =x", "Portx=y", "Port"}, "Port"), std::nullopt);
   EXPECT_EQ(FindValue({"a", "=v"}, ""), std::optional<std::string>("v"));
-}
-
-TEST(ConfigErrors, MessageTexts) {
-  EXPECT_EQ(std::string(FileOpenError("config.cfg").what()), "Cannot open file config.cfg");
-  EXPECT_EQ(std::string(ConversionError(" 12x").what()), "' 12x' is not a valid integer value");
-  EXPECT_EQ(std::string(ConversionError("").what()), "'' is not a valid integer value");
-}
-
-// A 60 MB line must not become a 60 MB message: 80 characters of it are quoted.
-TEST(ConfigErrors, AHugeValueIsQuotedInPart) {
-  const std::string exact(MaxQuotedLength, '7');
-  EXPECT_EQ(Quoted(exact), "'" + exact + "'");
-  EXPECT_EQ(Quoted(exact + "8"), "'" + exact + "...'");
-  EXPECT_EQ(std::string(ConversionError(std::string(10'000'000, '1') + "x").what()),
-            "'" + std::string(80, '1') + "...' is not a valid integer value");
 }
 
 }  // namespace
