@@ -1,17 +1,16 @@
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/filedescriptor.h"
 #include "platform/savefile.h"
 #include "platform/tempfile.h"
 #include "platform/trustedlink.h"
+#include "platform/username_linux.h"
 
 namespace {
 
@@ -27,16 +26,6 @@ std::string DirectoryOf(const std::string& path) {
 
 SaveRefusal Problem(int error, std::string reason) { return SaveRefusal{error, std::move(reason)}; }
 SaveRefusal Problem(int error) { return Problem(error, std::strerror(error)); }
-
-std::string UserName(uid_t uid) {
-  std::vector<char> buffer(4096);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-    return found->pw_name;
-  }
-  return std::to_string(uid);
-}
 
 // An existing file may be replaced only when it is a regular file that we may write and
 // whose owner the new file can keep: the save must not turn a read-only file or a device

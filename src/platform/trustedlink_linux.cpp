@@ -1,4 +1,3 @@
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "platform/trustedlink.h"
+#include "platform/username_linux.h"
 
 namespace {
 
@@ -37,16 +37,6 @@ std::string Parent(const std::string& resolved) {
   const std::size_t slash = resolved.rfind('/');
   if (slash == std::string::npos) return {};
   return slash == 0 ? "/" : resolved.substr(0, slash);
-}
-
-std::string UserName(uid_t uid) {
-  std::vector<char> buffer(4096);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
-    return found->pw_name;
-  }
-  return std::to_string(uid);
 }
 
 std::string LinkText(const std::string& link) {

@@ -1,13 +1,10 @@
 // A read saved as Intel HEX, S-record or raw binary, by the FILE's extension or the format
 // asked for: the file holds the device's memory exactly, for our readers and srec_cat.
 
-#include <unistd.h>
-
 #include <QCryptographicHash>
 #include <QJsonObject>
 #include <cstdlib>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,18 +12,9 @@
 #include "image/sourceformat.h"
 #include "image/sourceimage.h"
 #include "jsonlines.h"
+#include "testfiles.h"
 
 namespace {
-
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
 
 std::string Sha256(const std::string& bytes) {
   return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)

@@ -1,20 +1,19 @@
 // HEX files written by srec_cat and avr-objcopy, and srec_cat reading what we write.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "image/datacontainer.h"
 #include "image/textfile.h"
+#include "testfiles.h"
 
 namespace {
 
@@ -25,16 +24,6 @@ std::string DataFile(const std::string& name) {
 std::vector<std::uint8_t> ReadBinary(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
 }
 
 class ScratchDirectory {

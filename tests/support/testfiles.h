@@ -42,3 +42,6 @@ class WorkingDirectory {
 void WriteFile(const std::string& path, const std::string& text);
 // The whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+
+// A program of this name is on PATH: an outside tool (srec_cat, objcopy) a test may use.
+bool OnPath(const std::string& program);
