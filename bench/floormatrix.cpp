@@ -12,6 +12,7 @@
 #include "link/comport.h"
 #include "link/transceiver.h"
 #include "metereddevice.h"
+#include "wirelosses.h"
 #include "sim/simbus.h"
 
 namespace {
@@ -102,7 +103,23 @@ bool SameCharacters(const char* what, const std::vector<WireCharacter>& log,
   return false;
 }
 
-bool RunRow(const Row& row) {
+void PrintLosses(const std::vector<WireCharacter>& log, const ProtocolPauses& pauses) {
+  using Micros = std::chrono::duration<double, std::micro>;
+  const auto us = [](double ms) {
+    return std::chrono::microseconds(static_cast<long long>(ms * 1000));
+  };
+  const WireLosses losses = MeasureWireLosses(log, us(pauses.Address), us(pauses.Block));
+  const auto mean = [](Micros total, int count) {
+    return count > 0 ? total.count() / count : 0.0;
+  };
+  std::printf(
+      "    losses: address %.1f us x %d, answer %.1f us x %d; within sends %.0f us, between "
+      "sends %.0f us in all\n",
+      mean(losses.Address, losses.Addresses), losses.Addresses, mean(losses.Answer, losses.Answers),
+      losses.Answers, losses.Within.count(), losses.BetweenSends.count());
+}
+
+bool RunRow(const Row& row, bool withLosses) {
   const DeviceTimes times = TimesAt(row.Baud);
   const ProtocolPauses pauses;
   auto bus = std::make_shared<SimBus>(SimBusOptions{.TimeScale = 1.0,
@@ -148,6 +165,7 @@ bool RunRow(const Row& row) {
                 row.Model->Name, row.Baud, row.Adapter.Name, OperationName(operation), pages,
                 measured.count(), floor.Ms, measured.count() / floor.Ms, best.Ms,
                 measured.count() / best.Ms, process.count(), busCpu.count());
+    if (withLosses) PrintLosses(bus->WireLog(), pauses);
     std::fflush(stdout);
   }
   if (row.WithRead && bench.ReadData().Length() >= bench.Image().size() &&
@@ -170,6 +188,6 @@ bool RunFloorMatrix(const FloorMatrixOptions& options) {
               "adapter", "op", "pages", "host ms", "floor ms", "x floor", "best ms", "x best",
               "CPU ms", "bus ms");
   bool ok = true;
-  for (const Row& row : Rows(options)) ok = RunRow(row) && ok;
+  for (const Row& row : Rows(options)) ok = RunRow(row, options.Losses) && ok;
   return ok;
 }

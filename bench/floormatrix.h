@@ -12,6 +12,8 @@ struct FloorMatrixOptions {
   // Whole flashes at 9600 baud too, reads included (an hour and more); otherwise the 9600
   // rows cover the first 32 pages and leave the read out.
   bool Full = false;
+  // After each row, where the host's time went: the mean loss per gap (wirelosses.h).
+  bool Losses = false;
   long OnlyBaud = 0;                // 0: every rate
   const char* OnlyModel = nullptr;  // "ATmega328P" or "ATmega2560"; null: both
 };

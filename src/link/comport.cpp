@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "link/chunkhandover.h"
+#include "link/frames.h"
 #include "link/portreader.h"
 #include "link/portwriter.h"
 #include "platform/pause.h"
@@ -16,12 +17,13 @@ struct COMport::Threads {
   PortWriter writer;
   PortReader reader;
 
-  Threads(COMport& port, std::unique_ptr<SerialDevice> opened, std::chrono::microseconds gap,
-          bool& afterQuiet)
+  Threads(COMport& port, std::unique_ptr<SerialDevice> opened, std::chrono::microseconds gap)
       : device(std::move(opened)),
         handover([&port] { port.ProcessChunk(); }),
         writer(*device, port.TxBuffer, [this] { reader.ReportFailure(); }),
-        reader(*device, {port.RxBuffer, ReceiveSize, port.RxCount, afterQuiet, port.lineFailed_},
+        reader(*device,
+               {port.RxBuffer, ReceiveSize, port.RxCount, port.chunkAfterQuiet_,
+                port.chunkLastByteAt_, port.lineFailed_},
                gap, StaleGap + 2 * device->CharacterTime(), handover) {}
 
   // Writer first, then reader, then the line.
@@ -86,9 +88,11 @@ void COMport::Open(const std::string& name, std::int32_t baud) {
   std::memset(RxBuffer, 0, sizeof RxBuffer);
   RxCount = 0;
   sendParity_.reset();
+  handedOnLineBy_ = {};
+  quietUntil_ = {};
   const std::chrono::microseconds gap = device->ChunkGap();
   try {
-    threads_ = std::make_unique<Threads>(*this, std::move(device), gap, chunkAfterQuiet_);
+    threads_ = std::make_unique<Threads>(*this, std::move(device), gap);
     PublishAwaited();
   } catch (const std::system_error& error) {
     // A thread that could not be started; the device was closed with its owner.
@@ -119,7 +123,22 @@ void COMport::WaitSent() {
 
 void COMport::PauseOnLine(std::chrono::microseconds duration) {
   WaitSent();
+  KeepQuiet();
   Pause(duration);
+}
+
+void COMport::PauseAfterReply(std::chrono::microseconds duration) {
+  // A reply read after the send can have left answers it: the device had all of it.
+  if (!threads_ || !processingChunk_ || chunkLastByteAt_ <= handedOnLineBy_) {
+    PauseOnLine(duration);
+    return;
+  }
+  quietUntil_ = std::max(quietUntil_, chunkLastByteAt_ + duration);
+}
+
+void COMport::KeepQuiet() {
+  const Clock::time_point now = Clock::now();
+  if (quietUntil_ > now) Pause(std::chrono::ceil<std::chrono::microseconds>(quietUntil_ - now));
 }
 
 void COMport::WaitProcessingChunks(std::chrono::milliseconds duration) {
@@ -148,25 +167,21 @@ void COMport::FailOnDevice() {
   throw PortError();
 }
 
-void COMport::SendAddress(std::uint8_t address, std::chrono::microseconds pause) {
+void COMport::SendFrame(std::uint8_t address, std::uint8_t command, std::uint8_t high,
+                        std::uint8_t low, std::chrono::microseconds pause) {
   WaitForWriter();
-  TxBuffer[0] = address;
   SetParity(Parity::Mark);
+  TxBuffer[0] = address;
+  TxBuffer[1] = command;
+  TxBuffer[2] = high;
+  TxBuffer[3] = low;
   // One character more: the device's receiver leaves address mode in this pause, and a
   // driver whose drain ends once the adapter holds the byte, not when it has left, would
   // cut the pause by up to that byte's own time on the wire.
   const std::chrono::microseconds onLine = pause + Device()->CharacterTime();
-  Hand(1);
-  PauseOnLine(onLine);
-}
-
-void COMport::SendCommandBytes(std::uint8_t command, std::uint8_t high, std::uint8_t low) {
-  WaitForWriter();
-  TxBuffer[0] = command;
-  TxBuffer[1] = high;
-  TxBuffer[2] = low;
-  SetParity(Parity::Space);
-  Hand(3);
+  CountSend(FrameBytes, onLine);
+  threads_->writer.WriteFrame(FrameBytes, onLine, quietUntil_);
+  sendParity_ = Parity::Space;
 }
 
 void COMport::SendBuffer(std::int32_t count) {
@@ -180,9 +195,15 @@ void COMport::SendBuffer(std::int32_t count) {
 }
 
 void COMport::Hand(std::int32_t count) {
+  CountSend(count, {});
+  threads_->writer.Write(count, quietUntil_);
+}
+
+void COMport::CountSend(std::int32_t count, std::chrono::microseconds onLine) {
+  const Clock::time_point start = std::max({handedOnLineBy_, Clock::now(), quietUntil_});
+  handedOnLineBy_ = start + onLine + count * Device()->CharacterTime();
   TxCount = count;
   ++sends_;
-  threads_->writer.Write(count);
 }
 
 void COMport::ProcessChunk() {
@@ -190,6 +211,12 @@ void COMport::ProcessChunk() {
     LineFailed();
     return;
   }
+  processingChunk_ = true;
+  // Also when a receiver throws, or closes the port.
+  struct Processing {
+    bool& flag;
+    ~Processing() { flag = false; }
+  } processing{processingChunk_};
   std::int32_t waiting = RxCount;
   bool afterQuiet = chunkAfterQuiet_;
   while (waiting > 0 && ActiveReceiver != nullptr) {

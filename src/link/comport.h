@@ -14,8 +14,9 @@
 
 // The one serial port: opens the line, switches the ninth bit (MARK for a device's
 // address byte, SPACE for everything else), writes through a writer thread and hands
-// every received chunk to ActiveReceiver through a reader thread. It knows nothing of
-// frames or checksums. The Transceiver drives it and its receivers read RxBuffer; above
+// every received chunk to ActiveReceiver through a reader thread. It knows the command
+// frame's shape (an address byte, then three) but nothing of replies or checksums. The
+// Transceiver drives it and its receivers read RxBuffer; above
 // the protocol it is reached only through the Transceiver.
 //
 // Chunks: after the first byte the reader keeps reading until the line has been quiet
@@ -33,6 +34,8 @@
 //
 // Sends come from one thread at a time (the user-interface thread). Each waits until
 // the writer has written the previous send, so sends are never lost, reordered or torn.
+// A pause before answering a reply runs from when the reply was read (PauseAfterReply),
+// so the time the host takes to handle it is not added to the pause on the wire.
 class COMport {
  public:
   // The transmit buffer: a block of 4096 bytes with its checksum.
@@ -92,11 +95,13 @@ class COMport {
   // the line; when the parity is already in force it only waits for the writer. On
   // failure (also on a closed port) it closes the port and throws PortError.
   void SetParity(Parity parity);
-  // The address byte with MARK parity, then the pause and one character time from the
-  // moment it has left the line. Throws PortError.
-  void SendAddress(std::uint8_t address, std::chrono::microseconds pause);
-  // Command and parameter bytes with SPACE parity; returns at once. Throws PortError.
-  void SendCommandBytes(std::uint8_t command, std::uint8_t high, std::uint8_t low);
+  // A command frame: the address byte with MARK parity, then the pause and one
+  // character time from the moment it has left the line, then the command and parameter
+  // bytes with SPACE parity. Returns once the writer has the frame; the writer keeps the
+  // pause. Throws PortError (the switch to MARK is made here; a later failure is found by
+  // the next send, and the reader reports it at once).
+  void SendFrame(std::uint8_t address, std::uint8_t command, std::uint8_t high,
+                 std::uint8_t low, std::chrono::microseconds pause);
   // User-interface thread: waits for the given time, counted once the previous send
   // has left the line, and processes the chunks that arrive meanwhile, and nothing else: no timer
   // fires and no other event runs inside (the signature query must not see its reception switched
@@ -112,6 +117,13 @@ class COMport {
   // A pause the protocol asks for, counted from the moment the previous send has left
   // the line, so that the device sees the whole pause whatever the load.
   void PauseOnLine(std::chrono::microseconds duration);
+  // A pause in answer to the reply being processed, counted from when the reply's last
+  // byte was read, where that came after the previous send can have been on the line:
+  // the line has been quiet since, so the time the host took to handle the reply is part
+  // of the pause rather than added to it. It returns at once and the next send keeps the
+  // pause (a block waits in the writer, a frame here). Outside the processing of a
+  // chunk, or after a reply that came too early to answer the send: as PauseOnLine.
+  void PauseAfterReply(std::chrono::microseconds duration);
   // The first count bytes of TxBuffer with SPACE parity; returns at once. The caller
   // filled TxBuffer after WaitForWriter. Throws PortError. A count below 0 or above
   // BufferSize is a caller's fault: refused with PortError (LastErrno EMSGSIZE),
@@ -123,8 +135,13 @@ class COMport {
 
  private:
   struct Threads;
-  // Gives the writer TxCount bytes.
+  // Gives the writer count bytes of TxBuffer.
   void Hand(std::int32_t count);
+  // Notes a send that keeps the line busy for this long once the writer starts it (for
+  // ProcessChunk and PauseAfterReply).
+  void CountSend(std::int32_t count, std::chrono::microseconds onLine);
+  // Waits out a pause PauseAfterReply left for the next send.
+  void KeepQuiet();
   // The processing of one chunk, on the user-interface thread.
   void ProcessChunk();
   // A send found the line broken: keep the device's reason, close, throw PortError.
@@ -136,12 +153,23 @@ class COMport {
   // Moves the bytes not yet handed to a receiver to the front of RxBuffer.
   void ShiftUnhanded(std::int32_t from, std::int32_t count);
 
+  using Clock = std::chrono::steady_clock;
+
   std::unique_ptr<Threads> threads_;
+  // When the reader read the last byte of the chunk it hands over: written by the reader
+  // before the hand-over, read only while the chunk is processed.
+  Clock::time_point chunkLastByteAt_;
+  // When the line has carried every byte handed to the writer so far, at the baud rate
+  // (user-interface thread): a reply read earlier cannot be an answer to them.
+  Clock::time_point handedOnLineBy_;
+  // The line stays quiet until then: a pause PauseAfterReply left for the next send.
+  Clock::time_point quietUntil_;
   SerialDeviceFactory factory_;
   std::uint64_t sends_ = 0;  // counts hand-overs to the writer
   // The parity the device sends with since the last switch; none right after Open.
   std::optional<Parity> sendParity_;
   bool chunkAfterQuiet_ = false;
+  bool processingChunk_ = false;
   bool lineFailed_ = false;
   std::function<void()> lineFailedHandler_;
   LineOptions lineOptions_;

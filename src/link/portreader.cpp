@@ -19,6 +19,7 @@ PortReader::PortReader(SerialDevice& device, const ReaderChunk& chunk,
       size_(static_cast<std::size_t>(chunk.Size)),
       count_(chunk.Count),
       afterQuiet_(chunk.AfterQuiet),
+      lastByteAt_(chunk.LastByteAt),
       lineFailed_(chunk.LineFailed),
       gap_(gap),
       staleGap_(staleGap),
@@ -79,17 +80,27 @@ void PortReader::Loop() {
 }
 
 ReadResult PortReader::First(bool& afterQuiet) {
-  const ReadResult probe = device_.Read(buffer_, size_, staleGap_);
+  const ReadResult probe = ReadStamped(buffer_, size_, staleGap_);
   if (probe.Status != ReadStatus::Timeout) return probe;
   afterQuiet = true;
-  return device_.Read(buffer_, size_, Forever);
+  return ReadStamped(buffer_, size_, Forever);
+}
+
+ReadResult PortReader::ReadStamped(std::uint8_t* into, std::size_t room,
+                                   std::chrono::microseconds timeout) {
+  const ReadResult result = device_.Read(into, room, timeout);
+  // Read back from the device, the bytes are on the line no later than now: a pause
+  // counted from here is never shorter on the wire.
+  if (result.Status == ReadStatus::Data && result.Count > 0)
+    lastByteAt_ = std::chrono::steady_clock::now();
+  return result;
 }
 
 std::size_t PortReader::Gather(std::size_t count) {
   while (count < size_ && !stopping_) {
     const std::int32_t awaited = awaited_;
     const bool complete = awaited > 0 && count >= static_cast<std::size_t>(awaited);
-    const ReadResult more = device_.Read(buffer_ + count, size_ - count, complete ? tail_ : gap_);
+    const ReadResult more = ReadStamped(buffer_ + count, size_ - count, complete ? tail_ : gap_);
     if (more.Status != ReadStatus::Data) break;
     count += more.Count;
   }

@@ -10,13 +10,15 @@
 #include "link/chunkhandover.h"
 #include "serial/serialdevice.h"
 
-// Where the reader puts a chunk: the buffer, its size, the byte count, and whether the
-// line was quiet for the stale gap before the chunk's first byte.
+// Where the reader puts a chunk: the buffer, its size, the byte count, whether the line
+// was quiet for the stale gap before the chunk's first byte, and when its last byte was
+// read.
 struct ReaderChunk {
   std::uint8_t* Buffer;
   std::int32_t Size;
   std::int32_t& Count;
   bool& AfterQuiet;
+  std::chrono::steady_clock::time_point& LastByteAt;
   bool& LineFailed;  // set, with no bytes, for the hand-over that reports a failed line
 };
 
@@ -58,6 +60,8 @@ class PortReader {
   std::size_t Gather(std::size_t count);
   // The first read of a chunk: the stale gap first, then without limit.
   ReadResult First(bool& afterQuiet);
+  // A device read that notes when it brought bytes.
+  ReadResult ReadStamped(std::uint8_t* into, std::size_t room, std::chrono::microseconds timeout);
   void BackOff(std::chrono::milliseconds time);
 
   SerialDevice& device_;
@@ -65,6 +69,7 @@ class PortReader {
   const std::size_t size_;
   std::int32_t& count_;
   bool& afterQuiet_;
+  std::chrono::steady_clock::time_point& lastByteAt_;
   bool& lineFailed_;
   const std::chrono::microseconds gap_;
   const std::chrono::microseconds staleGap_;

@@ -1,5 +1,7 @@
 #include "link/portwriter.h"
 
+#include "platform/pause.h"
+
 namespace {
 // How often Stop wakes a blocked write again in case the reader took the wake-up.
 constexpr std::chrono::milliseconds WakeRepeat{50};
@@ -20,9 +22,18 @@ bool PortWriter::WaitIdle() {
   return !failed_;
 }
 
-void PortWriter::Write(std::int32_t count) {
+void PortWriter::Write(std::int32_t count, Clock::time_point notBefore) {
+  Hand({count, notBefore, false, {}});
+}
+
+void PortWriter::WriteFrame(std::int32_t count, std::chrono::microseconds pause,
+                            Clock::time_point notBefore) {
+  Hand({count, notBefore, true, pause});
+}
+
+void PortWriter::Hand(const Job& job) {
   std::lock_guard<std::mutex> lock(mutex_);
-  count_ = count;
+  job_ = job;
   handed_ = true;
   changed_.notify_all();
 }
@@ -49,10 +60,10 @@ void PortWriter::Loop() {
     if (stopping_) break;
     handed_ = false;
     writing_ = true;
-    const std::int32_t count = count_;
+    const Job job = job_;
     lock.unlock();
     // A failed write is not reported here: the next send finds it in WaitIdle.
-    const bool written = count <= 0 || device_.Write(buffer_, static_cast<std::size_t>(count));
+    const bool written = Run(job);
     lock.lock();
     if (!written && !stopping_) {
       failed_ = true;
@@ -63,4 +74,17 @@ void PortWriter::Loop() {
   }
   finished_ = true;
   changed_.notify_all();
+}
+
+bool PortWriter::Run(const Job& job) {
+  const Clock::time_point now = Clock::now();
+  if (job.NotBefore > now) Pause(std::chrono::ceil<std::chrono::microseconds>(job.NotBefore - now));
+  if (job.Count <= 0) return true;
+  const auto count = static_cast<std::size_t>(job.Count);
+  if (!job.Frame) return device_.Write(buffer_, count);
+  if (!device_.Write(buffer_, 1)) return false;
+  // A line that fails in the drain is found by the parity switch or the write after it.
+  device_.Drain();
+  Pause(job.Pause);
+  return device_.SetParity(Parity::Space) && device_.Write(buffer_ + 1, count - 1);
 }

@@ -113,8 +113,8 @@ Signature Transceiver::ReadSignature(std::uint8_t address) {
 }
 
 void Transceiver::Transmit(const CommandFrame& frame) {
-  port_.SendAddress(frame.Address, timings_.AddressPause);
-  port_.SendCommandBytes(frame.Command, frame.ParameterHigh(), frame.ParameterLow());
+  port_.SendFrame(frame.Address, frame.Command, frame.ParameterHigh(), frame.ParameterLow(),
+                  timings_.AddressPause);
 }
 
 bool Transceiver::SendBlock(const DataContainer& block) {
@@ -158,6 +158,10 @@ void Transceiver::ListenForData(std::int32_t blockBytes) {
 void Transceiver::StopListening() { port_.Listen(defaultReceiver_.get()); }
 
 void Transceiver::PauseOnLine(std::chrono::milliseconds duration) { port_.PauseOnLine(duration); }
+
+void Transceiver::PauseAfterReply(std::chrono::milliseconds duration) {
+  port_.PauseAfterReply(duration);
+}
 
 bool Transceiver::SetPrefix(const DataContainer& bytes) {
   if (bytes.Length() > static_cast<std::uint32_t>(COMport::BufferSize)) return false;

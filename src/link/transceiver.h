@@ -81,8 +81,8 @@ class Transceiver {
   // the frames' line time.
   // Meanwhile only received chunks are processed: no timer, no window event.
   Signature ReadSignature(std::uint8_t address);
-  // The frame: address byte (MARK), AddressPause, command and parameter (SPACE). Throws
-  // PortError.
+  // The frame: address byte (MARK), AddressPause, command and parameter (SPACE). Returns
+  // once the port's writer has it; the writer keeps the pause. Throws PortError.
   void Transmit(const CommandFrame& frame);
   // The bytes in use followed by their checksum, low byte first (SPACE). False after a
   // reported PortError, or for a block longer than 4096 bytes: nothing is sent and the
@@ -100,6 +100,10 @@ class Transceiver {
   // A pause of the protocol (before a block, a page request, a start command),
   // counted from the moment the previous send has left the line.
   void PauseOnLine(std::chrono::milliseconds duration);
+  // A pause before answering the device (a block, the next page request, the next
+  // operation's first frame), counted from the device's last character where it came
+  // after the previous send: the host's own handling of the reply is inside the pause.
+  void PauseAfterReply(std::chrono::milliseconds duration);
 
   // The prefix sent ahead of each signature query; set once at start-up.
   // A prefix longer than the transmit buffer is refused: false, nothing kept.

@@ -47,7 +47,7 @@ void DataHandler::SetPageIndex(std::int32_t index) {
 void DataHandler::RequestPage() {
   auto& state = Context.State;
   state.PageBuffer.Clear();
-  Context.Transceiver.PauseOnLine(Context.Transceiver.Timings().PageRequestPause);
+  Context.Transceiver.PauseAfterReply(Context.Transceiver.Timings().PageRequestPause);
   const CommandFrame request(state.CurrentDevice.Sig.Address(), CMD_READ_PAGE, PageIndex);
   if (Context.Transceiver.SendCommand(request)) {
     Context.Exchange.BeginWaiting();

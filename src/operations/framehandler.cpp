@@ -22,7 +22,7 @@ void FrameHandler::HandleFrame(const ReplyFrame& frame) {
 }
 
 bool FrameHandler::ServeRequest(const DataContainer& block, std::chrono::milliseconds deviceTime) {
-  Context.Transceiver.PauseOnLine(Context.Transceiver.Timings().BlockPause);
+  Context.Transceiver.PauseAfterReply(Context.Transceiver.Timings().BlockPause);
   if (Context.Transceiver.SendBlock(block)) {
     ++Context.Exchange.Result().BlocksSent;
     // The watchdog runs from the hand-over to the writer, so the block's own time on a

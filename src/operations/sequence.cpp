@@ -186,7 +186,7 @@ void Sequence::LetTheDeviceSettle() {
   // The operations pause before each frame they send in answer to the device, but their
   // first frame follows whatever came before: a done reply the loader may still be
   // finishing its last page after, or another node's last answer.
-  if (transceiver_.IsOpen()) transceiver_.PauseOnLine(transceiver_.Timings().SettlePause);
+  if (transceiver_.IsOpen()) transceiver_.PauseAfterReply(transceiver_.Timings().SettlePause);
 }
 
 std::optional<std::string> Sequence::OtherPart() const {

@@ -12,6 +12,7 @@
 #include "serial/nativeserialdevice.h"
 #include "sim/sharedserialdevice.h"
 #include "sim/simbus.h"
+#include "eventloop.h"
 #include "threadwait.h"
 
 namespace {
@@ -24,7 +25,11 @@ using Strings = std::vector<std::string>;
 
 class ComPortSend : public ::testing::Test, public FakePort {
  protected:
-  void SetUp() override { Open(); }
+  RecordingReceiver receiver{port};
+  void SetUp() override {
+    port.ActiveReceiver = &receiver;
+    Open();
+  }
   void Fill(const Bytes& bytes) {
     port.WaitForWriter();
     std::memcpy(port.TxData, bytes.data(), bytes.size());
@@ -32,8 +37,7 @@ class ComPortSend : public ::testing::Test, public FakePort {
 };
 
 TEST_F(ComPortSend, AddressByteGoesWithMarkAndEverythingElseWithSpace) {
-  port.SendAddress(0x05, AddressPause);
-  port.SendCommandBytes(0xFB, 0x12, 0x34);
+  port.SendFrame(0x05, 0xFB, 0x12, 0x34, AddressPause);
   Fill({0xAA, 0x55});
   port.SendBuffer(2);
   port.WaitForWriter();
@@ -44,7 +48,8 @@ TEST_F(ComPortSend, AddressByteGoesWithMarkAndEverythingElseWithSpace) {
 }
 
 TEST_F(ComPortSend, FailedWriteClosesThePortAtTheNextSendAlsoWithoutAParitySwitch) {
-  port.SendCommandBytes(0xFB, 0x12, 0x34);
+  Fill({0xFB, 0x12, 0x34});
+  port.SendBuffer(3);
   port.WaitForWriter();
   fake->FailWrites(EIO);
   Fill({0xAA});
@@ -55,28 +60,72 @@ TEST_F(ComPortSend, FailedWriteClosesThePortAtTheNextSendAlsoWithoutAParitySwitc
   EXPECT_EQ(Wire(fake->Writes()), (Strings{"FBS", "12S", "34S"}));
 }
 
-TEST_F(ComPortSend, SendAddressReturnsNoEarlierThanFourMillisecondsAfterHandingTheByteOver) {
-  const Clock::time_point before = Clock::now();
-  port.SendAddress(0x07, AddressPause);
-  EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(4));
+// The writer keeps the pause: the command bytes are written no earlier than the pause and
+// one character time after the address byte, and the sender does not wait for them.
+TEST_F(ComPortSend, FramesCommandBytesFollowTheAddressByteAfterThePause) {
+  port.SendFrame(0x07, 0xFB, 0x00, 0x01, AddressPause);
+  ASSERT_TRUE(fake->WaitWrites(2));
+  const std::vector<FakeSerialDevice::WriteRecord> writes = fake->Writes();
+  EXPECT_GE(writes[1].At - writes[0].At, AddressPause + fake->CharacterTime());
+  EXPECT_EQ(Wire(writes), (Strings{"07M", "FBS", "00S", "01S"}));
+}
+
+// The line keeps the pause before an answer from when the reply was read, not from when
+// its processing ended: the host's own time is inside the pause.
+TEST_F(ComPortSend, PauseAfterAReplyRunsFromWhenTheReplyWasRead) {
+  constexpr auto Pause = std::chrono::milliseconds(60);
+  constexpr auto Handling = std::chrono::milliseconds(40);
+  Clock::time_point handled;
+  receiver.OnReceive = [&] {
+    std::this_thread::sleep_for(Handling);
+    handled = Clock::now();
+    port.PauseAfterReply(Pause);
+    port.SendFrame(0x05, 0xFB, 0x00, 0x00, AddressPause);
+  };
+  const Clock::time_point fed = Clock::now();
+  fake->Feed({0x05, 0x81, 0x00, 0x01});
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fake->Writes().size() >= 1; }));
+  const Clock::time_point written = fake->Writes()[0].At;
+  EXPECT_GE(written - fed, Pause);
+  // Counted from the end of the handling it would be the whole pause after it.
+  EXPECT_LT(written - handled, Pause);
+}
+
+// A reply read while the host's last send can still be on the line does not answer it:
+// the pause then runs from the handling, as any other.
+TEST_F(ComPortSend, PauseAfterAReplyThatCameTooEarlyRunsFromTheHandling) {
+  constexpr auto Pause = std::chrono::milliseconds(60);
+  Clock::time_point handled;
+  receiver.OnReceive = [&] {
+    handled = Clock::now();
+    port.PauseAfterReply(Pause);
+    port.SendFrame(0x05, 0xFB, 0x00, 0x00, AddressPause);
+  };
+  Fill(Bytes(COMport::BufferSize, 0x00));  // some 390 ms on the line at 96 us a character
+  port.SendBuffer(COMport::BufferSize);
   ASSERT_TRUE(fake->WaitWrites(1));
+  fake->Feed({0x05, 0x81, 0x00, 0x01});
+  ASSERT_TRUE(ProcessEventsUntil([&] { return fake->Writes().size() >= 2; }));
+  EXPECT_GE(fake->Writes()[1].At - handled, Pause);
 }
 
 TEST_F(ComPortSend, ParitySwitchWaitsForTheWriteBeforeIt) {
   fake->HoldWrites(true);
-  port.SendCommandBytes(0xFF, 0x00, 0x00);
+  Fill({0xFF, 0x00, 0x00});
+  port.SendBuffer(3);
   ASSERT_TRUE(fake->WaitWriteHeld());
   std::promise<pid_t> started;
   std::thread next([&] {
     started.set_value(ThisThreadId());
-    port.SendAddress(0x09, AddressPause);
+    port.SendFrame(0x09, 0xFB, 0x00, 0x00, AddressPause);
   });
   // Released once the switch waits (a switch that did not wait has left its event).
   ASSERT_TRUE(WaitUntilBlocked(started.get_future().get()));
   fake->HoldWrites(false);
   next.join();
   port.WaitForWriter();
-  EXPECT_EQ(fake->Events(), (Strings{"parity S", "write FF 00 00", "parity M", "write 09"}));
+  EXPECT_EQ(fake->Events(), (Strings{"parity S", "write FF 00 00", "parity M", "write 09",
+                                     "parity S", "write FB 00 00"}));
 }
 
 // A write the line never takes (a stuck adapter) must not hold the program at its end:
@@ -84,7 +133,8 @@ TEST_F(ComPortSend, ParitySwitchWaitsForTheWriteBeforeIt) {
 // device, may take a wake-up first; Close keeps waking until both have ended.
 TEST_F(ComPortSend, CloseEndsAWriteThatTheLineDoesNotTake) {
   fake->HoldWrites(true);
-  port.SendCommandBytes(0xFF, 0x00, 0x00);
+  Fill({0xFF, 0x00, 0x00});
+  port.SendBuffer(3);
   ASSERT_TRUE(fake->WaitWriteHeld());
   std::promise<void> closed;
   std::thread closer([&] {
@@ -135,11 +185,11 @@ TEST_F(ComPortSend, SendOfTheWholeBufferIsTakenOneByteMoreIsRefusedWithoutClosin
 
 TEST_F(ComPortSend, FailingParitySwitchClosesThePortAndEveryLaterSendFailsToo) {
   fake->FailSetParity(EIO);
-  EXPECT_THROW(port.SendAddress(0x05, AddressPause), PortError);
+  EXPECT_THROW(port.SendFrame(0x05, 0xFB, 0, 0, AddressPause), PortError);
   EXPECT_FALSE(port.IsOpen());
   EXPECT_EQ(port.Device(), nullptr);
   EXPECT_EQ(port.LastErrno, EIO);
-  EXPECT_THROW(port.SendCommandBytes(0xFF, 0, 0), PortError);
+  EXPECT_THROW(port.SendFrame(0x05, 0xFB, 0, 0, AddressPause), PortError);
   EXPECT_THROW(port.SendBuffer(0), PortError);
   EXPECT_TRUE(fake->Writes().empty());
   EXPECT_EQ(port.LastErrno, EIO);
@@ -153,7 +203,7 @@ TEST(ComPortOpen, FailedOpenThrowsLeavesNothingOpenAndKeepsTheReason) {
   EXPECT_EQ(fixture.port.LastErrno, EACCES);
   EXPECT_FALSE(fixture.port.IsOpen());
   EXPECT_EQ(fixture.port.Device(), nullptr);
-  EXPECT_THROW(fixture.port.SendAddress(1, AddressPause), PortError);
+  EXPECT_THROW(fixture.port.SendFrame(1, 0xFB, 0, 0, AddressPause), PortError);
 }
 
 // The device's own reason comes through the shared wrapper and stays beside LastErrno

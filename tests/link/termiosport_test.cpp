@@ -30,11 +30,13 @@ class TermiosPort : public ::testing::Test {
   }
 };
 
+// The line's settings seen from the far side: MARK while the address byte and its pause
+// are on the line (the writer holds the command bytes until the pause has passed), SPACE
+// for the rest.
 TEST_F(TermiosPort, AddressLeavesWithMarkCommandBytesWithSpace) {
-  port.SendAddress(0x05, AddressPause);
+  port.SendFrame(0x05, 0xFB, 0x12, 0x34, std::chrono::milliseconds(500));
   EXPECT_EQ(terminal.Read(1), (Bytes{0x05}));
   EXPECT_EQ(SendParity(terminal.Line()), 'M');
-  port.SendCommandBytes(0xFB, 0x12, 0x34);
   EXPECT_EQ(terminal.Read(3), (Bytes{0xFB, 0x12, 0x34}));
   EXPECT_EQ(SendParity(terminal.Line()), 'S');
   port.WaitForWriter();
@@ -64,7 +66,7 @@ TEST_F(TermiosPort, ReceivedBytesArriveAsChunks) {
 
 TEST_F(TermiosPort, HangUpClosesThePortOnTheNextSendAndShutdownStillEnds) {
   terminal.CloseMaster();
-  EXPECT_THROW(port.SendAddress(0x05, AddressPause), PortError);
+  EXPECT_THROW(port.SendFrame(0x05, 0xFB, 0, 0, AddressPause), PortError);
   EXPECT_FALSE(port.IsOpen());
   EXPECT_NE(port.LastErrno, 0);
 }
