@@ -83,11 +83,14 @@ bool Ser2netServer::Start(const std::string& serialDevice) {
   port_ = FreePort();
   const std::string folder = folder_.path().toStdString();
   const std::string config = folder + "/ser2net.yaml";
-  // "local": no modem control lines, which a pseudo-terminal does not have; the pid
-  // file in our folder, so that several of us can run at once.
+  // Set up as docs/adapters.md says: tcp(nodelay) and chardelay off, so that replies are
+  // not held back. "local": no modem control lines, which a pseudo-terminal does not
+  // have; the pid file in our folder, so that several of us can run at once.
   std::ofstream(config) << "connection: &bus\n"
-                        << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << port_ << "\n"
-                        << "  connector: serialdev," << serialDevice << ",115200n81,local\n";
+                        << "  accepter: telnet(rfc2217),tcp(nodelay),127.0.0.1," << port_ << "\n"
+                        << "  connector: serialdev," << serialDevice << ",115200n81,local\n"
+                        << "  options:\n"
+                        << "    chardelay: false\n";
   const std::string pidFile = folder + "/ser2net.pid";
   const std::string log = folder + "/ser2net.log";
   std::vector<std::string> arguments = {program, "-n", "-d", "-c", config, "-P", pidFile};
