@@ -12,6 +12,7 @@
 #include "link/comport.h"
 #include "link/transceiver.h"
 #include "metereddevice.h"
+#include "wakelatency.h"
 #include "wirelosses.h"
 #include "sim/simbus.h"
 
@@ -181,9 +182,13 @@ bool RunRow(const Row& row, bool withLosses) {
 }  // namespace
 
 bool RunFloorMatrix(const FloorMatrixOptions& options) {
+  const LowWakeLatency wakeLatency(!options.IdleAsIs);
   std::printf(
       "Host time against the floor on the simulated bus (real time scale); adapter: the USB "
       "model's latency timer, LL: low latency granted (1 ms)\n");
+  std::printf("Wake-up latency %s; a 4 ms sleep ends %lld us late (median)\n",
+              wakeLatency.Held() ? "held low (/dev/cpu_dma_latency 0)" : "as the machine idles",
+              static_cast<long long>(MedianSleepOvershoot().count()));
   std::printf("%-10s %7s  %-8s  %-6s %5s  %10s %10s %7s %10s %7s %8s %8s\n", "model", "baud",
               "adapter", "op", "pages", "host ms", "floor ms", "x floor", "best ms", "x best",
               "CPU ms", "bus ms");

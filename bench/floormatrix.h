@@ -12,6 +12,9 @@ struct FloorMatrixOptions {
   // Whole flashes at 9600 baud too, reads included (an hour and more); otherwise the 9600
   // rows cover the first 32 pages and leave the read out.
   bool Full = false;
+  // Measure as the machine idles, without asking for a low wake-up latency
+  // (wakelatency.h); the header says which it was.
+  bool IdleAsIs = false;
   // After each row, where the host's time went: the mean loss per gap (wirelosses.h).
   bool Losses = false;
   long OnlyBaud = 0;                // 0: every rate

@@ -284,11 +284,14 @@ int main(int argc, char** argv) {
   port.Close();
   // --report: a missed goal is shown but does not fail, for machines whose load we do not
   // control (CI); a failed operation or a wrong character count still does. It adds the
-  // short form of the floor matrix (floor_matrix_bench --short): the adapter settings.
+  // short form of the floor matrix (floor_matrix_bench --short): the adapter settings,
+  // with the wake-up latency held low where the machine allows it and as it idles.
   const bool reportOnly = argc > 1 && std::string(argv[1]) == "--report";
   if (reportOnly) {
-    std::printf("\n");
-    if (!RunFloorMatrix(FloorMatrixOptions{.Short = true})) return 1;
+    for (const bool idleAsIs : {false, true}) {
+      std::printf("\n");
+      if (!RunFloorMatrix(FloorMatrixOptions{.Short = true, .IdleAsIs = idleAsIs})) return 1;
+    }
   }
   return ratio <= Goal || reportOnly ? 0 : 1;
 }
