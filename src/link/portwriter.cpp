@@ -76,15 +76,22 @@ void PortWriter::Loop() {
   changed_.notify_all();
 }
 
+// A Stop that comes during one of the pauses drops what is not yet written.
 bool PortWriter::Run(const Job& job) {
   const Clock::time_point now = Clock::now();
   if (job.NotBefore > now) Pause(std::chrono::ceil<std::chrono::microseconds>(job.NotBefore - now));
-  if (job.Count <= 0) return true;
+  if (job.Count <= 0 || Stopping()) return true;
   const auto count = static_cast<std::size_t>(job.Count);
   if (!job.Frame) return device_.Write(buffer_, count);
   if (!device_.Write(buffer_, 1)) return false;
   // A line that fails in the drain is found by the parity switch or the write after it.
   device_.Drain();
   Pause(job.Pause);
+  if (Stopping()) return true;
   return device_.SetParity(Parity::Space) && device_.Write(buffer_ + 1, count - 1);
+}
+
+bool PortWriter::Stopping() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stopping_;
 }

@@ -38,7 +38,8 @@ class PortWriter {
   void WriteFrame(std::int32_t count, std::chrono::microseconds pause,
                   Clock::time_point notBefore = {});
   // Ends the thread; a write in progress is woken through the device (Interrupt) and
-  // ends unfinished. A pause in progress (a few milliseconds) is waited for.
+  // ends unfinished. A pause in progress (a few milliseconds) is waited for, and what
+  // would follow it is dropped.
   void Stop();
 
  private:
@@ -54,6 +55,7 @@ class PortWriter {
   void Hand(const Job& job);
   // The job's pause before it, then its bytes; false when the device refused them.
   bool Run(const Job& job);
+  bool Stopping();
 
   SerialDevice& device_;
   const std::uint8_t* buffer_;

@@ -149,6 +149,15 @@ TEST_F(ComPortSend, CloseEndsAWriteThatTheLineDoesNotTake) {
   EXPECT_FALSE(port.IsOpen());
 }
 
+// A Close that comes while the writer keeps a frame's pause ends it there: the command
+// bytes are not written after it.
+TEST_F(ComPortSend, CloseDuringAFramesPauseDropsTheRestOfTheFrame) {
+  port.SendFrame(0x05, 0xFB, 0x00, 0x00, std::chrono::milliseconds(300));
+  ASSERT_TRUE(fake->WaitWrites(1));
+  port.Close();
+  EXPECT_EQ(Wire(fake->Writes()), (Strings{"05M"}));
+}
+
 TEST_F(ComPortSend, SendHandedOverWhileTheWriterIsBusyIsWrittenWholeAfterIt) {
   fake->HoldWrites(true);
   Fill({0x01, 0x02, 0x03});
