@@ -8,8 +8,8 @@
 // 100 ms after the signature query, 10 ms before the write command, 4 ms before each
 // block and each page request) and the device's own times (page writes, announcement
 // gaps). The characters on the wire log must be exactly those the protocol requires. The
-// time above the floor is split into the reader's chunk gap (the quiet time that closes
-// a chunk) and the host's own turnaround.
+// time above the floor is the host's own: the gaps on the wire beyond the pauses, after
+// the device's bursts and after address bytes.
 //
 // Exits 0 when the goal is met, 1 when an operation fails, the wire log differs from the
 // protocol or the goal is missed; with --report a missed goal is shown but exits 0, and
@@ -93,7 +93,6 @@ struct Account {
   double wire = 0;             // every character on the line
   double pauses = 0;           // the host pauses the protocol requires
   double device = 0;           // the device's page writes and announcement gaps
-  double chunkGaps = 0;        // the reader's quiet time after each device burst the host answers
   std::size_t characters = 0;  // as the protocol requires them
   std::size_t hidden = 0;      // ... of which this many travel inside a pause
   std::size_t answered = 0;    // device bursts that the host answered
@@ -141,22 +140,17 @@ bool CountLine(const char* what, const std::vector<WireCharacter>& log,
   return true;
 }
 
-void Print(const char* what, const Account& a, double chunkGapMs) {
+void Print(const char* what, const Account& a) {
   const double floor = a.Floor();
   const double above = a.measured - floor;
-  const double host = above - static_cast<double>(a.answered) * chunkGapMs;
   std::printf("%-7s measured %9.1f ms  floor %9.1f ms  ratio %.4f\n", what, a.measured, floor,
               a.measured / floor);
   std::printf(
       "        floor = wire %.1f ms (%zu characters, %zu of them inside a pause) + pauses %.1f ms "
       "+ device %.1f ms\n",
       a.wire, a.characters, a.hidden, a.pauses, a.device);
-  std::printf(
-      "        above the floor %.1f ms: chunk gaps %.1f ms (%zu x %.3f ms), host turnaround and "
-      "pause "
-      "overshoot %.1f ms (%.3f ms per answer)\n",
-      above, static_cast<double>(a.answered) * chunkGapMs, a.answered, chunkGapMs, host,
-      a.answered ? host / static_cast<double>(a.answered) : 0.0);
+  std::printf("        above the floor %.1f ms (%.3f ms per answer)\n", above,
+              a.answered ? above / static_cast<double>(a.answered) : 0.0);
   std::printf(
       "        on the wire: %.1f ms from device bursts to the host's answers beyond the 4 ms "
       "(%.3f ms each), %.1f ms after address bytes beyond the 4 ms (%.3f ms each)\n",
@@ -275,9 +269,9 @@ int main(int argc, char** argv) {
   std::printf(
       "character %.4f ms, chunk gap %.3f ms, announcement gap %.3f ms, page write %.1f ms\n",
       characterMs, chunkGapMs, ackGapMs, Millis(PageWrite).count());
-  Print("write", write, chunkGapMs);
-  Print("verify", verify, chunkGapMs);
-  Print("total", total, chunkGapMs);
+  Print("write", write);
+  Print("verify", verify);
+  Print("total", total);
   const double ratio = total.measured / total.Floor();
   std::printf("goal: within %.0f%% of the floor: %s (%.2f%% above)\n", (Goal - 1) * 100,
               ratio <= Goal ? "met" : "MISSED", (ratio - 1) * 100);
