@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
       options.OnlyModel = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--short] [--full] [--losses] [--idle-as-is] [--baud N] [--model ATmega328P|ATmega2560]\n",
+                   "usage: %s [--short] [--full] [--losses] [--idle-as-is] [--baud N] [--model "
+                   "ATmega328P|ATmega2560]\n",
                    argv[0]);
       return 2;
     }

@@ -12,9 +12,9 @@
 #include "link/comport.h"
 #include "link/transceiver.h"
 #include "metereddevice.h"
+#include "sim/simbus.h"
 #include "wakelatency.h"
 #include "wirelosses.h"
-#include "sim/simbus.h"
 
 namespace {
 
@@ -110,9 +110,7 @@ void PrintLosses(const std::vector<WireCharacter>& log, const ProtocolPauses& pa
     return std::chrono::microseconds(static_cast<long long>(ms * 1000));
   };
   const WireLosses losses = MeasureWireLosses(log, us(pauses.Address), us(pauses.Block));
-  const auto mean = [](Micros total, int count) {
-    return count > 0 ? total.count() / count : 0.0;
-  };
+  const auto mean = [](Micros total, int count) { return count > 0 ? total.count() / count : 0.0; };
   std::printf(
       "    losses: address %.1f us x %d, answer %.1f us x %d; within sends %.0f us, between "
       "sends %.0f us in all\n",

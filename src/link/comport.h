@@ -100,8 +100,8 @@ class COMport {
   // bytes with SPACE parity. Returns once the writer has the frame; the writer keeps the
   // pause. Throws PortError (the switch to MARK is made here; a later failure is found by
   // the next send, and the reader reports it at once).
-  void SendFrame(std::uint8_t address, std::uint8_t command, std::uint8_t high,
-                 std::uint8_t low, std::chrono::microseconds pause);
+  void SendFrame(std::uint8_t address, std::uint8_t command, std::uint8_t high, std::uint8_t low,
+                 std::chrono::microseconds pause);
   // User-interface thread: waits for the given time, counted once the previous send
   // has left the line, and processes the chunks that arrive meanwhile, and nothing else: no timer
   // fires and no other event runs inside (the signature query must not see its reception switched

@@ -7,12 +7,12 @@
 #include <future>
 #include <thread>
 
+#include "eventloop.h"
 #include "link/porterror.h"
 #include "linktestsupport.h"
 #include "serial/nativeserialdevice.h"
 #include "sim/sharedserialdevice.h"
 #include "sim/simbus.h"
-#include "eventloop.h"
 #include "threadwait.h"
 
 namespace {
