@@ -115,13 +115,14 @@ class COMport {
   // once on a closed port; a line that fails here is found by the next send.
   void WaitSent();
   // A pause the protocol asks for, counted from the moment the previous send has left
-  // the line, so that the device sees the whole pause whatever the load.
+  // the line (and a pause PauseAfterReply left has ended), so that the device sees the
+  // whole pause whatever the load.
   void PauseOnLine(std::chrono::microseconds duration);
   // A pause in answer to the reply being processed, counted from when the reply's last
   // byte was read, where that came after the previous send can have been on the line:
   // the line has been quiet since, so the time the host took to handle the reply is part
   // of the pause rather than added to it. It returns at once and the next send keeps the
-  // pause (a block waits in the writer, a frame here). Outside the processing of a
+  // pause (the writer waits for its end before writing). Outside the processing of a
   // chunk, or after a reply that came too early to answer the send: as PauseOnLine.
   void PauseAfterReply(std::chrono::microseconds duration);
   // The first count bytes of TxBuffer with SPACE parity; returns at once. The caller
