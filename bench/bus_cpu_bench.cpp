@@ -36,11 +36,7 @@ int main(int argc, char** argv) {
   auto bus = std::make_shared<SimBus>();
   MeteredDevice* meter = nullptr;
   COMport port;
-  port.SetDeviceFactory([&](const std::string&) {
-    auto device = std::make_unique<MeteredDevice>(bus);
-    meter = device.get();
-    return device;
-  });
+  MeterPortDevice(port, bus, meter);
   Transceiver transceiver(port);
   transceiver.StopListening();
   if (!transceiver.Open("sim:" + busFile, Baud)) {

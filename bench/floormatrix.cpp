@@ -129,11 +129,7 @@ bool RunRow(const Row& row, bool withLosses) {
   bus->SetWireLogLimit(1 << 21);
   MeteredDevice* meter = nullptr;
   COMport port;
-  port.SetDeviceFactory([&](const std::string&) {
-    auto device = std::make_unique<MeteredDevice>(bus);
-    meter = device.get();
-    return device;
-  });
+  MeterPortDevice(port, bus, meter);
   Transceiver transceiver(port);
   transceiver.StopListening();
   if (!transceiver.Open("sim:matrix", static_cast<std::int32_t>(row.Baud))) return false;

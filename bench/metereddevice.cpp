@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+#include "link/comport.h"
+
 namespace {
 
 std::chrono::nanoseconds Now(clockid_t clock) {
@@ -19,6 +21,14 @@ long VoluntarySwitches() {
 }
 
 }  // namespace
+
+void MeterPortDevice(COMport& port, std::shared_ptr<SerialDevice> device, MeteredDevice*& meter) {
+  port.SetDeviceFactory([device = std::move(device), &meter](const std::string&) {
+    auto metered = std::make_unique<MeteredDevice>(device);
+    meter = metered.get();
+    return metered;
+  });
+}
 
 std::chrono::nanoseconds ProcessCpu() { return Now(CLOCK_PROCESS_CPUTIME_ID); }
 

@@ -45,5 +45,11 @@ class MeteredDevice : public ForwardingDevice {
   std::atomic<long> calls_{0};
 };
 
+class COMport;
+
+// Makes the port open `device` behind a MeteredDevice; `meter` is set to the one each Open
+// makes (it must outlive the port's use of the factory).
+void MeterPortDevice(COMport& port, std::shared_ptr<SerialDevice> device, MeteredDevice*& meter);
+
 // The CPU time of the whole process so far.
 std::chrono::nanoseconds ProcessCpu();
