@@ -1,11 +1,11 @@
 #include "link/comport.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
 #include "link/chunkhandover.h"
-#include "link/frames.h"
 #include "link/portreader.h"
 #include "link/portwriter.h"
 #include "platform/pause.h"
@@ -123,7 +123,7 @@ void COMport::WaitSent() {
 
 void COMport::PauseOnLine(std::chrono::microseconds duration) {
   WaitSent();
-  KeepQuiet();
+  PauseUntil(quietUntil_);
   Pause(duration);
 }
 
@@ -134,11 +134,6 @@ void COMport::PauseAfterReply(std::chrono::microseconds duration) {
     return;
   }
   quietUntil_ = std::max(quietUntil_, chunkLastByteAt_ + duration);
-}
-
-void COMport::KeepQuiet() {
-  const Clock::time_point now = Clock::now();
-  if (quietUntil_ > now) Pause(std::chrono::ceil<std::chrono::microseconds>(quietUntil_ - now));
 }
 
 void COMport::WaitProcessingChunks(std::chrono::milliseconds duration) {
@@ -167,14 +162,11 @@ void COMport::FailOnDevice() {
   throw PortError();
 }
 
-void COMport::SendFrame(std::uint8_t address, std::uint8_t command, std::uint8_t high,
-                        std::uint8_t low, std::chrono::microseconds pause) {
+void COMport::SendFrame(const CommandFrame& frame, std::chrono::microseconds pause) {
   WaitForWriter();
   SetParity(Parity::Mark);
-  TxBuffer[0] = address;
-  TxBuffer[1] = command;
-  TxBuffer[2] = high;
-  TxBuffer[3] = low;
+  const std::array<std::uint8_t, FrameBytes> bytes = frame.Bytes();
+  std::copy(bytes.begin(), bytes.end(), TxBuffer);
   // One character more: the device's receiver leaves address mode in this pause, and a
   // driver whose drain ends once the adapter holds the byte, not when it has left, would
   // cut the pause by up to that byte's own time on the wire.

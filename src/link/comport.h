@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "link/frames.h"
 #include "link/porterror.h"
 #include "link/receiver.h"
 #include "serial/lineoptions.h"
@@ -100,8 +101,7 @@ class COMport {
   // bytes with SPACE parity. Returns once the writer has the frame; the writer keeps the
   // pause. Throws PortError (the switch to MARK is made here; a later failure is found by
   // the next send, and the reader reports it at once).
-  void SendFrame(std::uint8_t address, std::uint8_t command, std::uint8_t high, std::uint8_t low,
-                 std::chrono::microseconds pause);
+  void SendFrame(const CommandFrame& frame, std::chrono::microseconds pause);
   // User-interface thread: waits for the given time, counted once the previous send
   // has left the line, and processes the chunks that arrive meanwhile, and nothing else: no timer
   // fires and no other event runs inside (the signature query must not see its reception switched
@@ -141,8 +141,6 @@ class COMport {
   // Notes a send that keeps the line busy for this long once the writer starts it (for
   // ProcessChunk and PauseAfterReply).
   void CountSend(std::int32_t count, std::chrono::microseconds onLine);
-  // Waits out a pause PauseAfterReply left for the next send.
-  void KeepQuiet();
   // The processing of one chunk, on the user-interface thread.
   void ProcessChunk();
   // A send found the line broken: keep the device's reason, close, throw PortError.

@@ -78,8 +78,7 @@ void PortWriter::Loop() {
 
 // A Stop that comes during one of the pauses drops what is not yet written.
 bool PortWriter::Run(const Job& job) {
-  const Clock::time_point now = Clock::now();
-  if (job.NotBefore > now) Pause(std::chrono::ceil<std::chrono::microseconds>(job.NotBefore - now));
+  PauseUntil(job.NotBefore);
   if (job.Count <= 0 || Stopping()) return true;
   const auto count = static_cast<std::size_t>(job.Count);
   if (!job.Frame) return device_.Write(buffer_, count);

@@ -113,8 +113,7 @@ Signature Transceiver::ReadSignature(std::uint8_t address) {
 }
 
 void Transceiver::Transmit(const CommandFrame& frame) {
-  port_.SendFrame(frame.Address, frame.Command, frame.ParameterHigh(), frame.ParameterLow(),
-                  timings_.AddressPause);
+  port_.SendFrame(frame, timings_.AddressPause);
 }
 
 bool Transceiver::SendBlock(const DataContainer& block) {

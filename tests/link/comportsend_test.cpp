@@ -37,7 +37,7 @@ class ComPortSend : public ::testing::Test, public FakePort {
 };
 
 TEST_F(ComPortSend, AddressByteGoesWithMarkAndEverythingElseWithSpace) {
-  port.SendFrame(0x05, 0xFB, 0x12, 0x34, AddressPause);
+  port.SendFrame(CommandFrame(0x05, 0xFB, 0x1234), AddressPause);
   Fill({0xAA, 0x55});
   port.SendBuffer(2);
   port.WaitForWriter();
@@ -63,7 +63,7 @@ TEST_F(ComPortSend, FailedWriteClosesThePortAtTheNextSendAlsoWithoutAParitySwitc
 // The writer keeps the pause: the command bytes are written no earlier than the pause and
 // one character time after the address byte, and the sender does not wait for them.
 TEST_F(ComPortSend, FramesCommandBytesFollowTheAddressByteAfterThePause) {
-  port.SendFrame(0x07, 0xFB, 0x00, 0x01, AddressPause);
+  port.SendFrame(CommandFrame(0x07, 0xFB, 0x0001), AddressPause);
   ASSERT_TRUE(fake->WaitWrites(2));
   const std::vector<FakeSerialDevice::WriteRecord> writes = fake->Writes();
   EXPECT_GE(writes[1].At - writes[0].At, AddressPause + fake->CharacterTime());
@@ -80,7 +80,7 @@ TEST_F(ComPortSend, PauseAfterAReplyRunsFromWhenTheReplyWasRead) {
     std::this_thread::sleep_for(Handling);
     handled = Clock::now();
     port.PauseAfterReply(Pause);
-    port.SendFrame(0x05, 0xFB, 0x00, 0x00, AddressPause);
+    port.SendFrame(CommandFrame(0x05, 0xFB, 0), AddressPause);
   };
   const Clock::time_point fed = Clock::now();
   fake->Feed({0x05, 0x81, 0x00, 0x01});
@@ -99,7 +99,7 @@ TEST_F(ComPortSend, PauseAfterAReplyThatCameTooEarlyRunsFromTheHandling) {
   receiver.OnReceive = [&] {
     handled = Clock::now();
     port.PauseAfterReply(Pause);
-    port.SendFrame(0x05, 0xFB, 0x00, 0x00, AddressPause);
+    port.SendFrame(CommandFrame(0x05, 0xFB, 0), AddressPause);
   };
   Fill(Bytes(COMport::BufferSize, 0x00));  // some 390 ms on the line at 96 us a character
   port.SendBuffer(COMport::BufferSize);
@@ -117,7 +117,7 @@ TEST_F(ComPortSend, ParitySwitchWaitsForTheWriteBeforeIt) {
   std::promise<pid_t> started;
   std::thread next([&] {
     started.set_value(ThisThreadId());
-    port.SendFrame(0x09, 0xFB, 0x00, 0x00, AddressPause);
+    port.SendFrame(CommandFrame(0x09, 0xFB, 0), AddressPause);
   });
   // Released once the switch waits (a switch that did not wait has left its event).
   ASSERT_TRUE(WaitUntilBlocked(started.get_future().get()));
@@ -152,7 +152,7 @@ TEST_F(ComPortSend, CloseEndsAWriteThatTheLineDoesNotTake) {
 // A Close that comes while the writer keeps a frame's pause ends it there: the command
 // bytes are not written after it.
 TEST_F(ComPortSend, CloseDuringAFramesPauseDropsTheRestOfTheFrame) {
-  port.SendFrame(0x05, 0xFB, 0x00, 0x00, std::chrono::milliseconds(300));
+  port.SendFrame(CommandFrame(0x05, 0xFB, 0), std::chrono::milliseconds(300));
   ASSERT_TRUE(fake->WaitWrites(1));
   port.Close();
   EXPECT_EQ(Wire(fake->Writes()), (Strings{"05M"}));
@@ -194,11 +194,11 @@ TEST_F(ComPortSend, SendOfTheWholeBufferIsTakenOneByteMoreIsRefusedWithoutClosin
 
 TEST_F(ComPortSend, FailingParitySwitchClosesThePortAndEveryLaterSendFailsToo) {
   fake->FailSetParity(EIO);
-  EXPECT_THROW(port.SendFrame(0x05, 0xFB, 0, 0, AddressPause), PortError);
+  EXPECT_THROW(port.SendFrame(CommandFrame(0x05, 0xFB, 0), AddressPause), PortError);
   EXPECT_FALSE(port.IsOpen());
   EXPECT_EQ(port.Device(), nullptr);
   EXPECT_EQ(port.LastErrno, EIO);
-  EXPECT_THROW(port.SendFrame(0x05, 0xFB, 0, 0, AddressPause), PortError);
+  EXPECT_THROW(port.SendFrame(CommandFrame(0x05, 0xFB, 0), AddressPause), PortError);
   EXPECT_THROW(port.SendBuffer(0), PortError);
   EXPECT_TRUE(fake->Writes().empty());
   EXPECT_EQ(port.LastErrno, EIO);
@@ -212,7 +212,7 @@ TEST(ComPortOpen, FailedOpenThrowsLeavesNothingOpenAndKeepsTheReason) {
   EXPECT_EQ(fixture.port.LastErrno, EACCES);
   EXPECT_FALSE(fixture.port.IsOpen());
   EXPECT_EQ(fixture.port.Device(), nullptr);
-  EXPECT_THROW(fixture.port.SendFrame(1, 0xFB, 0, 0, AddressPause), PortError);
+  EXPECT_THROW(fixture.port.SendFrame(CommandFrame(1, 0xFB, 0), AddressPause), PortError);
 }
 
 // The device's own reason comes through the shared wrapper and stays beside LastErrno

@@ -34,7 +34,7 @@ class TermiosPort : public ::testing::Test {
 // are on the line (the writer holds the command bytes until the pause has passed), SPACE
 // for the rest.
 TEST_F(TermiosPort, AddressLeavesWithMarkCommandBytesWithSpace) {
-  port.SendFrame(0x05, 0xFB, 0x12, 0x34, std::chrono::milliseconds(500));
+  port.SendFrame(CommandFrame(0x05, 0xFB, 0x1234), std::chrono::milliseconds(500));
   EXPECT_EQ(terminal.Read(1), (Bytes{0x05}));
   EXPECT_EQ(SendParity(terminal.Line()), 'M');
   EXPECT_EQ(terminal.Read(3), (Bytes{0xFB, 0x12, 0x34}));
@@ -66,7 +66,7 @@ TEST_F(TermiosPort, ReceivedBytesArriveAsChunks) {
 
 TEST_F(TermiosPort, HangUpClosesThePortOnTheNextSendAndShutdownStillEnds) {
   terminal.CloseMaster();
-  EXPECT_THROW(port.SendFrame(0x05, 0xFB, 0, 0, AddressPause), PortError);
+  EXPECT_THROW(port.SendFrame(CommandFrame(0x05, 0xFB, 0), AddressPause), PortError);
   EXPECT_FALSE(port.IsOpen());
   EXPECT_NE(port.LastErrno, 0);
 }
